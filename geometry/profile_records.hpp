@@ -127,6 +127,22 @@ struct ProfileShape {
   double operator()(int i) const { return values[static_cast<std::size_t>(i - 1)]; }
 };
 
+// The terms of the Fourier profile set up last (at most 64): per term its
+// type letter ('C' a cosine term, any other letter a sine term), its order
+// and its coefficient; entries 1..count are valid.
+struct FourierTerms {
+  static constexpr int kCapacity = 64;
+  struct Term {
+    char type = 'C';
+    std::int32_t order = 0;
+    double coef = 0.0;
+  };
+  std::int32_t count = 0;
+  std::array<Term, kCapacity> terms{};
+  Term& operator()(int l) { return terms[static_cast<std::size_t>(l - 1)]; }
+  const Term& operator()(int l) const { return terms[static_cast<std::size_t>(l - 1)]; }
+};
+
 // Columns of a node table.
 enum NodeColumn : int {
   kColX = 1,          // x(t_j)
@@ -168,6 +184,7 @@ struct ProfileRecords {
   CornerTable corners;   // carries the kind code
   CornerGrading grading;
   ProfileShape shape;
+  FourierTerms fourier;  // the series of a Fourier profile
 };
 
 // ostrelin's process-wide profile records. Written by the serial set-ups,
