@@ -9,7 +9,7 @@
 
 namespace grating::fmt {
 
-std::string I(long long value, int w, int m = 0);
+std::string I(long long value, int w, int m = -1);  // m < 0: no minimum
 std::string F(double x, int w, int d);
 std::string E(double x, int w, int d);
 std::string D(double x, int w, int d);
@@ -22,7 +22,7 @@ std::string X(int n);
 // A record built item by item: Record().X(2).E(x, 15, 5).str().
 class Record {
  public:
-  Record& I(long long v, int w, int m = 0) { s_ += fmt::I(v, w, m); return *this; }
+  Record& I(long long v, int w, int m = -1) { s_ += fmt::I(v, w, m); return *this; }
   Record& F(double x, int w, int d) { s_ += fmt::F(x, w, d); return *this; }
   Record& E(double x, int w, int d) { s_ += fmt::E(x, w, d); return *this; }
   Record& D(double x, int w, int d) { s_ += fmt::D(x, w, d); return *this; }

@@ -1,0 +1,20 @@
+// Entries that both libraries export with the same behaviour, each working
+// on its own library's units.
+#include "frame/orders.hpp"
+#include "common/units.hpp"
+#include "host/exports.hpp"
+
+GRATING_EXPORT void count_orders(double period, double lambda, double theta, double phi,
+                                 double eps_top, double mu_top, double eps_bot_re, double eps_bot_im,
+                                 double mu_bot_re, double mu_bot_im, int* n_top, int* n_bottom) {
+  if (!n_top || !n_bottom) return;
+  // COUNTORD cannot throw; the guard only keeps the promise of the C boundary.
+  grating::guarded_entry([&] {
+    grating::COUNTORD(period, lambda, theta, phi, eps_top, mu_top, eps_bot_re, eps_bot_im, mu_bot_re,
+                      mu_bot_im, *n_top, *n_bottom);
+  });
+}
+
+GRATING_EXPORT void abort_dll() {
+  grating::guarded_entry([] { grating::CLOSEUNITS(); });
+}
