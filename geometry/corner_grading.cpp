@@ -1,0 +1,282 @@
+// Grading functions in binary128 and the graded segment map.
+#include "geometry/corner_grading.hpp"
+
+#include <quadmath.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace grating {
+
+namespace {
+
+using quad = __float128;
+
+// Coefficients p_4 .. p_15 of P(s) = (1 - J'(s)) Q(s) = 1 + sum p_k s^k.
+constexpr double kP[12] = {-291.0,    1108.0,    -1606.0,   1044.0,  8704.0,  -57344.0,
+                           157696.0, -241664.0, 222976.0, -123904.0, 38400.0, -5120.0};
+
+// J(1) = 128/315, the double nearest.
+constexpr double kJ1 = 128.0 / 315.0;
+
+// Within this distance (in s) of either end the graded point snaps to the
+// corner: the two G terms cancel to rounding there anyway.
+constexpr double kEndSnap = 1e-13;
+
+// The blend test: the graded end pieces may cover at most 60 % of a segment.
+constexpr double kBlendFloor = 0.4;
+
+// Series coefficients a_k = p_k/(q + k) of the last exponent used. Kept per
+// thread: the cache is a pure memo, and a per-thread copy keeps concurrent
+// evaluations with different exponents (two libraries, two slots) race-free.
+struct GradeCoefficients {
+  double qkey = -1.0;
+  quad a[12];
+};
+thread_local GradeCoefficients tl_coef;
+
+double J1(double s) {  // J'(s) = 256 s^4 (1-s)^4
+  const double u = s * (1.0 - s);
+  return 256.0 * (u * u) * (u * u);
+}
+double J2(double s) {  // J''(s) = 1024 (s(1-s))^3 (1 - 2s)
+  const double u = s * (1.0 - s);
+  return 1024.0 * u * u * u * (1.0 - 2.0 * s);
+}
+double Qpoly(double s) {  // Q(s) = (1-s)^4 (1 + 4s + 10s^2 + 20s^3)
+  const double r = 1.0 - s;
+  return (r * r) * (r * r) * (1.0 + s * (4.0 + s * (10.0 + 20.0 * s)));
+}
+double Ppoly(double s) { return (1.0 - J1(s)) * Qpoly(s); }
+double Pprime(double s) {  // P' = -J'' Q - 140 s^3 (1-s)^3 (1 - J')
+  const double u = s * (1.0 - s);
+  return -J2(s) * Qpoly(s) - 140.0 * u * u * u * (1.0 - J1(s));
+}
+
+// A power of a base that may be zero: 1 when q <= 1 and the base is not
+// positive (the factor belongs to a kink-free end), else base^e with the
+// base clamped at 0 so that a parameter just outside the segment gives no NaN.
+double end_power(double base, double e, double q) {
+  if (!(base > 0.0) && q <= 1.0) return 1.0;
+  return std::pow(std::max(base, 0.0), e);
+}
+
+// The common head of both segment evaluations: cache reset, lengths, factor
+// v, and the graded fraction f. Returns false with err set when the outputs
+// must stay unwritten.
+struct SegmentState {
+  double T, dx, dy, L, v, s, f, Tq;
+};
+
+bool segment_head(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
+                  double xb, double yb, double t, std::uint8_t& err, GradeFunction G,
+                  SegmentState& st) {
+  if (g.reset) {
+    g.reset = false;
+    g.cache.fill(0.0);
+  }
+  st.T = tb - ta;
+  st.dx = xb - xa;
+  st.dy = yb - ya;
+  st.L = std::sqrt(st.dx * st.dx + st.dy * st.dy);
+  // Two corners on one parameter value, or one point twice, leave nothing to
+  // grade; the blend factor would be infinite and the scale would be halved
+  // without end.
+  if (!(st.T > 0.0) || !(st.L > 0.0) || i < 1 || i > kMaxCorners) {
+    err = kSegmentDegenerate;
+    return false;
+  }
+  st.Tq = std::pow(st.T, q);
+  double v = g.cache(i);
+  if (v <= 0.0) {
+    const double w = 1.0 - st.Tq * g.c1 * (g.scale + g.scale) / st.L;
+    if (w <= kBlendFloor) {
+      g.scale *= 0.5;
+      g.reset = true;
+      err = kSegmentRegrade;
+      return false;
+    }
+    v = w / (g.c2 * st.T);
+    g.cache(i) = v;
+  }
+  st.v = v;
+  st.s = (t - ta) / st.T;
+  const double s = st.s;
+  if (std::min(s, 1.0 - s) < kEndSnap) {
+    st.f = s > 0.5 ? 1.0 : 0.0;
+  } else {
+    const double k = st.Tq * g.scale / st.L;
+    if (s <= 0.5) {
+      st.f = st.T * v * GRADEMESH4(s) + k * (g.c1 + G(s, q) - G(1.0 - s, q));
+    } else {  // mirrored, so that the value near B is formed as accurately as near A
+      st.f = 1.0 - st.T * v * GRADEMESH4(1.0 - s) - k * (g.c1 + G(1.0 - s, q) - G(s, q));
+    }
+  }
+  return true;
+}
+
+double first_derivative(double s, double scale, double v, double T, double L, double q) {
+  const double a = end_power(s * T, q - 1.0, q);
+  const double b = end_power((1.0 - s) * T, q - 1.0, q);
+  return v * J1(s) + (scale / L) * (Ppoly(s) * a + Ppoly(1.0 - s) * b);
+}
+
+double second_derivative(double s, double scale, double v, double T, double L, double q) {
+  double bracket;
+  if (q <= 1.0) {
+    bracket = Pprime(s) - Pprime(1.0 - s);
+    return (v * J2(s) + (scale / L) * bracket) / T;
+  }
+  const double r = 1.0 - s;
+  const double qm1 = q - 1.0;
+  bracket = qm1 * std::pow(s, q - 2.0) * Ppoly(s) + std::pow(s, qm1) * Pprime(s) -
+            qm1 * std::pow(r, q - 2.0) * Ppoly(r) - std::pow(r, qm1) * Pprime(r);
+  return (v * J2(s) + (scale * std::pow(T, qm1) / L) * bracket) / T;
+}
+
+}  // namespace
+
+double GRADEMESH(double s, double q) {
+  if (s <= 0.0) return 0.0;
+  if (s >= 1.0) {
+    // Closed form G(1, q) = 840 N(q)/D(q); numerator and denominator are
+    // rounded to double before the division.
+    const quad Q = q;
+    const quad q2 = Q * Q, q4 = q2 * q2, q8 = q4 * q4;
+    const quad q3 = q2 * Q, q5 = q4 * Q, q6 = q4 * q2, q7 = q6 * Q;
+    const quad N = q8 + 92 * q7 + 3682 * q6 + 83720 * q5 + 752689 * q4 + 1856876 * q3 -
+                   1115220 * q2 + 47015280 * Q + 259459200;
+    quad D = Q;
+    for (int k = 4; k <= 15; ++k) D *= (Q + k);
+    const double ratio = static_cast<double>(N) / static_cast<double>(D);
+    return static_cast<double>(static_cast<quad>(ratio) * 840);
+  }
+  GradeCoefficients& c = tl_coef;
+  if (q != c.qkey || std::isnan(q) || std::isnan(c.qkey)) {
+    c.qkey = q;
+    const quad q3 = static_cast<quad>(q + 3.0);
+    for (int k = 4; k <= 15; ++k) c.a[k - 4] = static_cast<quad>(kP[k - 4]) / (q3 + (k - 3));
+  }
+  const quad S = s;
+  quad h = 0;
+  for (int k = 15; k >= 4; --k) h = S * (c.a[k - 4] + h);
+  const quad sum = S * S * S * h;
+  const quad Q = q;
+  return static_cast<double>((1 / Q + sum) * powq(S, Q));
+}
+
+double GRADEMESH4(double s) {
+  if (s == 0.0) return 0.0;
+  if (s == 1.0) return kJ1;
+  const double s2 = s * s;
+  const quad s5 = static_cast<quad>(s2 * s2 * s);
+  const quad S = s;
+  const quad s6 = s5 * S, s7 = s6 * S, s8 = s7 * S, s9 = S * s8;
+  const quad J = 256 * (s5 / 5 - 2 * s6 / 3 + 6 * s7 / 7 - s8 / 2 + s9 / 9);
+  return static_cast<double>(J);
+}
+
+double grade_poly4(double s) {
+  if (s <= 0.0) return 0.0;
+  if (s >= 1.0) return kJ1;
+  const double s5 = s * s * s * s * s;
+  return kJ1 * s5 * (126.0 + s * (-420.0 + s * (540.0 + s * (-315.0 + 70.0 * s))));
+}
+
+double grade_poly(double s, double q) {
+  if (s <= 0.0) return 0.0;
+  if (s == 1.0) {
+    const double N = (((((((q + 92) * q + 3682) * q + 83720) * q + 752689) * q + 1856876) * q -
+                        1115220) * q + 47015280) * q + 259459200;
+    double D = q;
+    for (int k = 4; k <= 15; ++k) D *= (q + k);
+    return 840.0 * N / D;
+  }
+  // The two groups of terms over their common denominators, so that each
+  // group is one division.
+  double lo_num = 0.0, lo_den = 1.0;
+  for (int k = 4; k <= 7; ++k) {
+    lo_num = lo_num * (q + k) + kP[k - 4] * std::pow(s, k) * lo_den;
+    lo_den *= (q + k);
+  }
+  double hi_num = 0.0, hi_den = 1.0;
+  for (int k = 8; k <= 15; ++k) {
+    hi_num = hi_num * (q + k) + kP[k - 4] * std::pow(s, k) * hi_den;
+    hi_den *= (q + k);
+  }
+  return std::pow(s, q) * (1.0 / q + lo_num / lo_den + hi_num / hi_den);
+}
+
+void SEGCURVE1(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
+               double xb, double yb, double t, std::uint8_t& err, double& x, double& y,
+               double& xd, double& yd, GradeFunction G) {
+  SegmentState st;
+  if (!segment_head(g, i, q, ta, tb, xa, ya, xb, yb, t, err, G, st)) return;
+  x = xa + st.f * st.dx;
+  y = ya + st.f * st.dy;
+  const double fp = first_derivative(st.s, g.scale, st.v, st.T, st.L, q);
+  xd = fp * st.dx;
+  yd = fp * st.dy;
+  err = kSegmentOk;
+}
+
+void SEGCURVE2(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
+               double xb, double yb, double t, std::uint8_t& err, double& x, double& y,
+               double& xd, double& yd, double& xdd, double& ydd, GradeFunction G) {
+  SegmentState st;
+  if (!segment_head(g, i, q, ta, tb, xa, ya, xb, yb, t, err, G, st)) return;
+  SEGDERIV2(x, y, xd, yd, xdd, ydd, st.s, st.f, g.scale, st.v, st.T, st.L, q - 1.0, xa, xb, ya,
+            yb, st.dx, st.dy);
+  err = (st.s < 0.0 || st.s > 1.0) ? kSegmentDegenerate : kSegmentOk;
+}
+
+void SEGDERIV1(double& xd, double& yd, double s, double scale, double v, double T, double L,
+               double qm1, double dx, double dy) {
+  const double fp = first_derivative(s, scale, v, T, L, qm1 + 1.0);
+  xd = fp * dx;
+  yd = fp * dy;
+}
+
+void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
+               double f, double scale, double v, double T, double L, double qm1, double xa,
+               double xb, double ya, double yb, double dx, double dy) {
+  const double q = qm1 + 1.0;
+  if (s > 0.0 && s < 1.0) {
+    x = xa + f * dx;
+    y = ya + f * dy;
+    const double fp = first_derivative(s, scale, v, T, L, q);
+    const double fpp = second_derivative(s, scale, v, T, L, q);
+    xd = fp * dx;
+    yd = fp * dy;
+    xdd = fpp * dx;
+    ydd = fpp * dy;
+  } else if (s == 0.0 || s == 1.0) {
+    x = s == 0.0 ? xa : xb;
+    y = s == 0.0 ? ya : yb;
+    const double fp = q == 1.0 ? scale / L : 0.0;
+    xd = dx * fp;
+    yd = dy * fp;
+    xdd = 0.0;
+    ydd = 0.0;
+  }
+}
+
+std::uint8_t GRADESEGMENT(const CornerTable& c, CornerGrading& g, double t, double q, int i,
+                          double& tau, double& dtau, GradeFunction G) {
+  std::uint8_t err = kSegmentOk;
+  double y = 0.0, yd = 0.0;
+  SEGCURVE1(g, i, q, c.t(i), c.t(i + 1), c.t(i), 0.0, c.t(i + 1), 0.0, t, err, tau, y, dtau, yd,
+            G);
+  g.set_error(err);
+  return err;
+}
+
+void start_grading(CornerGrading& g, double q, GradeFunction G) {
+  g.reset = true;
+  g.scale = 10.0;
+  g.c1 = G(1.0, q);
+  g.c2 = GRADEMESH4(1.0);
+  g.set_error(kSegmentOk);
+}
+
+}  // namespace grating

@@ -1,0 +1,84 @@
+// Corner grading of straight segments: the grading functions G and J
+// (evaluated in binary128), the graded segment map with its first and second
+// derivatives, and the parameter grading used by spline pieces.
+//
+// A segment from corner A at t_A to corner B at t_B is traversed as
+// A + f(s)(B - A), s = (t - t_A)/T, T = t_B - t_A, where
+//   f(s) = T v J(s) + (sigma T^q / L)(c1 + G(s,q) - G(1-s,q)),
+// so that the point leaves each corner like s^q while the middle of the
+// segment is covered at nearly constant speed. f(0) = 0, f(1) = 1 and
+// f(s) + f(1-s) = 1.
+//
+// The segment routines work on a CornerGrading passed in, so that each
+// library runs them on its own profile slots.
+#pragma once
+#include <cstdint>
+
+#include "geometry/profile_records.hpp"
+
+namespace grating {
+
+// Outcomes of a segment evaluation (the err argument).
+constexpr std::uint8_t kSegmentOk = 0;
+// The blend test failed: the grading scale was halved and the factor cache
+// reset; the caller restarts its loop. Outputs are not written.
+constexpr std::uint8_t kSegmentRegrade = CornerGrading::kFailed;
+// The segment cannot be evaluated: zero or negative parameter length, zero
+// geometric length, or (second-derivative form) a parameter outside the
+// segment. Outputs are not written and the grading state is untouched;
+// retrying does not help.
+constexpr std::uint8_t kSegmentDegenerate = 1;
+
+// G(s, q) = integral_0^s u^(q-1) P(u) du, evaluated in binary128 and rounded.
+// s <= 0 gives 0; s >= 1 gives the closed form G(1, q) = 840 N(q)/D(q).
+// The twelve series coefficients are cached per exponent (per thread).
+double GRADEMESH(double s, double q);
+
+// J(s) = 256 integral_0^s u^4 (1-u)^4 du in binary128, rounded; J(1) = 128/315.
+double GRADEMESH4(double s);
+
+// Double-precision forms of J and G (not used by the evaluators).
+double grade_poly4(double s);
+double grade_poly(double s, double q);
+
+// The G routine a segment evaluation uses (each library has its own).
+using GradeFunction = double (*)(double s, double q);
+
+// Point and first derivatives of segment i (1-based; selects grading.cache(i))
+// at parameter t. Requires c1, c2 and scale of `grading` to be set for q.
+// On err = kSegmentRegrade or kSegmentDegenerate x, y, xd, yd are unwritten.
+void SEGCURVE1(CornerGrading& grading, int i, double q, double ta, double tb, double xa,
+               double ya, double xb, double yb, double t, std::uint8_t& err, double& x,
+               double& y, double& xd, double& yd, GradeFunction G = GRADEMESH);
+
+// As SEGCURVE1, with second derivatives, and exact end rules at s = 0 and
+// s = 1 (the corner itself; x' = dx*scale/L there when q = 1, else 0).
+// A parameter outside the segment gives kSegmentDegenerate.
+void SEGCURVE2(CornerGrading& grading, int i, double q, double ta, double tb, double xa,
+               double ya, double xb, double yb, double t, std::uint8_t& err, double& x,
+               double& y, double& xd, double& yd, double& xdd, double& ydd,
+               GradeFunction G = GRADEMESH);
+
+// The first-derivative part of the segment map alone, for a given s and
+// factor v: xd = f' dx, yd = f' dy. qm1 is q - 1.
+void SEGDERIV1(double& xd, double& yd, double s, double scale, double v, double T, double L,
+               double qm1, double dx, double dy);
+
+// Point, first and second derivatives for a given s and graded fraction f,
+// with the end rules of SEGCURVE2 (nothing written for s outside [0, 1]).
+void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
+               double f, double scale, double v, double T, double L, double qm1, double xa,
+               double xb, double ya, double yb, double dx, double dy);
+
+// Grades the parameter t inside corner interval i of `corners`: tau runs from
+// t(i) to t(i+1) as the graded fraction does, dtau is its derivative in t.
+// Stores the outcome into grading.error and returns it.
+std::uint8_t GRADESEGMENT(const CornerTable& corners, CornerGrading& grading, double t,
+                          double q, int i, double& tau, double& dtau,
+                          GradeFunction G = GRADEMESH);
+
+// Prepares `grading` for a fresh node-table build with exponent q: scale
+// 10, cache reset requested, c1 = G(1, q), c2 = J(1).
+void start_grading(CornerGrading& grading, double q, GradeFunction G = GRADEMESH);
+
+}  // namespace grating

@@ -1,0 +1,262 @@
+// Grading functions against quadrature references, and the graded segment
+// map against its defining identities and finite differences.
+#include "geometry/corner_grading.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace grating {
+namespace {
+
+struct GradingRef {
+  double s, q, G, J;
+};
+const GradingRef kRef[] = {
+#include "../data/grading_reference.inc"
+};
+
+TEST(GradingFunctions, MatchQuadratureReference) {
+  for (const auto& r : kRef) {
+    SCOPED_TRACE(testing::Message() << "s=" << r.s << " q=" << r.q);
+    EXPECT_NEAR(GRADEMESH(r.s, r.q), r.G, 4e-16 * std::max(1.0, std::fabs(r.G)) + 1e-300);
+    EXPECT_NEAR(GRADEMESH4(r.s), r.J, 2e-16);
+    // The double forms lose digits to cancellation near s = 1, which is why
+    // the evaluators use the binary128 ones.
+    EXPECT_NEAR(grade_poly(r.s, r.q), r.G, 1e-11);
+    EXPECT_NEAR(grade_poly4(r.s), r.J, 1e-13);
+  }
+}
+
+TEST(GradingFunctions, ClosedValuesAndDomainEnds) {
+  EXPECT_NEAR(GRADEMESH(1.0, 1.0), 187.0 / 630.0, 1e-16);
+  EXPECT_DOUBLE_EQ(GRADEMESH4(1.0), 128.0 / 315.0);
+  EXPECT_NEAR(GRADEMESH4(0.5), 64.0 / 315.0, 1e-17);
+  EXPECT_EQ(GRADEMESH(0.0, 2.0), 0.0);
+  EXPECT_EQ(GRADEMESH(-0.5, 2.0), 0.0);
+  EXPECT_EQ(GRADEMESH(1.7, 2.0), GRADEMESH(1.0, 2.0));
+  // The closed form at s = 1 agrees with the series just below it.
+  for (double q : {1.0, 1.5, 2.0, 6.0}) EXPECT_NEAR(GRADEMESH(1.0 - 1e-15, q), GRADEMESH(1.0, q), 1e-14);
+}
+
+TEST(GradingFunctions, AlternatingExponentsRecomputeCoefficients) {
+  // The per-exponent coefficient memo must follow q in both directions.
+  const GradingRef* a = nullptr;
+  const GradingRef* b = nullptr;
+  for (const auto& r : kRef) {
+    if (r.q == 1.5 && r.s == 0.7) a = &r;
+    if (r.q == 6 && r.s == 0.7) b = &r;
+  }
+  ASSERT_TRUE(a && b);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(GRADEMESH(0.7, 1.5), a->G, 1e-15);
+    EXPECT_NEAR(GRADEMESH(0.7, 6.0), b->G, 1e-15);
+  }
+}
+
+// One straight segment from A at ta to B at tb, graded with exponent q.
+struct Segment {
+  double q, ta, tb, xa, ya, xb, yb;
+};
+
+class SegmentMap : public testing::TestWithParam<double> {
+ protected:
+  void SetUp() override {
+    g = std::make_unique<CornerGrading>();
+    start_grading(*g, GetParam());
+    seg = {GetParam(), 0.5, 1.3, 0.3, -0.2, 1.1, 0.5};
+    // Settle the scale as a set-up does: repeat while the blend test fails.
+    std::uint8_t err = kSegmentRegrade;
+    double x, y, xd, yd;
+    for (int k = 0; k < 60 && err == kSegmentRegrade; ++k) eval1(seg.ta + 0.1, err, x, y, xd, yd);
+    ASSERT_EQ(err, kSegmentOk);
+  }
+  void eval1(double t, std::uint8_t& err, double& x, double& y, double& xd, double& yd) {
+    SEGCURVE1(*g, 3, seg.q, seg.ta, seg.tb, seg.xa, seg.ya, seg.xb, seg.yb, t, err, x, y, xd, yd);
+  }
+  void eval2(double t, std::uint8_t& err, double* out) {
+    SEGCURVE2(*g, 3, seg.q, seg.ta, seg.tb, seg.xa, seg.ya, seg.xb, seg.yb, t, err, out[0], out[1],
+              out[2], out[3], out[4], out[5]);
+  }
+  // Graded fraction at s, read off the x coordinate.
+  double f(double s) {
+    std::uint8_t err;
+    double x, y, xd, yd;
+    eval1(seg.ta + s * (seg.tb - seg.ta), err, x, y, xd, yd);
+    EXPECT_EQ(err, kSegmentOk);
+    return (x - seg.xa) / (seg.xb - seg.xa);
+  }
+  std::unique_ptr<CornerGrading> g;
+  Segment seg{};
+};
+
+TEST_P(SegmentMap, EndsSymmetryAndMonotonicity) {
+  EXPECT_EQ(f(0.0), 0.0);
+  EXPECT_EQ(f(1.0), 1.0);
+  double prev = 0.0;
+  for (int k = 1; k <= 400; ++k) {
+    const double s = k / 400.0;
+    const double fs = f(s);
+    EXPECT_GE(fs, prev) << "s=" << s;
+    prev = fs;
+    EXPECT_NEAR(fs + f(1.0 - s), 1.0, 2e-15) << "s=" << s;
+  }
+  // The two formulas meet at the middle.
+  EXPECT_NEAR(f(0.5), f(0.5 + 1e-15), 1e-14);
+  EXPECT_NEAR(f(0.5), 0.5, 1e-15);
+}
+
+TEST_P(SegmentMap, DerivativesAgreeWithCentralDifferences) {
+  const double h = 1e-5;
+  const double T = seg.tb - seg.ta;
+  for (int k = 1; k < 20; ++k) {
+    const double t = seg.ta + T * (0.02 + 0.96 * k / 20.0);
+    std::uint8_t err;
+    double c[6], p[6], m[6];
+    eval2(t, err, c);
+    ASSERT_EQ(err, kSegmentOk);
+    eval2(t + h, err, p);
+    eval2(t - h, err, m);
+    for (int d = 0; d < 2; ++d) {
+      const double fd1 = (p[d] - m[d]) / (2 * h);
+      const double fd2 = (p[d + 2] - m[d + 2]) / (2 * h);
+      EXPECT_NEAR(c[d + 2], fd1, 1e-8 * (1 + std::fabs(fd1))) << "t=" << t;
+      EXPECT_NEAR(c[d + 4], fd2, 1e-6 * (1 + std::fabs(fd2))) << "t=" << t;
+    }
+    // The first-derivative form agrees with the second-derivative form.
+    double x, y, xd, yd;
+    eval1(t, err, x, y, xd, yd);
+    EXPECT_DOUBLE_EQ(x, c[0]);
+    EXPECT_DOUBLE_EQ(xd, c[2]);
+    EXPECT_DOUBLE_EQ(yd, c[3]);
+  }
+}
+
+TEST_P(SegmentMap, ExactEndRules) {
+  const double q = GetParam();
+  const double dx = seg.xb - seg.xa, dy = seg.yb - seg.ya;
+  const double L = std::hypot(dx, dy);
+  std::uint8_t err;
+  double o[6];
+  for (double t : {seg.ta, seg.tb}) {
+    eval2(t, err, o);
+    ASSERT_EQ(err, kSegmentOk);
+    EXPECT_EQ(o[0], t == seg.ta ? seg.xa : seg.xb);
+    EXPECT_EQ(o[1], t == seg.ta ? seg.ya : seg.yb);
+    const double speed = q == 1.0 ? g->scale / L : 0.0;
+    EXPECT_DOUBLE_EQ(o[2], dx * speed);
+    EXPECT_DOUBLE_EQ(o[3], dy * speed);
+    EXPECT_EQ(o[4], 0.0);
+    EXPECT_EQ(o[5], 0.0);
+  }
+  // Within 1e-13 (in s) of an end the point is the corner itself.
+  double x, y, xd, yd;
+  const double T = seg.tb - seg.ta;
+  eval1(seg.ta + 0.5e-13 * T, err, x, y, xd, yd);
+  EXPECT_EQ(x, seg.xa);
+  EXPECT_EQ(y, seg.ya);
+  eval1(seg.tb - 0.5e-13 * T, err, x, y, xd, yd);
+  EXPECT_DOUBLE_EQ(x, seg.xb);  // A + 1*(B - A)
+  EXPECT_DOUBLE_EQ(y, seg.yb);
+  // Near an end the point leaves the corner like (sigma T^q / L) s^q / q
+  // (for larger q the J term, of order s^5, takes over).
+  if (q <= 2.0) {
+    const double s = 1e-3;
+    const double expect = g->scale * std::pow(T, q) / L * std::pow(s, q) / q;
+    EXPECT_NEAR(f(s), expect, 1e-3 * expect);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exponents, SegmentMap, testing::Values(1.0, 1.5, 2.0, 6.0));
+
+TEST(SegmentGrading, BlendFailureHalvesScaleAndLeavesOutputs) {
+  auto g = std::make_unique<CornerGrading>();
+  const double q = 2.0;
+  start_grading(*g, q);
+  // sigma c1 T^q / L >= 0.3 at scale 10: T = 1, L = 1.
+  const double c1 = GRADEMESH(1.0, q);
+  std::uint8_t err = 0;
+  double x = -7, y = -7, xd = -7, yd = -7;
+  SEGCURVE1(*g, 1, q, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.25, err, x, y, xd, yd);
+  EXPECT_EQ(err, kSegmentRegrade);
+  EXPECT_EQ(g->scale, 5.0);
+  EXPECT_TRUE(g->reset);
+  EXPECT_EQ(x, -7.0);
+  EXPECT_EQ(xd, -7.0);
+  // Retrying settles at the first scale 10*2^-k with 1 - 2 scale c1 > 0.4.
+  int tries = 1;
+  while (err == kSegmentRegrade && tries < 60) {
+    SEGCURVE1(*g, 1, q, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.25, err, x, y, xd, yd);
+    ++tries;
+  }
+  ASSERT_EQ(err, kSegmentOk);
+  double expect = 10.0;
+  while (1.0 - 2.0 * expect * c1 <= 0.4) expect *= 0.5;
+  EXPECT_EQ(g->scale, expect);
+  EXPECT_FALSE(g->reset);
+  EXPECT_GT(g->cache(1), 0.0);
+}
+
+TEST(SegmentGrading, DegenerateSegmentsGiveStatusNotNaN) {
+  auto g = std::make_unique<CornerGrading>();
+  start_grading(*g, 2.0);
+  struct Case {
+    double ta, tb, xa, ya, xb, yb;
+  };
+  const Case cases[] = {
+      {1.0, 1.0, 0.0, 0.0, 1.0, 0.0},  // two corners on one parameter
+      {1.0, 0.5, 0.0, 0.0, 1.0, 0.0},  // reversed parameters
+      {0.0, 1.0, 0.3, 0.3, 0.3, 0.3},  // one point twice
+  };
+  for (const auto& c : cases) {
+    std::uint8_t err = 0;
+    double o[6] = {-7, -7, -7, -7, -7, -7};
+    SEGCURVE1(*g, 2, 2.0, c.ta, c.tb, c.xa, c.ya, c.xb, c.yb, 1.0, err, o[0], o[1], o[2], o[3]);
+    EXPECT_EQ(err, kSegmentDegenerate);
+    SEGCURVE2(*g, 2, 2.0, c.ta, c.tb, c.xa, c.ya, c.xb, c.yb, 1.0, err, o[0], o[1], o[2], o[3],
+              o[4], o[5]);
+    EXPECT_EQ(err, kSegmentDegenerate);
+    for (double v : o) EXPECT_EQ(v, -7.0);
+    EXPECT_EQ(g->scale, 10.0);
+  }
+  // A parameter outside the segment: the second-derivative form refuses it.
+  std::uint8_t err = 0;
+  double o[6] = {-7, -7, -7, -7, -7, -7};
+  SEGCURVE2(*g, 2, 2.0, 0.0, 0.1, 0.0, 0.0, 1.0, 0.0, 0.2, err, o[0], o[1], o[2], o[3], o[4], o[5]);
+  EXPECT_EQ(err, kSegmentDegenerate);
+  for (double v : o) EXPECT_EQ(v, -7.0);
+}
+
+TEST(SegmentGrading, ParameterGradingOfACornerInterval) {
+  auto c = std::make_unique<CornerTable>();
+  auto g = std::make_unique<CornerGrading>();
+  c->count = 2;
+  c->t(1) = 0.0;
+  c->t(2) = 2.0;
+  c->t(3) = 2 * M_PI;
+  start_grading(*g, 1.5);
+  double tau = -1, dtau = -1;
+  for (int i : {1, 2}) {
+    int tries = 0;
+    while (GRADESEGMENT(*c, *g, c->t(i), 1.5, i, tau, dtau) == kSegmentRegrade && ++tries < 60) {
+    }
+    EXPECT_EQ(g->last_error(), kSegmentOk);
+    EXPECT_EQ(tau, c->t(i));
+    EXPECT_EQ(dtau, 0.0);  // q > 1: the graded parameter stops at the corner
+    GRADESEGMENT(*c, *g, c->t(i + 1), 1.5, i, tau, dtau);
+    EXPECT_EQ(tau, c->t(i + 1));
+    // Inside: tau' agrees with a central difference of tau.
+    const double t = c->t(i) + 0.3 * (c->t(i + 1) - c->t(i)), h = 1e-6;
+    double tp, tm, d;
+    GRADESEGMENT(*c, *g, t + h, 1.5, i, tp, d);
+    GRADESEGMENT(*c, *g, t - h, 1.5, i, tm, d);
+    GRADESEGMENT(*c, *g, t, 1.5, i, tau, dtau);
+    EXPECT_NEAR(dtau, (tp - tm) / (2 * h), 1e-8);
+  }
+}
+
+}  // namespace
+}  // namespace grating
