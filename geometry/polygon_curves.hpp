@@ -1,0 +1,50 @@
+// Curve evaluators of cornered profiles: a closed chain of graded straight
+// segments between the corners of a CornerTable. Open periodic kinds (2, 3,
+// 4) close the chain to the first corner of the next period; closed bodies
+// (13, 14) to the first corner itself.
+//
+// All four require the set-up invariants count >= 2 and
+// t(1) < t(2) < ... < t(m) < t(1) + 2*pi, and a grading record prepared for q
+// (start_grading). A parameter on a corner (within 1e-13) gives the corner
+// with the mean of the one-sided derivatives; the one-sided values are at
+// t(j) -/+ 2e-13.
+//
+// Each returns the outcome (kSegmentOk, kSegmentRegrade: scale halved, the
+// caller restarts its loop; kSegmentDegenerate: the table cannot be
+// evaluated) and stores it into grading.error. After a failure the outputs
+// are incomplete (zero where nothing was computed).
+//
+// A parameter beyond the covered range is moved by whole periods; an open
+// profile then moves by 2*pi per period (x(t + 2*pi) = x(t) + 2*pi), a
+// closed body repeats itself.
+#pragma once
+#include <cstdint>
+
+#include "geometry/corner_grading.hpp"
+#include "geometry/profile_records.hpp"
+
+namespace grating {
+
+// Open periodic polygon: point and first derivatives. Every parameter up to
+// the first corner is answered with the first corner; a parameter beyond
+// t(1) + 2*pi - 1e-13 is taken back by whole periods (see above).
+std::uint8_t POLYCURVE1(const CornerTable& corners, CornerGrading& grading, double t, double q,
+                        double& x, double& y, double& xd, double& yd, GradeFunction G = GRADEMESH);
+
+// Open periodic polygon with second derivatives. Parameters outside
+// [t(m) - 2*pi, t(1) + 2*pi) are moved into it by whole periods.
+std::uint8_t POLYCURVE2(const CornerTable& corners, CornerGrading& grading, double t, double q,
+                        double& x, double& y, double& xd, double& yd, double& xdd, double& ydd,
+                        GradeFunction G = GRADEMESH);
+
+// Closed body: point and first derivatives (parameters wrapped as POLYCURVE2).
+std::uint8_t CLOSEDCURVE1(const CornerTable& corners, CornerGrading& grading, double t, double q,
+                          double& x, double& y, double& xd, double& yd,
+                          GradeFunction G = GRADEMESH);
+
+// Closed body with second derivatives.
+std::uint8_t CLOSEDCURVE2(const CornerTable& corners, CornerGrading& grading, double t, double q,
+                          double& x, double& y, double& xd, double& yd, double& xdd, double& ydd,
+                          GradeFunction G = GRADEMESH);
+
+}  // namespace grating
