@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "common/array_view.hpp"
+#include "geometry/analytic_bodies.hpp"
+#include "geometry/corner_grading.hpp"
 #include "geometry/profile_records.hpp"
 
 namespace grating::analytic {
@@ -51,5 +53,17 @@ inline void write_node_row(Mat1<double> table, std::ptrdiff_t j, double x, doubl
     table(j, kColStretch) = (xd * xdd + yd * ydd) / d;
   }
 }
+
+// Builds the n-row node table of the cornered profile in `corners` with the
+// polygon evaluator of the open kinds (closed = false) or of closed bodies
+// (closed = true), restarting from the first row whenever a segment asks for
+// a smaller grading scale. Column 5 is 0. When q is exactly 1 the corner rows
+// of column 6 (and of column 7 unless zero_corner_stretch, which writes 0
+// there) get the mean of the one-sided values at t(i) -/+ 2e-13.
+// Returns 0, or kProfileDegenerate when a segment cannot be evaluated or the
+// restarts run out.
+int build_cornered_table(const CornerTable& corners, CornerGrading& grading, int n, double q,
+                         bool closed, bool zero_corner_stretch, Mat1<double> table,
+                         GradeFunction G);
 
 }  // namespace grating::analytic
