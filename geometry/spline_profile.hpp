@@ -15,6 +15,7 @@ namespace grating {
 // Status of a node-table build that could not finish (positive, as the other
 // spline module statuses).
 constexpr int kSplineGradingCap = 11;  // the graded table kept failing after many scale halvings
+constexpr int kSplineCheckCap = 12;    // the corner search of the check did not come to rest
 
 // Point and first derivatives of the spline profile at parameter t; with
 // corners and q >= 1 the parameter is graded towards the corners, and x', y'
