@@ -34,9 +34,9 @@ void ELLIPSECURVE(double t, double& x, double& y, double& xd, double& yd);
 
 // Status of the cornered set-ups when a side would receive no base interval
 // of the discretisation, so that its two corners would share one parameter.
-constexpr int kProfileTooCoarse = -30;
+constexpr int kProfileTooCoarse = -40;
 // Status when the parameters are not finite or give a zero denominator.
-constexpr int kProfileDegenerate = -31;
+constexpr int kProfileDegenerate = -41;
 
 // param = {h, w, q, s}: a rectangle of height h and width w centred on
 // 2*pi*s + pi, bottom at y = 0, four corners (kind 13) graded with exponent
