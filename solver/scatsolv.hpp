@@ -1,0 +1,125 @@
+// The solver interface the sweep frame calls: one solve of a configuration
+// at one discretisation level (SCATSOLV, reached through the level memory),
+// the combination of the stored Rayleigh coefficients with the incident
+// amplitudes of one polarisation pair (COMBRAYL), and the results writer of
+// one computation (OUTRESULTS). Arguments are grouped into records; complex
+// arrays are interleaved (re, im) doubles.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+namespace grating {
+
+// One solve: what the sweep frame hands to the level memory, which passes
+// it on unchanged together with the level's own arrays.
+struct LevelCall {
+  bool hankel = false;           // Hankel treatment of included bodies
+  bool mat_lines = false;        // write the material lines during this solve
+  bool geometry_output = false;
+  char* work_line = nullptr;     // 150-character input-line buffer
+  int n_level = 0;               // the level's N (N times the level index)
+  int level = 1;                 // level index 1, 2, ...
+  int nsum = 0;
+  int imod = 0;
+  int status = 0;                // out: 0 success, else a failure code
+  int32_t* iwork = nullptr;      // (1) nscat; (3) out: margin increase, -9999 for none
+  int lo = 0, hi = 0;            // order window lo - nsc .. hi + nsc
+  int nprof = 0;
+  double kappa2 = 0;             // (period/lambda)^2
+  double period = 0;
+  double alpha = 0;
+  double beta0 = 0;
+  double sin_phi = 0;
+  double lambda = 0;
+  double lambda_prev = 0;        // lambda of the previous computation
+  std::complex<double> n_b, eps_b, mu_b, k2_b;  // substrate: index, sqrt(eps), sqrt(mu), k2
+  std::complex<double> eps_t, mu_t;             // cover: sqrt(eps), sqrt(mu)
+  double* profile = nullptr;
+  double* work = nullptr;
+  double* zmod = nullptr;
+  double* circ = nullptr;
+  double* betas_top = nullptr;   // 8*nsum doubles each
+  double* betas_bottom = nullptr;
+  double* zsys = nullptr;
+  double* zfeldv1 = nullptr;     // Rayleigh-coefficient blocks left for COMBRAYL
+  double* zfeldv2 = nullptr;
+  double* zfeldk1 = nullptr;
+  double* zfeldl2 = nullptr;
+  double* zfeldj = nullptr;
+};
+
+// The thirteen arrays of one level, owned by the level memory for the
+// duration of one solve. L = hi - lo + 1, P = n_level.
+struct LevelArrays {
+  int L = 0;
+  int P = 0;
+  int32_t* orders = nullptr;  // 2L
+  double* a2 = nullptr;       // 8 P L
+  double* a3 = nullptr;       // 8 P L
+  double* a4 = nullptr;       // 2L
+  double* a5 = nullptr;       // 2L
+  double* m[8] = {};          // arrays 6..13: complex (2L) x (2L); m[0], m[1] zeroed
+};
+
+using ScatsolvFn = void (*)(LevelCall& call, LevelArrays& arrays);
+
+// The combination of one polarisation pair: A and B are the incident
+// amplitudes; status 0, or -16 on an overflow.
+struct CombineCall {
+  bool transmission = false;
+  int nscat = 0;
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;
+  double sin_phi = 0;
+  double* zfeldv2 = nullptr;
+  double* zfeldl2 = nullptr;
+  double* zfeldk1 = nullptr;
+  double* zfeldv1 = nullptr;
+  std::complex<double> A, B;
+  int status = 0;
+};
+
+using CombraylFn = void (*)(CombineCall& call);
+
+// What the results writer of one (level, delta, psi) computation reads.
+struct ResultsCall {
+  bool single_polarisation = false;
+  bool transmission = false;
+  int n_level = 0, n = 0, nmax = 0;
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;
+  int wlo_t = 0, whi_t = 0, wlo_b = 0, whi_b = 0;
+  int window = 0;  // W
+  int nscat = 0;
+  double period = 0, alpha = 0, beta0 = 0, sin_phi = 0, phi = 0;
+  double y0 = 0, shift = 0;  // shift in scaled units
+  std::complex<double> eps_t, eps_b, mu_t, mu_b, k2_t, k2_b;
+  std::complex<double> phase;  // exp(-i beta0 y0)
+  double kappa2 = 0;
+  std::complex<double> n_t, n_b, A, B;
+  double* zfeldk1 = nullptr;
+  double* zfeldv1 = nullptr;
+  double* zfeldj = nullptr;   // single polarisation: previous level's values in 4W doubles
+  double* venergy = nullptr;
+  int* orders_top = nullptr;
+  int* orders_bottom = nullptr;
+  double* coef_top = nullptr;
+  double* coef_bottom = nullptr;
+  int* evan_top = nullptr;
+  int* evan_bottom = nullptr;
+  double* evan_coef_top = nullptr;
+  double* evan_coef_bottom = nullptr;
+};
+
+using OutresultsFn = void (*)(ResultsCall& call);
+
+// The solver side as the sweep frame reaches it. A build without the solver
+// holds entries that end the run with kSolverNotAvailable.
+struct SolverEntries {
+  ScatsolvFn scatsolv = nullptr;
+  CombraylFn combrayl = nullptr;
+  OutresultsFn outresults = nullptr;
+};
+
+// Fatal code of a computation requested from a build that has no solver.
+constexpr int kSolverNotAvailable = 400;
+
+}  // namespace grating
