@@ -127,6 +127,7 @@ int build_cornered_table(const CornerTable& corners, CornerGrading& grading, int
         }
         if (err != kSegmentOk) break;
         const int row = corners.node(i);
+        if (row < 1 || row > n) continue;  // no row of this table lies on the corner
         table(row, kColLogSpeed) = 0.5 * (logd[0] + logd[1]);
         table(row, kColStretch) = zero_corner_stretch ? 0.0 : 0.5 * (stretch[0] + stretch[1]);
       }
