@@ -155,6 +155,8 @@ TEST(ReadFourier, ReadingRules) {
        {"C 1 0.0", "S 2 0.5", "S 3 0.5"}, 2, 8, 1, 1, 2, "S 3 0.5"},
       {"a zero coefficient may be given again with a value",
        {"C 1 0", "C 1 0.5"}, 2, 8, 1, 1, 0, "  0.5  1.5   layer"},
+      {"only zero coefficients: no record at all",
+       {"C 1 0", "S 2 0.0"}, 2, 8, 0, 1, 2, "  0.5  1.5   layer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
