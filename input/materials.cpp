@@ -8,6 +8,7 @@
 
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
+#include "common/library.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
 #include "common/text_utils.hpp"
@@ -69,6 +70,10 @@ std::string value_line(std::string_view message, dcomplex z) {
          "Error, do not handle " + what + ": " + real_text(z.real()) + ", " + real_text(z.imag()),
          code);
 }
+
+// The coupled library accepts a cover of negative permittivity (an imaginary
+// factor) and refuses only a substrate whose index is a negative real.
+bool coupled_forms() { return std::string_view(library().name) == "quelmara"; }
 
 void list_material(const char* title, const char* text, int last) {
   std::string line(title);
@@ -136,13 +141,19 @@ void READTOPBOTTOM(char* top, int top_length, char* bottom, int bottom_length, d
     refuse(" Error reading top material coefficients", "Error reading top material coefficients",
            1001);
   }
+  const bool coupled = coupled_forms();
   if (is_perfect_conductor(eps_top)) {
-    refuse(" Only bottom material or inclusion can be perfectly conducting!",
-           "Only bottom material or inclusion can be perfectly conducting!", 1001);
+    const std::string text = coupled ? "Only bottom material can be perfectly conducting!"
+                                     : "Only bottom material or inclusion can be perfectly conducting!";
+    refuse(" " + text, text, 1001);
   }
-  // The cover must be a lossless dielectric: real and positive.
-  if (eps_top.imag() != 0 || eps_top.real() <= 0) refuse_value("top permittivity", eps_top, 1001);
-  if (mu_top.imag() != 0 || mu_top.real() <= 0) refuse_value("top permeability", mu_top, 1001);
+  // The cover must be lossless: real, and positive (non-zero in the coupled
+  // library).
+  auto cover_refused = [coupled](dcomplex z) {
+    return z.imag() != 0 || (coupled ? z.real() == 0 : z.real() <= 0);
+  };
+  if (cover_refused(eps_top)) refuse_value("top permittivity", eps_top, 1001);
+  if (cover_refused(mu_top)) refuse_value("top permeability", mu_top, 1001);
   eps_top = std::sqrt(eps_top);
   mu_top = std::sqrt(mu_top);
   list_material("Top               | ", top, last);
@@ -165,9 +176,12 @@ void READTOPBOTTOM(char* top, int top_length, char* bottom, int bottom_length, d
     if (mu_bot.imag() < 0 || mu_bot == 0.0) refuse_value("bottom permeability", mu_bot, 1002);
     eps_bot = std::sqrt(eps_bot);
     mu_bot = std::sqrt(mu_bot);
-    if (eps_bot.real() == 0 && mu_bot.real() == 0) {
-      // Both negative reals: a medium of negative index.
-      const dcomplex index = eps_bot * mu_bot;
+    // ostrelin refuses two purely imaginary roots (both values negative
+    // reals); the coupled library any negative real index.
+    const dcomplex index = eps_bot * mu_bot;
+    const bool negative_index = coupled ? index.real() < 0 && index.imag() == 0
+                                        : eps_bot.real() == 0 && mu_bot.real() == 0;
+    if (negative_index) {
       char field[33];
       REALTOSTR(field, index.real());
       refuse(value_line("Error, do not handle negative index of substrat ", index),

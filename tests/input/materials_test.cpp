@@ -8,6 +8,7 @@
 
 #include "input/layers.hpp"
 #include "tests/input/input_test_support.hpp"
+#include "tests/support/test_library.hpp"
 
 namespace grating {
 namespace {
@@ -179,6 +180,38 @@ TEST_F(TopBottom, Refusals) {
     EXPECT_EQ(run(c.top, c.bottom), c.code);
     EXPECT_EQ(last_log_line(), c.log);
   }
+}
+
+TEST_F(TopBottom, CoupledLibraryForms) {
+  set_test_library(quelmara_traits());
+  struct Case {
+    const char* top;
+    const char* bottom;
+    int code;
+    std::string log;
+  };
+  const Case cases[] = {
+      {" -2.0 1.0", " 2.25 1.0", 0, ""},  // a cover of negative permittivity
+      {" 1.0 1.0", " (-4.0,0.0) 1.0", 0, ""},
+      {" (1.0,0.1) 1.0", " 2.25 1.0", 1001,
+       "Error, do not handle top permittivity: 1.000000000000, 0.100000000000"},
+      {" 0.0 1.0", " 2.25 1.0", 1001,
+       "Error, do not handle top permittivity: 0.000000000000, 0.000000000000"},
+      {" Inf    1.0", " 2.25 1.0", 1001, "Only bottom material can be perfectly conducting!"},
+      {" 1.0 1.0", " -4.0 -1.0", 1002,
+       "Error, do not handle negative index of substrat -2.000000000000" + std::string(18, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.top) + " / " + c.bottom);
+    host_log().text.clear();
+    units().open(7, path("results"), OpenStatus::Replace);
+    EXPECT_EQ(run(c.top, c.bottom), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(last_log_line(), c.log);
+    }
+  }
+  EXPECT_EQ(eps_bot, std::sqrt(dcomplex(-4.0, 0.0)));  // -4 gives the factor 2i
+  set_test_library(ostrelin_traits());
 }
 
 // Layer lines come from the input unit in the check pass and from the
