@@ -13,6 +13,8 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr double kCornerEps = 1e-13;
 // Upper end of the parameter range above t(1): 2*pi - 1e-13, as one constant.
 constexpr double kUpperSpan = 6.283185307179486;
+// Rounding allowed when whole periods are taken off a parameter.
+constexpr double kWrapSlack = 1e-6;
 
 struct Outputs {
   double x, y, xd, yd, xdd, ydd;
@@ -111,7 +113,9 @@ bool wrap_parameter(const Chain& ch, double& t, bool keep_back_segment, double& 
     t -= kTwoPi;
     periods += 1.0;
   }
-  return true;
+  // A parameter so large that whole periods cannot be taken off it exactly
+  // enough has no meaningful point.
+  return t <= upper && t >= upper - kTwoPi - kWrapSlack;
 }
 
 // Cases shared by all evaluators once t lies in the covered range: the

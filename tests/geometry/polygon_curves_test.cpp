@@ -183,6 +183,13 @@ TEST(PolygonCurves, BrokenInputGivesStatus) {
   EXPECT_EQ(o[6], kSegmentDegenerate);
   o = cv.eval(INFINITY, 1);
   EXPECT_EQ(o[6], kSegmentDegenerate);
+  // Far-off parameters give a status or a point, never a non-finite value.
+  for (double t : {1e300, -1e300, 1e17, 12345.678}) {
+    o = cv.eval(t, 1);
+    for (int d = 0; d < 4; ++d) EXPECT_TRUE(std::isfinite(o[d])) << t;
+    o = cv.eval(t, 2);
+    for (int d = 0; d < 6; ++d) EXPECT_TRUE(std::isfinite(o[d])) << t;
+  }
   cv.c->count = 1;
   o = cv.eval(1.0);
   EXPECT_EQ(o[6], kSegmentDegenerate);
