@@ -1,0 +1,449 @@
+// The steps of each profile kind in the check pass: read and check the
+// numbers of the profile line and its data lines, call the kind's set-up,
+// report defects of the built curve, write the profile record to the
+// geometry scratch and the listing to the results unit, and hand over to
+// finish_profile for the layer line, the console block and the profile data.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "common/list_read.hpp"
+#include "common/text_utils.hpp"
+#include "common/units.hpp"
+#include "geometry/analytic_bodies.hpp"
+#include "geometry/analytic_common.hpp"
+#include "geometry/analytic_open.hpp"
+#include "geometry/fourier_profile.hpp"
+#include "input/node_data.hpp"
+#include "input/structure_pass.hpp"
+#include "solver/console_blocks.hpp"
+
+namespace grating::structure_detail {
+
+namespace {
+
+constexpr int kMaxFourierTerms = 64;
+
+// The numbers of a profile line: at most c values, at least max(b, c - 3);
+// the last two (node count n and corner window w) and the shift before them
+// may be omitted. A node count 10 <= n < Np lowers Np; w is 1000 unless
+// given. Returns false when the text does not hold enough readable numbers
+// (a word or a "#" met before the last wanted value counts as unreadable).
+//
+// TODO(structure): replace by the shared READPARAMS once the profile
+// parameter reader is in the tree; this mirrors its fallback rules.
+bool read_params(const std::string& text, int c, int b, double* v, int& Np, int& w) {
+  w = 1000;
+  ReadStatus st = read_values(text, v, c);
+  double d = 0.0;
+  if (st == ReadStatus::Bad) return false;
+  if (st == ReadStatus::Ok) {
+    w = analytic::trunc_or(v[c - 1], 1000);
+    d = v[c - 2];
+  } else {
+    st = read_values(text, v, c - 1);
+    if (st == ReadStatus::Bad) return false;
+    if (st == ReadStatus::Ok) {
+      d = v[c - 2];
+    } else {
+      st = read_values(text, v, c - 2);
+      if (st == ReadStatus::Bad) return false;
+      if (st == ReadStatus::Ok) return true;
+      if (c - b == 2) return false;
+      v[c - 3] = 0.0;  // the omitted shift
+      if (c == 3) return true;
+      return read_values(text, v, c - 3) == ReadStatus::Ok;
+    }
+  }
+  const int n = analytic::trunc_or(d, 0);
+  if (n >= 10 && n < Np) Np = n;
+  return true;
+}
+
+[[noreturn]] void check_fail(Pass& pass, int code, const std::string& text) {
+  pass.refuse(code, {"", " " + text}, {text});
+}
+
+[[noreturn]] void below_fail(Pass& pass, int code, const std::string& text, bool with_position) {
+  const std::string pos = with_position ? ": 1" : "";
+  if (with_position)
+    pass.refuse(code, {"", " " + text + ":" + fmt::I(1, 3), " Please inlude plane interface !!"},
+                {text + pos, "Please inlude plane interface !!"});
+  pass.refuse(code, {"", " " + text, " Please inlude plane interface !!"},
+              {text, "Please inlude plane interface !!"});
+}
+
+// Steps 1 and 2 common to most kinds: the profile record to the scratch and
+// the numbers of the line.
+void record_and_numbers(Pass& pass, Profile& pr, int c, int b) {
+  pass.scratch(pass.line.substr(static_cast<std::size_t>(pass.word_first - 1), 149 - (pass.word_first - 1)));
+  pr.Np = pass.a.n;
+  if (!read_params(pass.rest_of_line(), c, b, pr.p, pr.Np, pr.w)) {
+    const int number = pass.k + 1;
+    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+                {"Error reading the parameter of profile: " + int_text(number)});
+  }
+}
+
+void size_table(Pass& pass, Profile& pr) {
+  pr.nt = pr.Np * pass.levels;
+  pr.table.assign(static_cast<std::size_t>(pr.nt > 0 ? pr.nt : 1) * kNodeColumns, 0.0);
+}
+
+// Step 5: a defect of the built curve.
+[[maybe_unused]] void curve_defect(Pass& pass, int code, const std::string& console_text, const std::string& log_text) {
+  pass.console(std::string(39, '-') + std::string(32, '-'));
+  pass.console(console_text);
+  WRITELOG(log_text);
+  if (pass.a.check_only) {
+    pass.console("  Scattering solver would stop !");
+    WRITELOG("Scattering solver would stop!");
+    return;
+  }
+  pass.console("  Scattering solver stops !");
+  WRITELOG("Scattering solver stops!");
+  fatal_error(code);
+}
+
+// A set-up that cannot build the profile at this discretisation (a side
+// without intervals, or numbers the set-up cannot use). The check pass
+// refuses it here rather than handing a broken table to the solver.
+void setup_refused(Pass& pass, int status, int code) {
+  if (status == 0) return;
+  check_fail(pass, code,
+             "Profile " + int_text(pass.k + 1) + " cannot be discretized with " + int_text(pass.a.n) +
+                 " nodes per level (set-up status " + int_text(status) + ")");
+}
+
+void listing_rest(Pass& pass, const char* head) { pass.results(head + pass.rest_of_line()); }
+
+void inclusion_seen(Pass& pass, const Profile& pr) {
+  if (is_included_body(pr.kind)) pass.a.has_inclusion = true;
+}
+
+// ---- the kinds ----
+
+void plane(Pass& pass, Profile& pr) {
+  pass.scratch(pass.line.substr(static_cast<std::size_t>(pass.word_first - 1), 149 - (pass.word_first - 1)));
+  pr.Np = 5;  // a plane needs no resolution
+  size_table(pass, pr);
+  PLANEPROFILE(profile_records(), pr.nt, 1, pr.table_view(), pr.xtop, pr.upper, pr.lower);
+  pr.kind = profile_records().corners.kind;
+  pass.results(fmt::Record().A("Plane").I(5, 7).str());
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void sine(Pass& pass, Profile& pr) {
+  record_and_numbers(pass, pr, 4, 1);
+  if (std::fabs(pr.p[1]) > 0.5) check_fail(pass, 1021, "Horizontal shift not ok!");
+  size_table(pass, pr);
+  SINPROFILE(profile_records(), pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower);
+  pr.kind = profile_records().corners.kind;
+  listing_rest(pass, "Sinus");
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+// The lamellar profile and the rectangle share their checks; the shift
+// check wins over the grading check, which wins over the parameter check.
+void lamellar_checks(Pass& pass, const Profile& pr, int code_par, const char* par_text, int code_shift,
+                     int code_grading) {
+  const double* p = pr.p;
+  if (std::fabs(p[3]) > 0.5) check_fail(pass, code_shift, "Horizontal shift not ok!");
+  if (p[2] < 1.0 || p[2] > 5.0) check_fail(pass, code_grading, "Mesh grading parameter not ok!");
+  if (!(p[0] > 0.0) || !(p[1] > 0.0) || p[1] >= 1.0) check_fail(pass, code_par, par_text);
+}
+
+void lamellar(Pass& pass, Profile& pr) {
+  record_and_numbers(pass, pr, 6, 3);
+  lamellar_checks(pass, pr, 1024, "Parameters of lamell profile not ok!", 1025, 1026);
+  size_table(pass, pr);
+  setup_refused(pass, LAMELLARPROFILE(profile_records(), pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop,
+                                      pr.upper, pr.lower),
+                1024);
+  pr.kind = profile_records().corners.kind;
+  listing_rest(pass, "Lamell");
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void triangle(Pass& pass, Profile& pr) {
+  record_and_numbers(pass, pr, 6, 3);
+  const double* p = pr.p;
+  if (pr.Np % 2 != 0) check_fail(pass, 1031, "Please choose even nmin !");
+  if (std::fabs(p[3]) > 0.5) check_fail(pass, 1029, "Horizontal shift not ok!");
+  if (p[2] < 1.0 || p[2] > 5.0) check_fail(pass, 1030, "Mesh grading parameter not ok!");
+  if (!(p[0] > 0.0) || std::fabs(p[1]) > 2.0) check_fail(pass, 1028, "Parameters of triangle profile not ok!");
+  size_table(pass, pr);
+  setup_refused(pass, TRIPROFILE(pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower), 1028);
+  pr.kind = profile_records().corners.kind;
+  listing_rest(pass, "Triangle ");
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void fourier(Pass& pass, Profile& pr) {
+  pr.Np = pass.a.n;
+  if (!read_params(pass.rest_of_line(), 4, 1, pr.p, pr.Np, pr.w)) {
+    const int number = pass.k + 1;
+    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+                {"Error reading the parameter of profile: " + int_text(number)});
+  }
+  const int announced = analytic::trunc_or(pr.p[0], 0);
+  if (announced < 1) check_fail(pass, 1048, "Need some terms in the Fourier series");
+  if (announced > kMaxFourierTerms) {
+    pass.console(" Only 64 Fourier terms are allowed");
+    pass.console(" extra terms are skipped");
+    WRITELOG("Only 64 Fourier terms are allowed");
+    WRITELOG("extra terms are skipped");
+  }
+  if (std::fabs(pr.p[1]) > 0.5) check_fail(pass, 1049, "Horizontal shift not ok!");
+  size_table(pass, pr);
+  // Cosine k at k, sine k at Np + k (the reader wants Np + 1 sine slots).
+  pr.data.assign(static_cast<std::size_t>(2 * pr.Np + 1), 0.0);
+  int status = 0;
+  READFOURIER(profile_records(), pr.nt, pr.Np, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower,
+              pr.data.data(), pr.data.data() + pr.Np, status);
+  if (status < 0) fatal_error(1050);  // the reader has written its message
+  pr.kind = profile_records().corners.kind;
+  pr.terms = analytic::trunc_or(pr.p[0], 0);
+  fmt::Record rec, lst;
+  rec.A("FOU").I(pr.terms, 5).F(pr.p[1], 22, 16).I(pr.Np, 6);
+  lst.A("Fourier").I(pr.terms, 5).F(pr.p[1], 10, 4).I(pr.Np, 6);
+  if (pr.w != 1000) {
+    rec.I(pr.w, 6);
+    lst.I(pr.w, 6);
+  }
+  pass.scratch(rec.str());
+  pass.results(lst.str());
+  auto coefficients = [&](char type, int highest, const double* c) {
+    for (int j = 1; j <= highest; ++j) {
+      if (c[j - 1] == 0.0) continue;
+      const std::string s = fmt::Record().X(3).A(std::string(1, type)).I(j, 4).F(c[j - 1], 24, 16).str();
+      pass.scratch(s);
+      pass.results(s);
+    }
+  };
+  coefficients('C', analytic::trunc_or(pr.p[2], 0), pr.data.data());
+  coefficients('S', analytic::trunc_or(pr.p[3], 0), pr.data.data() + pr.Np);
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void ellipse(Pass& pass, Profile& pr) {
+  record_and_numbers(pass, pr, 6, 3);
+  if (pass.k == 0) below_fail(pass, 1040, "There must be a profile below the included ellipse on position", true);
+  if (!(pr.p[0] > 0.0) || !(pr.p[1] > 0.0)) check_fail(pass, 1041, "Parameters of included ellipse not ok!");
+  if (std::fabs(pr.p[3]) > 0.5) check_fail(pass, 1042, "Horizontal shift not ok!");
+  size_table(pass, pr);
+  int status = 0;
+  ELLIPSEPROFILE(profile_records(), pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower, status);
+  if (status < 0) {
+    pass.console("  Neighboring ellipses intersect !");
+    if (pass.a.check_only) {
+      pass.console("  Scattering solver would stop !");
+      WRITELOG("Neighboring ellipses intersect !");
+      WRITELOG("Scattering solver would stop !");
+    } else {
+      pass.console("  Scattering solver stops !");
+      WRITELOG("Neighboring ellipses intersect !");
+      WRITELOG("Scattering solver stops !");
+      fatal_error(1043);
+    }
+  }
+  pr.kind = profile_records().corners.kind;
+  inclusion_seen(pass, pr);
+  listing_rest(pass, "Ellipse ");
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void rectangle(Pass& pass, Profile& pr) {
+  record_and_numbers(pass, pr, 6, 3);
+  if (pass.k == 0) below_fail(pass, 1041, "There must be a profile below the included rectangle on position", true);
+  lamellar_checks(pass, pr, 1044, "Parameters of included rectangle not ok!", 1045, 1046);
+  size_table(pass, pr);
+  setup_refused(pass, RECPROFILE(profile_records(), pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper,
+                                 pr.lower),
+                1044);
+  pr.kind = profile_records().corners.kind;
+  inclusion_seen(pass, pr);
+  listing_rest(pass, "Rectangle ");
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void two_circles(Pass& pass, Profile& pr) {
+  record_and_numbers(pass, pr, 6, 3);
+  if (pass.k == 0) below_fail(pass, 1040, "There must be a profile below the included circles on position", true);
+  const double* p = pr.p;
+  if (pr.Np % 2 != 0)
+    pass.refuse(1060, {"", " Discretization of included circles not ok!", " Please choose even discretization number !"},
+                {"Discretization of included circles not ok!", "Please choose even discretization number !"});
+  const double d = p[2] * p[2] - p[0] * p[0];
+  if (d >= p[1] * p[1] || d >= (1.0 - p[1]) * (1.0 - p[1])) check_fail(pass, 1060, "Included circles intersect!");
+  if (!(p[2] > 0.0) || p[2] >= 1.0) check_fail(pass, 1060, "Radius of included circles not ok!");
+  if (std::fabs(p[3]) > 0.5) check_fail(pass, 1061, "Horizontal shift not ok!");
+  size_table(pass, pr);
+  TWOCIRCLEPROFILE(profile_records(), pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower);
+  pr.kind = profile_records().corners.kind;
+  inclusion_seen(pass, pr);
+  listing_rest(pass, "2circles ");
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void node_file(Pass& pass, Profile& pr) {
+  StructureArgs& a = pass.a;
+  pass.scratch(pass.line.substr(static_cast<std::size_t>(pass.word_first - 1), 149 - (pass.word_first - 1)));
+  // The name: the first word after the keyword, searched up to column 148.
+  int f = 0, l = 0;
+  const int from = pass.word_last + 1;
+  NEXTWORD(pass.line.data() + from - 1, 148 - from + 1, f, l);
+  pr.name_first = from - 1 + f;
+  pr.name_last = from - 1 + l;
+  pr.name = f <= 148 - from + 1 ? pass.line.substr(static_cast<std::size_t>(pr.name_first - 1),
+                                                   static_cast<std::size_t>(pr.name_last - pr.name_first + 1))
+                                : "";
+  if (pr.name.empty() || units().open(kNodeDataUnit, pr.name, OpenStatus::Old) != 0) {
+    const std::string msg = "Profile data file " + pr.name + " not found";
+    pass.refuse(1058, {"", " Profile data file " + pr.name + " not found"}, {msg});
+  }
+  pr.Np = a.n;
+  if (!read_params(pass.line.substr(static_cast<std::size_t>(pr.name_last)), 3, 0, pr.p, pr.Np, pr.w)) {
+    units().close(kNodeDataUnit);
+    const int number = pass.k + 1;
+    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+                {"Error reading the parameter of profile: " + int_text(number)});
+  }
+  if (std::fabs(pr.p[0]) > 0.5) {
+    units().close(kNodeDataUnit);
+    check_fail(pass, 1057, "Horizontal shift not ok!");
+  }
+  // The name stands in the file-name buffer at its columns in the line.
+  if (a.file_name != nullptr && a.file_name_length > 0) {
+    std::memset(a.file_name, ' ', static_cast<std::size_t>(a.file_name_length));
+    for (int c = pr.name_first; c <= pr.name_last && c <= a.file_name_length; ++c)
+      a.file_name[c - 1] = pass.line[static_cast<std::size_t>(c - 1)];
+  }
+  size_table(pass, pr);
+  int status = 0, kind = 0, count = 0;
+  int used = pr.nt;
+  READNODES(pass.line.data(), used, pr.p, pr.table.data(), pr.xtop, pr.upper, pr.lower, status, kind, count);
+  // READNODES may use the line buffer; the name was copied before.
+  if (status != 0) {
+    std::string text;
+    switch (status) {
+      case -1: text = "Number of nodes in " + pr.name + " not found"; break;
+      case -2: text = "Error reading profile data from " + pr.name; break;
+      case -3: text = "Number of nodes in " + pr.name + " incompatible with n"; break;
+      default: text = "not enough  data in " + pr.name; break;
+    }
+    units().close(kNodeDataUnit);
+    check_fail(pass, 1056, text);
+  }
+  units().close(kNodeDataUnit);
+  ProfileRecords& rec = profile_records();
+  rec.corners.kind = kind;
+  rec.corners.count = count;
+  pr.kind = kind;
+  pr.nt = used;
+  pass.results(fmt::Record().A("File     ").A(pr.name).F(pr.p[0], 10, 4).I(pr.Np, 6).str());
+  if (is_included_body(kind) && pass.k == 0)
+    below_fail(pass, 1040, "There must be a profile below the inclusion given by file ", false);
+  inclusion_seen(pass, pr);
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
+void memory(Pass& pass, Profile& pr) {
+  const std::string whole = pass.line.substr(0, 149);
+  pass.results(whole);
+  pass.scratch(whole);
+  const int kind = pass.line.size() > 3 && (pass.line[3] == 'I' || pass.line[3] == 'i') ? kKindIncludedNodeMemory
+                                                                                          : kKindNodeMemory;
+  // The address: the first word after column 4.
+  int f = 0, l = 0;
+  const int width = static_cast<int>(pass.line.size());
+  NEXTWORD(pass.line.data() + 4, width - 4, f, l);
+  pr.name_first = 4 + f;
+  pr.name_last = 4 + l;
+  pr.name = f <= width - 4 ? pass.line.substr(static_cast<std::size_t>(pr.name_first - 1),
+                                              static_cast<std::size_t>(pr.name_last - pr.name_first + 1))
+                           : "";
+  pr.Np = pass.a.n;
+  int block_nodes = 0, status = 0;
+  const std::string after = pass.line.substr(static_cast<std::size_t>(pr.name_last));
+  READMEMARGS(after.data(), static_cast<int>(after.size()), pr.p[0], block_nodes, pr.Np, status);
+  if (status < 0) {
+    const int number = pass.k + 1;
+    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+                {"Error reading the parameter of profile: " + int_text(number)});
+  }
+  if (std::fabs(pr.p[0]) > 0.5) check_fail(pass, 1064, "Horizontal shift not ok!");
+  size_table(pass, pr);
+  int used = pr.nt;
+  status = hex_mem_profile(pr.name.data(), static_cast<int>(pr.name.size()), block_nodes, used, pr.p[0],
+                           pr.table.data(), pr.xtop, pr.upper, pr.lower);
+  const int number = pass.k + 1;
+  if (status == -2)
+    pass.refuse(1065, {"", " Error reading profile data from RAM for interface " + int_text(number)},
+                {"Error reading profile data for interface " + int_text(number)});
+  if (status != 0)
+    pass.refuse(1065, {" Number of nodes  for interface " + int_text(number) + "  incompatible with n"},
+                {"Number of nodes for interface " + int_text(number) + " incompatible with discretization"});
+  ProfileRecords& rec = profile_records();
+  rec.corners.kind = kind;
+  rec.corners.count = 0;
+  pr.kind = kind;
+  pr.nt = used;
+  // The console block comes before the check of the body's position.
+  pr.write_block(pass, pass.k + 1);
+  if (is_included_body(kind) && pass.k == 0)
+    below_fail(pass, 1040, "There must be a profile below the inclusion given in RAM ", false);
+  inclusion_seen(pass, pr);
+  finish_profile(pass, pr, BlockOrder::Written);
+}
+
+// The kinds whose check-pass readers are not in this build yet.
+[[noreturn]] void not_available(Pass& pass, int code, const char* what) {
+  check_fail(pass, code, std::string(what) + " profiles cannot be read by this build (profile " +
+                             int_text(pass.k + 1) + ")");
+}
+
+}  // namespace
+
+void Profile::write_block(Pass& pass, int number) {
+  const double d = pass.a.period, z = pass.z, lo = lower * pass.s, hi = upper * pass.s;
+  const CornerTable& c = profile_records().corners;
+  switch (key) {
+    case Keyword::PLA: OUTPLANE(number, z); break;
+    case Keyword::SIN: OUTSIN(number, p, d, z, lo, hi); break;
+    case Keyword::LAM: OUTLAM(c, number, p, d, z, lo, hi); break;
+    case Keyword::TRI: OUTTRI(c, number, p, d, z, lo, hi); break;
+    case Keyword::POL: OUTPOL(c, number, p, d, z, lo, hi); break;
+    case Keyword::FOU: OUTFOU(number, terms, d, z, lo, hi); break;
+    case Keyword::SPL: OUTSPL(c, number, spline_nodes - 1, p, d, z, lo, hi); break;
+    case Keyword::ELL: OUTELL(number, p, d, z, lo, hi); break;
+    case Keyword::REC: OUTREC(c, number, p, d, z, lo, hi); break;
+    case Keyword::INC: OUTINC(c, number, p, d, z, lo, hi); break;
+    case Keyword::TWO_CI: OUT2CI(number, p, d, z, lo, hi); break;
+    case Keyword::FIL: OUTDATAFILE(pass.line, name_first, name_last, number, kind, z, lo, hi); break;
+    case Keyword::MEM: OUTMEMDATA(name, number, kind, z, lo, hi); break;
+    case Keyword::None: break;
+  }
+}
+
+void run_kind(Pass& pass, Profile& pr) {
+  switch (pr.key) {
+    case Keyword::PLA: plane(pass, pr); break;
+    case Keyword::SIN: sine(pass, pr); break;
+    case Keyword::LAM: lamellar(pass, pr); break;
+    case Keyword::TRI: triangle(pass, pr); break;
+    case Keyword::POL: not_available(pass, 1034, "Polygonal");
+    case Keyword::SPL: not_available(pass, 1066, "Spline");
+    case Keyword::ELL: ellipse(pass, pr); break;
+    case Keyword::REC: rectangle(pass, pr); break;
+    case Keyword::FOU: fourier(pass, pr); break;
+    case Keyword::INC: not_available(pass, 1052, "Included polygon");
+    case Keyword::FIL: node_file(pass, pr); break;
+    case Keyword::TWO_CI: two_circles(pass, pr); break;
+    case Keyword::MEM: memory(pass, pr); break;
+    case Keyword::None: break;
+  }
+}
+
+}  // namespace grating::structure_detail

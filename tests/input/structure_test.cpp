@@ -1,0 +1,271 @@
+// The check pass over the grating structure: refusals with their codes and
+// log lines, and the cleaned structure, listing and layer table of a few
+// representative gratings.
+#include "input/structure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/errors.hpp"
+#include "common/log.hpp"
+#include "common/units.hpp"
+#include "tests/solver/console_capture.hpp"
+
+namespace grating {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using testing_support::file_lines;
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+Lines trimmed(const Lines& l) {
+  Lines out;
+  for (const auto& s : l) out.push_back(rtrim(s));
+  return out;
+}
+
+Lines log_lines() {
+  Lines out;
+  std::string t = host_log().text;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    std::size_t e = t.find('\n', pos);
+    if (e == std::string::npos) e = t.size();
+    out.push_back(t.substr(pos, e - pos));
+    pos = e + 1;
+  }
+  return out;
+}
+
+// Runs the check pass on a grating text given as the input unit, in its own
+// directory, with the results and the geometry scratch as named files.
+class StructurePass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    units().close_all();
+    host_log().text.clear();
+    saved_ = fs::current_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("structure_" + std::string(info->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    std::memset(cover_, ' ', sizeof cover_);
+    std::memset(substrate_, ' ', sizeof substrate_);
+    std::memset(layer_, ' ', sizeof layer_);
+    std::memset(file_, ' ', sizeof file_);
+    std::memcpy(cover_, " 1.0 1.0", 8);
+    std::memcpy(substrate_, " 2.25 1.0", 9);
+    layers_.assign(4 * 8, -7.0);
+  }
+  void TearDown() override {
+    units().close_all();
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+
+  // Returns the fatal code (0 when the pass ends normally).
+  int run(const std::string& text, int nprof, bool check_only = false, bool profile_data = false) {
+    std::ofstream("input.txt") << text;
+    units().open(4, "input.txt", OpenStatus::Old);
+    units().open(15, "scratch.txt", OpenStatus::Replace);
+    units().open(7, "results.txt", OpenStatus::Replace);
+    if (profile_data) units().open(9, "run.geo", OpenStatus::Replace);
+    unit_table().input = 4;
+    unit_table().results = 7;
+    testing_support::ConsoleCapture cap("structure_console_" + std::to_string(nprof) + ".txt");
+    a_ = StructureArgs{};
+    a_.check_only = check_only;
+    a_.profile_data = profile_data;
+    a_.cover_text = cover_;
+    a_.substrate_text = substrate_;
+    a_.layer_text = layer_;
+    a_.file_name = file_;
+    a_.nprof = nprof;
+    a_.n = 16;
+    a_.nmax = 32;
+    a_.period = 500.0;
+    a_.base_height = 0.0;
+    a_.eps_t = a_.mu_t = a_.mu_b = 1.0;
+    a_.eps_b = 1.5;
+    a_.layer_table = layers_.data();
+    int code = 0;
+    try {
+      READSTRUCTURE(a_);
+    } catch (const FatalError& e) {
+      code = e.code();
+    }
+    console_ = cap.lines();
+    units().close(15);
+    units().close(7);
+    units().close(9);
+    return code;
+  }
+
+  bool logged(const std::string& line) {
+    for (const auto& l : log_lines())
+      if (l == line) return true;
+    return false;
+  }
+
+  StructureArgs a_;
+  char cover_[100], substrate_[100], layer_[100], file_[100];
+  std::vector<double> layers_;
+  Lines console_;
+  fs::path saved_, dir_;
+};
+
+struct Refusal {
+  const char* name;
+  int nprof;
+  const char* text;  // the lines after "Profiles"
+  int code;
+  const char* log;
+};
+
+// Every refusal of the profile kinds and the frame, each by a small text.
+const Refusal kRefusals[] = {
+    {"no profiles line", 1, "PROFILE\n", 1085, "Error reading data from input file"},
+    {"too few profiles", 2, "Profiles\nPLA\n0.5 1 1\n", 1085, "Error reading data from input file"},
+    {"missing structure file", 1, "Profiles\nDATAFILE: nothere.str\n", 1082,
+     "Grating structure file \"nothere.str\" not found!"},
+    {"conductor layer", 2, "Profiles\nSIN 0.1\n0.5 Inf\nPLA\n", 1020,
+     "Input error - perfect conductor only for inclusions!"},
+    {"sine shift", 1, "Profiles\nSIN 0.1 0.6\n", 1021, "Horizontal shift not ok!"},
+    {"lamellar parameters", 1, "Profiles\nLAM 0.2 1.0 2\n", 1024, "Parameters of lamell profile not ok!"},
+    {"lamellar shift wins", 1, "Profiles\nLAM 0.2 1.0 7 0.7\n", 1025, "Horizontal shift not ok!"},
+    {"lamellar grading", 1, "Profiles\nLAM 0.2 1.0 7\n", 1026, "Mesh grading parameter not ok!"},
+    {"triangle parameters", 1, "Profiles\nTRI 0.2 2.5 2\n", 1028, "Parameters of triangle profile not ok!"},
+    {"triangle shift", 1, "Profiles\nTRI 0.2 0 2 -0.6\n", 1029, "Horizontal shift not ok!"},
+    {"triangle grading", 1, "Profiles\nTRI 0.2 0 0.5\n", 1030, "Mesh grading parameter not ok!"},
+    {"triangle odd nodes", 1, "Profiles\nTRI 0.2 0 2 0 11\n", 1031, "Please choose even nmin !"},
+    {"ellipse first", 1, "Profiles\nELL 0.2 0.2 0\n", 1040,
+     "There must be a profile below the included ellipse on position: 1"},
+    {"circles first", 1, "Profiles\n2CI 0 0.5 0.2\n", 1040,
+     "There must be a profile below the included circles on position: 1"},
+    {"rectangle first", 1, "Profiles\nREC 0.2 0.2 2\n", 1041,
+     "There must be a profile below the included rectangle on position: 1"},
+    {"ellipse parameters", 2, "Profiles\nPLA\n100 1 1\nELL 0 0.2 0\n", 1041, "Parameters of included ellipse not ok!"},
+    {"ellipse shift", 2, "Profiles\nPLA\n100 1 1\nELL 0.2 0.2 0 0.6\n", 1042, "Horizontal shift not ok!"},
+    {"ellipses intersect", 2, "Profiles\nPLA\n100 1 1\nELL 0.2 1.2 0\n", 1043, "Neighboring ellipses intersect !"},
+    {"rectangle parameters", 2, "Profiles\nPLA\n100 1 1\nREC 0.2 1.2 2\n", 1044,
+     "Parameters of included rectangle not ok!"},
+    {"rectangle shift", 2, "Profiles\nPLA\n100 1 1\nREC 0.2 0.2 2 0.6\n", 1045, "Horizontal shift not ok!"},
+    {"rectangle grading", 2, "Profiles\nPLA\n100 1 1\nREC 0.2 0.2 6\n", 1046, "Mesh grading parameter not ok!"},
+    {"fourier no terms", 1, "Profiles\nFOU 0\n", 1048, "Need some terms in the Fourier series"},
+    {"fourier shift", 1, "Profiles\nFOU 1 0.6\n", 1049, "Horizontal shift not ok!"},
+    {"fourier bad coefficient", 1, "Profiles\nFOU 1\nC 1 abc\n", 1050, nullptr},
+    {"node file missing", 1, "Profiles\nFIL nothere.dat\n", 1058, "Profile data file nothere.dat not found"},
+    {"node file shift", 1, "Profiles\nFIL nodes.dat 0.7\n", 1057, "Horizontal shift not ok!"},
+    {"node file without count", 1, "Profiles\nFIL nodes.dat\n", 1056, "Number of nodes in nodes.dat not found"},
+    {"circles odd nodes", 2, "Profiles\nPLA\n100 1 1\n2CI 0 0.5 0.2 0 11\n", 1060,
+     "Please choose even discretization number !"},
+    {"circles intersect", 2, "Profiles\nPLA\n100 1 1\n2CI 0 0.1 0.2\n", 1060, "Included circles intersect!"},
+    {"circles radius", 2, "Profiles\nPLA\n100 1 1\n2CI 0 0.5 -0.2\n", 1060, "Radius of included circles not ok!"},
+    {"circles shift", 2, "Profiles\nPLA\n100 1 1\n2CI 0 0.5 0.2 0.6\n", 1061, "Horizontal shift not ok!"},
+    {"memory shift", 1, "Profiles\nMEM 00000000000000AB 64 0.7\n", 1064, "Horizontal shift not ok!"},
+    {"memory numbers", 1, "Profiles\nMEM 00000000000000AB xx\n", 1080, "Error reading the parameter of profile: 1"},
+    {"sine numbers", 1, "Profiles\nSIN abc\n", 1080, "Error reading the parameter of profile: 1"},
+    {"comment before values", 1, "Profiles\nLAM 0.2 0.5 # two values\n", 1080,
+     "Error reading the parameter of profile: 1"},
+    {"inclusion on top", 2, "Profiles\nPLA\n100 1 1\nELL 0.2 0.2 0\n", 1070, "Please inlude plane interface !!"},
+    {"not separated", 2, "Profiles\nSIN 0.4\n0.01 1 1\nPLA\n", 1072, "Profiles 1 and 2 not separated!"},
+    {"overlong line", 1, nullptr, 1085, nullptr},
+};
+
+TEST_F(StructurePass, EveryRefusalHasItsCodeAndLogLine) {
+  std::ofstream("nodes.dat") << "no count here\n";
+  for (const Refusal& r : kRefusals) {
+    host_log().text.clear();
+    std::string text = r.text ? std::string("Parameters before\nmore\n") + r.text
+                              : "Profiles\nFIL " + std::string(150, 'x') + ".dat\n";
+    EXPECT_EQ(run(text, r.nprof), r.code) << r.name;
+    if (r.log) {
+      EXPECT_TRUE(logged(r.log)) << r.name << "\n" << host_log().text;
+    }
+  }
+}
+
+TEST_F(StructurePass, CheckOnlyRunReportsAndGoesOn) {
+  EXPECT_EQ(run("Profiles\nSIN 0.4\n0.01 1 1\nPLA\n", 2, true), 0);
+  EXPECT_TRUE(logged("Scattering solver would stop!"));
+  EXPECT_EQ(run("Profiles\nPLA\n100 1 1\nELL 0.2 0.2 0\n", 2, true), 0);
+  EXPECT_TRUE(logged("Inclusion cannot be the upper profile"));
+  // The results file of a check-only run is deleted.
+  EXPECT_FALSE(fs::exists("results.txt"));
+}
+
+TEST_F(StructurePass, SineBelowAPlane) {
+  ASSERT_EQ(run("any line\n# comment\nprofiles and layers\n# c\nnot a profile\nsinus 0.1 0 12 1000 # deep\n"
+                "50 (2.25,0.1) 1 # layer\nPLA 7 7\n",
+                2),
+            0);
+  EXPECT_EQ(trimmed(file_lines("scratch.txt")),
+            (Lines{"PROFILES", "SINUS 0.1 0 12 1000 # deep", "50 (2.25,0.1) 1 #", "PLA 7 7"}));
+  EXPECT_EQ(trimmed(file_lines("results.txt")),
+            (Lines{std::string(70, '-'), "PROFILES", "Sinus 0.1 0 12 1000 # deep", "50 (2.25,0.1) 1", "Plane      5"}));
+  ASSERT_EQ(a_.layer_count, 1);
+  EXPECT_DOUBLE_EQ(layers_[0], std::sqrt(std::complex<double>(2.25, 0.1)).real());
+  EXPECT_DOUBLE_EQ(layers_[1], std::sqrt(std::complex<double>(2.25, 0.1)).imag());
+  EXPECT_EQ(layers_[2], 1.0);
+  // Heights: the plane stands 50 above the sine's zero level.
+  const double s = 500.0 / (2 * std::numbers::pi);
+  EXPECT_NEAR(a_.y0, 50 / s, 1e-14);
+  EXPECT_NEAR(a_.y_top, 50 / s, 1e-14);
+  EXPECT_FALSE(a_.has_inclusion);
+  // Console: substrate, sine block, layer, plane block, cover, closing line.
+  ASSERT_GE(console_.size(), 9u);
+  EXPECT_EQ(console_[0], " Substrat : eps =   2.2500 , mu =    1.0000 , RI =    1.5000");
+  EXPECT_EQ(console_[2], " Profile   1 :  Sinus ");
+  EXPECT_EQ(console_.back(), " ======================================================================");
+}
+
+TEST_F(StructurePass, LayerTableOfPlanesAndBodies) {
+  // A plane on a plane replaces the layer entry; a body adds none; the
+  // uppermost of two planes removes the shared entry.
+  ASSERT_EQ(run("Profiles\nPLA\n1 4 1\nPLA\n100 9 1\nELL 0.1 0.1 0\n100 Inf\nPLA\n1 16 1\nPLA\n", 5), 0);
+  EXPECT_TRUE(a_.has_inclusion);
+  ASSERT_EQ(a_.layer_count, 1);
+  EXPECT_EQ(layers_[0], 3.0);
+  const Lines scratch = trimmed(file_lines("scratch.txt"));
+  EXPECT_EQ(scratch[5], "ELL 0.1 0.1 0");
+  EXPECT_EQ(scratch[6].substr(0, 8), "100 Inf ");
+  EXPECT_EQ(scratch[6].back(), '#');
+}
+
+TEST_F(StructurePass, DatafileLineSwitchesToTheStructureFile) {
+  std::ofstream("Grating.STR") << "header\nPROFILES\nFOU 2 0 16 1000 # two terms\n   C   1   0.1\n   S   2   0.05\n";
+  ASSERT_EQ(run("Profiles\n# first a comment\nDATAFILE:Grating.STR\nSIN 0.1\n", 1), 0);
+  EXPECT_EQ(trimmed(file_lines("scratch.txt")),
+            (Lines{"PROFILES", "FOU    2    0.0000000000000000    16", "   C   1      0.1000000000000000",
+                   "   S   2      0.0500000000000000"}));
+  EXPECT_TRUE(fs::exists("Grating.STR"));  // the user's file is kept
+  EXPECT_FALSE(fs::exists("input.txt"));   // the input scratch is deleted
+  EXPECT_EQ(unit_table().input.load(), 11);
+  unit_table().input = 4;
+}
+
+TEST_F(StructurePass, ProfileDataOfACheckOnlyRun) {
+  ASSERT_EQ(run("Profiles\nPLA\n100 4 1\nSIN 0.1\n100 4 1\nELL 0.1 0.1 0\n100 Inf\nPLA\n", 4, true, true), 0);
+  EXPECT_FALSE(fs::exists("pla_1.prof"));
+  EXPECT_TRUE(fs::exists("sin_2.prof"));
+  EXPECT_TRUE(fs::exists("ell_3.prof"));
+  EXPECT_EQ(file_lines("sin_2.prof").size(), 6u + 32u);
+  const Lines geo = file_lines("run.geo");
+  EXPECT_EQ(geo[0], "      0.00000E+00    0.00000E+00");
+  EXPECT_EQ(geo[1], "      0.10000E+04    0.00000E+00");
+  EXPECT_EQ(geo[2], "");
+}
+
+}  // namespace
+}  // namespace grating
