@@ -18,6 +18,7 @@
 #include "common/units.hpp"
 #include "geometry/analytic_bodies.hpp"
 #include "input/layers.hpp"
+#include "input/profile_params.hpp"
 #include "input/structure_pass.hpp"
 #include "solver/console_blocks.hpp"
 #include "solver/profile_files.hpp"
@@ -146,11 +147,7 @@ void layer_line(Pass& pass, Profile& pr) {
                 {"Input error - perfect conductor only for inclusions!"});
   // The results file gets the line up to its first "#", the scratch the "#"
   // as well.
-  const std::size_t hash = pass.line.find('#');
-  if (hash != std::string::npos) {
-    pass.results(pass.line.substr(0, hash));
-    pass.scratch(pass.line.substr(0, hash + 1));
-  }
+  SPLITCOMMENT(unit_table().results.load(), a.scratch_unit, pass.line);
   if (pr.kind > kKindNodeMemory) return;
   double* e = a.layer_table;
   if (pr.key == Keyword::PLA && pass.previous_kind_plane && a.layer_count > 0) {

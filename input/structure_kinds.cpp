@@ -15,7 +15,9 @@
 #include "geometry/analytic_common.hpp"
 #include "geometry/analytic_open.hpp"
 #include "geometry/fourier_profile.hpp"
+#include "geometry/polygon_profiles.hpp"
 #include "input/node_data.hpp"
+#include "input/profile_params.hpp"
 #include "input/structure_pass.hpp"
 #include "solver/console_blocks.hpp"
 
@@ -25,40 +27,11 @@ namespace {
 
 constexpr int kMaxFourierTerms = 64;
 
-// The numbers of a profile line: at most c values, at least max(b, c - 3);
-// the last two (node count n and corner window w) and the shift before them
-// may be omitted. A node count 10 <= n < Np lowers Np; w is 1000 unless
-// given. Returns false when the text does not hold enough readable numbers
-// (a word or a "#" met before the last wanted value counts as unreadable).
-//
-// TODO(structure): replace by the shared READPARAMS once the profile
-// parameter reader is in the tree; this mirrors its fallback rules.
+// The numbers of a profile line (READPARAMS): false when they cannot be read.
 bool read_params(const std::string& text, int c, int b, double* v, int& Np, int& w) {
-  w = 1000;
-  ReadStatus st = read_values(text, v, c);
-  double d = 0.0;
-  if (st == ReadStatus::Bad) return false;
-  if (st == ReadStatus::Ok) {
-    w = analytic::trunc_or(v[c - 1], 1000);
-    d = v[c - 2];
-  } else {
-    st = read_values(text, v, c - 1);
-    if (st == ReadStatus::Bad) return false;
-    if (st == ReadStatus::Ok) {
-      d = v[c - 2];
-    } else {
-      st = read_values(text, v, c - 2);
-      if (st == ReadStatus::Bad) return false;
-      if (st == ReadStatus::Ok) return true;
-      if (c - b == 2) return false;
-      v[c - 3] = 0.0;  // the omitted shift
-      if (c == 3) return true;
-      return read_values(text, v, c - 3) == ReadStatus::Ok;
-    }
-  }
-  const int n = analytic::trunc_or(d, 0);
-  if (n >= 10 && n < Np) Np = n;
-  return true;
+  int status = 0;
+  READPARAMS(text.data(), static_cast<int>(text.size()), c, b, v, Np, w, status);
+  return status == 0;
 }
 
 [[noreturn]] void check_fail(Pass& pass, int code, const std::string& text) {
@@ -92,7 +65,7 @@ void size_table(Pass& pass, Profile& pr) {
 }
 
 // Step 5: a defect of the built curve.
-[[maybe_unused]] void curve_defect(Pass& pass, int code, const std::string& console_text, const std::string& log_text) {
+void curve_defect(Pass& pass, int code, const std::string& console_text, const std::string& log_text) {
   pass.console(std::string(39, '-') + std::string(32, '-'));
   pass.console(console_text);
   WRITELOG(log_text);
@@ -398,6 +371,69 @@ void memory(Pass& pass, Profile& pr) {
   finish_profile(pass, pr, BlockOrder::Written);
 }
 
+
+// Polygonal profiles and included polygons share their steps; `inc` picks
+// the codes and texts of the included polygon.
+void polygon(Pass& pass, Profile& pr, bool inc) {
+  record_and_numbers(pass, pr, 5, 2);
+  if (inc && pass.k == 0)
+    below_fail(pass, 1040, "There must be a profile below the included polygon on position", true);
+  if (pr.p[1] < 1.0 || pr.p[1] > 5.0) check_fail(pass, inc ? 1053 : 1035, "Mesh grading parameter not ok!");
+  if (std::fabs(pr.p[2]) > 0.5) check_fail(pass, inc ? 1054 : 1036, "Horizontal shift not ok!");
+  // The set-ups take the exponent from p(3) and the shift from p(4).
+  pr.p[3] = pr.p[2];
+  pr.p[2] = pr.p[1];
+  size_table(pass, pr);
+  ProfileRecords& rec = profile_records();
+  int status = 0;
+  const int width = static_cast<int>(pass.line.size());
+  if (inc)
+    READINCPOLYGON(rec.corners, pass.line, pr.p, pr.table.data(), pr.Np, pass.a.scratch_unit, status, width);
+  else
+    READPOLYGON(rec.corners, pass.line, pr.p, pr.table.data(), pr.Np, pass.a.scratch_unit, status, width);
+  if (status < 0) fatal_error(inc ? 1052 : 1034);  // the reader has written its message
+  pr.data.assign(static_cast<std::size_t>(pr.Np) * 6, 0.0);
+  std::vector<std::int32_t> intervals(static_cast<std::size_t>(pr.Np), 0);
+  PolygonArgs args;
+  args.N = pr.Np;
+  args.n = pr.nt;
+  args.param = pr.p;
+  args.table = pr.table_view();
+  args.work = Mat1<double>(pr.data.data(), pr.Np, 6);
+  args.intervals = intervals.data();
+  PolygonExtent ext;
+  status = inc ? INCLUSIONPROFILE2(rec, pass.a.check_only, args, ext)
+               : POLYGONPROFILE2(rec, pass.a.check_only, args, ext);
+  pr.xtop = ext.xtop;
+  pr.upper = ext.ymax;
+  pr.lower = ext.ymin;
+  const int number = pass.k + 1;
+  if (status == kPolygonCrossing) {
+    if (inc)
+      curve_defect(pass, 1112, fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting polygonal inclusion !").str(),
+                   "Profile " + int_text(number) + " is a selfintersecting polygonal inclusion!");
+    else
+      curve_defect(pass, 1110, fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting polygon !").str(),
+                   "Profile " + int_text(number) + " is a selfintersecting polygon!");
+  } else if (status == kPolygonCounterClockwise) {
+    curve_defect(pass, 1113,
+                 fmt::Record().A(" Corners of polygonal inclusion").I(number, 3).A(" not given in clockwise order !").str(),
+                 "Corners of polygonal inclusion " + int_text(number) + " not given in clockwise order!");
+  } else {
+    setup_refused(pass, status, inc ? 1052 : 1034);
+  }
+  pr.kind = rec.corners.kind;
+  inclusion_seen(pass, pr);
+  const int count = rec.corners.count;
+  fmt::Record head;
+  head.A(inc ? "Inclusion" : "Polygon").I(count, 8).F(pr.p[2], 10, 4).F(pr.p[3], 10, 4).I(pr.Np, 6);
+  if (pr.w != 1000) head.I(pr.w, 6);
+  pass.results(head.str());
+  for (int i = 1; i <= count; ++i)
+    pass.results(fmt::Record().A("  ").F(args.work(i, 1), 12, 4).F(args.work(i, 2), 12, 4).str());
+  finish_profile(pass, pr, BlockOrder::AfterLayer);
+}
+
 // The kinds whose check-pass readers are not in this build yet.
 [[noreturn]] void not_available(Pass& pass, int code, const char* what) {
   check_fail(pass, code, std::string(what) + " profiles cannot be read by this build (profile " +
@@ -433,12 +469,12 @@ void run_kind(Pass& pass, Profile& pr) {
     case Keyword::SIN: sine(pass, pr); break;
     case Keyword::LAM: lamellar(pass, pr); break;
     case Keyword::TRI: triangle(pass, pr); break;
-    case Keyword::POL: not_available(pass, 1034, "Polygonal");
+    case Keyword::POL: polygon(pass, pr, false); break;
     case Keyword::SPL: not_available(pass, 1066, "Spline");
     case Keyword::ELL: ellipse(pass, pr); break;
     case Keyword::REC: rectangle(pass, pr); break;
     case Keyword::FOU: fourier(pass, pr); break;
-    case Keyword::INC: not_available(pass, 1052, "Included polygon");
+    case Keyword::INC: polygon(pass, pr, true); break;
     case Keyword::FIL: node_file(pass, pr); break;
     case Keyword::TWO_CI: two_circles(pass, pr); break;
     case Keyword::MEM: memory(pass, pr); break;

@@ -181,6 +181,20 @@ const Refusal kRefusals[] = {
     {"inclusion on top", 2, "Profiles\nPLA\n100 1 1\nELL 0.2 0.2 0\n", 1070, "Please inlude plane interface !!"},
     {"not separated", 2, "Profiles\nSIN 0.4\n0.01 1 1\nPLA\n", 1072, "Profiles 1 and 2 not separated!"},
     {"overlong line", 1, nullptr, 1085, nullptr},
+    {"polygon corner count", 1, "Profiles\nPOL 1 1\n", 1034, "Polygonal profile must have at least 2 edges"},
+    {"polygon grading", 1, "Profiles\nPOL 2 0.5\n", 1035, "Mesh grading parameter not ok!"},
+    {"polygon shift", 1, "Profiles\nPOL 2 1 0.6\n", 1036, "Horizontal shift not ok!"},
+    {"self-crossing polygon", 1, "Profiles\nPOL 4 1\n0.1 0\n0.5 0.2\n0.5 0\n0.1 0.2\n", 1110,
+     "Profile 1 is a selfintersecting polygon!"},
+    {"included polygon first", 1, "Profiles\nINC 3 1\n", 1040,
+     "There must be a profile below the included polygon on position: 1"},
+    {"included polygon count", 2, "Profiles\nPLA\n100 1 1\nINC 1 1\n", 1052, "Inluded polygon must have at least 2 edges"},
+    {"included polygon grading", 2, "Profiles\nPLA\n100 1 1\nINC 3 6\n", 1053, "Mesh grading parameter not ok!"},
+    {"included polygon shift", 2, "Profiles\nPLA\n100 1 1\nINC 3 1 -0.6\n", 1054, "Horizontal shift not ok!"},
+    {"self-crossing inclusion", 2, "Profiles\nPLA\n100 1 1\nINC 4 1\n0.4 0\n0.6 0.1\n0.6 0\n0.4 0.1\n", 1112,
+     "Profile 2 is a selfintersecting polygonal inclusion!"},
+    {"anticlockwise inclusion", 2, "Profiles\nPLA\n100 1 1\nINC 3 1\n0.4 0\n0.6 0\n0.5 0.1\n", 1113,
+     "Corners of polygonal inclusion 2 not given in clockwise order!"},
 };
 
 TEST_F(StructurePass, EveryRefusalHasItsCodeAndLogLine) {
@@ -253,6 +267,15 @@ TEST_F(StructurePass, DatafileLineSwitchesToTheStructureFile) {
   EXPECT_FALSE(fs::exists("input.txt"));   // the input scratch is deleted
   EXPECT_EQ(unit_table().input.load(), 11);
   unit_table().input = 4;
+}
+
+TEST_F(StructurePass, PolygonCornersAreEchoedAndListed) {
+  ASSERT_EQ(run("Profiles\nPOL 3 2 0 16 50\n0 0\n# between\n0.5 0.2 # top\n0.7 0\n", 1), 0);
+  EXPECT_EQ(trimmed(file_lines("scratch.txt")),
+            (Lines{"PROFILES", "POL 3 2 0 16 50", "0 0", "0.5 0.2 # top", "0.7 0"}));
+  EXPECT_EQ(trimmed(file_lines("results.txt")),
+            (Lines{std::string(70, '-'), "PROFILES", "Polygon       3    2.0000    0.0000    16    50",
+                   "        0.0000      0.0000", "        0.5000      0.2000", "        0.7000      0.0000"}));
 }
 
 TEST_F(StructurePass, ProfileDataOfACheckOnlyRun) {
