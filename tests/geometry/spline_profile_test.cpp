@@ -463,3 +463,29 @@ TEST(SplinePoint, GradingFailureIsAStatus) {
 
 }  // namespace
 }  // namespace grating
+
+namespace grating {
+namespace {
+
+TEST(SplinePoint, ParallelEvaluationMatchesSerial) {
+  // The fills call the evaluator from many threads at once on a set-up profile.
+  ProfileSetup s;
+  setup(s, 32, 2, 2.0, kMarks, kX, kY);
+  ASSERT_EQ(s.status, 0);
+  const int n = 4000;
+  std::vector<double> serial(2 * n), parallel(2 * n);
+  auto eval = [&](int i, std::vector<double>& out) {
+    double t = -1.0 + 9.0 * i / n, x, y, xd, yd;
+    splinepoint(s.cv, s.ct, s.g, t, 2.0, x, y, xd, yd);
+    out[2 * i] = x;
+    out[2 * i + 1] = yd;
+  };
+  for (int i = 0; i < n; ++i) eval(i, serial);
+#pragma omp parallel for schedule(static) num_threads(8)
+  for (int i = 0; i < n; ++i) eval(i, parallel);
+  EXPECT_EQ(serial, parallel);
+  EXPECT_EQ(s.g.last_error(), 0);
+}
+
+}  // namespace
+}  // namespace grating
