@@ -1,0 +1,53 @@
+// The solver pass's profile reader: for every configuration and level the
+// solver rewinds the geometry scratch that the check pass wrote and calls
+// PROFSETUP once per profile, from the lowest upward. Each call reads one
+// profile record with its data records and (but for the last profile) the
+// layer record behind it, and builds the profile's node table through the
+// set-up of its kind at the level's node count. It checks nothing: the
+// check pass refused broken input already.
+#pragma once
+#include <complex>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace grating {
+
+// Statuses of PROFSETUP besides those of the readers and set-ups.
+constexpr int kProfSetupScratchEnded = 10;    // no further profile record
+constexpr int kProfSetupNodeFileMissing = 20;  // a node data file cannot be opened
+
+struct ProfileSetup {
+  // In.
+  int nprof = 0;
+  int r = 1;             // refinement factor of the level
+  int unit = 15;         // the geometry scratch
+  // In/out.
+  int k = 0;             // profiles read so far; +1 per profile set up
+  int N = 0;             // base interval count (see PROFSETUP)
+  int n = 0;             // node count of the table
+  // Out.
+  int w = 0;             // corner window
+  int layer_pc = 0;      // 1 when the layer above is a perfect conductor
+  double param[8] = {};  // the numbers of the profile record, param[0] first
+  std::vector<double> table;  // node table, n rows by 7 columns
+  double xtop = 0.0, ymax = 0.0, ymin = 0.0;   // extents (scaled)
+  double thickness = 0.0;                      // of the layer record
+  std::complex<double> layer_eps, layer_mu;    // square roots of the layer's material
+  int status = 0;
+  // Work.
+  std::string line;
+  std::vector<double> work1;
+  std::vector<std::int32_t> work2;
+  char material[100] = {};
+};
+
+// Reads and sets up the next profile of the scratch. Node counts: with
+// G = n / N on entry, a node count on the record may lower N; then, for
+// every kind but PLA, FIL and MEM, N := N*r when G = 1, and n := G*N. FIL
+// and MEM thin their nodes to at most N*r and set N = n to the count used;
+// PLA sets N := 1 and builds no table. A nonzero status ends the call after
+// the failing step; k is then not incremented.
+void PROFSETUP(ProfileSetup& s);
+
+}  // namespace grating
