@@ -1,0 +1,63 @@
+// Ewald splitting of one medium: the set-up a fill runs once before its
+// parallel loops, and the spatial term of one lattice image.
+//
+// With d the splitting parameter (E^2 = 1/(4d)) and c_q = (kappa^2 d)^q/q!,
+// one image at distance r contributes F(X) = sum_q c_q E_{q+1}(X) at
+// X = r^2/(4d); the kernels sum it over the lattice images.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+
+#include "kernels/kernel_records.hpp"
+#include "kernels/special_functions.hpp"
+
+namespace grating {
+
+// Ewald records of a medium with real kappa^2 = a >= 0 and Bloch number s,
+// for the kernel accuracy eps.
+void EWALDINITR(double a, double s, EwaldParams& params, EwaldCounts& counts, EwaldCoefficients& coeffs,
+                double eps);
+
+// The same for a complex kappa^2 (complex-path media).
+void EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& counts,
+                EwaldCoefficientsComplex& coeffs, double eps);
+
+// Spatial term of one image with argument X = E^2 r^2 > 0.
+// value = sum_{q=0..n} c_q E_{q+1}(X), deriv = -dvalue/dX = sum c_q E_q(X)
+// without the singular E_0 = e^-X/X when X <= 1e-10 (the kernels add their
+// own coincident terms). stop = -1 (value, deriv untouched) when X lies
+// beyond the cut-off, else 0. Distant images use n = max(nmin, N - X) terms.
+template <class C>
+inline void ewald_term(int32_t& stop, int32_t nmin, double X, C& value, C& deriv, int32_t N, double cutoff,
+                       const C* coeffs) {
+  if (X > cutoff) {
+    stop = -1;
+    return;
+  }
+  stop = 0;
+  const double e = std::exp(-X);
+  // Below 1e-10 the image coincides with the point: its E_0 is left out.
+  deriv = X > 1e-10 ? C(e / X) : C(0.0);
+  double E = EXPINTE1(X);
+  value = C(E);
+  const int32_t n = std::max(nmin, static_cast<int32_t>(N - X));
+  for (int32_t i = 1; i <= n; ++i) {
+    deriv += coeffs[i - 1] * E;
+    E = (e - X * E) / i;  // E_{i+1} = (e^-X - X E_i)/i
+    value += coeffs[i - 1] * E;
+  }
+}
+
+// ad is not read; kept so that the calls read as the image-term routine is documented.
+inline void EWALDTERMR(int32_t& stop, int32_t nmin, double /*ad*/, double X, double& value, double& deriv,
+                       int32_t N, double cutoff, const double* coeffs) {
+  ewald_term(stop, nmin, X, value, deriv, N, cutoff, coeffs);
+}
+inline void EWALDTERMC(int32_t& stop, int32_t nmin, cplx /*ad*/, double X, cplx& value, cplx& deriv, int32_t N,
+                       double cutoff, const cplx* coeffs) {
+  ewald_term(stop, nmin, X, value, deriv, N, cutoff, coeffs);
+}
+
+}  // namespace grating

@@ -1,0 +1,101 @@
+// The records of the Green's function kernels: per-medium kernel parameters,
+// the Ewald splitting records of one fill and the kernels' value records.
+// Every record is plain data owned by the caller; the kernels only read the
+// parameter records and write the value record they are handed.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+namespace grating {
+
+using cplx = std::complex<double>;
+
+// Per medium: table geometry, Bloch shift and switches (8 x int32).
+struct KernelMedium {
+  int32_t nsum = 0;         // tabulated mode count
+  int32_t nsum2 = 0;        // 2*nsum: start of table block 3 (in elements)
+  int32_t nsum3 = 0;        // 3*nsum: start of table block 4
+  int32_t M = 0;            // first order index from which all orders are evanescent
+  int32_t u = 0;            // integer part of the Bloch number
+  int32_t minusU = 0;       // -u
+  int32_t switchWord = 0;   // 1 perfect conductor, -1 incoming-wave correction, 0 otherwise
+  int32_t complexFlag = 0;  // 1: complex kappa^2, complex table
+};
+
+// Per medium: order-0 exponent and the two series constants (8 doubles).
+// Real layout:    beta0, 1/beta0, Re C1, Im C1, Re C2, Im C2, -, -
+// Complex layout: Re beta0, Im beta0, Re 1/beta0, Im 1/beta0, Re C1, Im C1, Re C2, Im C2
+// A negative real beta0 stands for the evanescent exponent i*|beta0|.
+struct KernelConstants {
+  double c[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+// The kernel set-up of the two media of one interface.
+struct KernelCommon {
+  KernelMedium upper;
+  KernelMedium lower;
+  double alpha = 0.0;  // fractional Bloch shift, shared by both media
+  KernelConstants upperConstants;
+  KernelConstants lowerConstants;
+};
+
+// The accuracy of every kernel series (at least 1e-15 in a run).
+struct KernelAccuracy {
+  double eps = 1e-8;
+};
+
+// Ewald splitting of one fill, real kappa^2 (8 doubles, in this order).
+struct EwaldParams {
+  double d = 0;        // splitting parameter
+  double sqrtd = 0;    // sqrt(d)
+  double ad = 0;       // kappa^2 * d
+  double e2 = 0;       // 0.25/d, the squared Gaussian width E^2
+  double eps = 0;      // machine epsilon 2^-52 (tangent test)
+  double xmax = 0;     // image cut-off in z = E^2 r^2
+  double cos2pis = 0;  // cos(2 pi s), s the Bloch number
+  double sin2pis = 0;
+};
+
+// Ewald splitting of one fill, complex kappa^2 (11 doubles, in this order).
+struct EwaldParamsComplex {
+  double d = 0;
+  double sqrtd = 0;
+  double e2 = 0;
+  double eps = 0;
+  double adRe = 0, adIm = 0;                  // kappa^2 * d
+  double halfExpAdRe = 0, halfExpAdIm = 0;    // exp(kappa^2 d)/2
+  double cos2pis = 0, sin2pis = 0;
+  double xmax = 0;
+};
+
+struct EwaldCounts {
+  int32_t nmin = 0;    // least number of Taylor terms per image (2 or 6)
+  int32_t unused = 0;  // kept for the record's layout; nothing reads it
+  int32_t N = 0;       // number of coefficients computed
+};
+
+constexpr int kEwaldMaxCoefficients = 70;
+
+// c_q = (kappa^2 d)^q / q!, q = 1..N; c[0] holds c_1.
+struct EwaldCoefficients {
+  double c[kEwaldMaxCoefficients] = {};
+};
+struct EwaldCoefficientsComplex {
+  cplx c[kEwaldMaxCoefficients] = {};
+};
+
+// Values of a four-value kernel; operator()(k) is value k (1-based).
+struct KernelValues4 {
+  cplx value[4];
+  cplx& operator()(int k) { return value[k - 1]; }
+  const cplx& operator()(int k) const { return value[k - 1]; }
+};
+
+// Values of a six-value kernel; operator()(k) is value k (1-based).
+struct KernelValues6 {
+  cplx value[6];
+  cplx& operator()(int k) { return value[k - 1]; }
+  const cplx& operator()(int k) const { return value[k - 1]; }
+};
+
+}  // namespace grating

@@ -1,0 +1,26 @@
+// Special functions of the kernels: machine constants, the exponential
+// integral E1 and the Faddeeva function w(z). All are pure functions, safe to
+// call from any number of threads.
+#pragma once
+#include <cstdint>
+
+namespace grating {
+
+// Integer machine constants by inquiry number 1..16 (PORT convention);
+// 0 for any other code.
+int32_t I1MACH(int32_t code);
+
+// Double machine constants: 1 smallest normal, 2 largest finite, 3 2^-53,
+// 4 2^-52, 5 log10(2); 0 for any other code.
+double D1MACH(int32_t code);
+
+// E1(x) for x > 0 by three rational approximations (relative error below
+// 1e-14). x <= 0 is outside the contract.
+double EXPINTE1(double x);
+
+// w(x + iy) = exp(-z^2) erfc(-iz), Poppe and Wijers' algorithm.
+// flag := 0, or -1 when the result would overflow (|x| or |y| > 5e153, or
+// the reflection for y < 0 overflows; re, im then hold a partial result).
+void FADDEEVA(double x, double y, double& re, double& im, int32_t& flag);
+
+}  // namespace grating
