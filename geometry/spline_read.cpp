@@ -230,8 +230,8 @@ int SPLINECHECK(SplineCurve& cv, CornerTable& ct, bool report, int profile, int 
   ymin = ext.ymin;
 
   int status = POLYCROSS(ct.kind, Ntot, table, table + Ntot);
-  if (status >= 0 && ct.kind == kKindIncludedSpline && turning_sum(x.data(), y.data(), n) >= 0.0 &&
-      status == 0)
+  // A body must run clockwise (total turning -2, in units of pi).
+  if (status == 0 && ct.kind == kKindIncludedSpline && turning_sum(x.data(), y.data(), n) >= 0.0)
     status = kSplineAnticlockwise;
 
   for (int j = 1; j <= n; ++j) {
