@@ -16,6 +16,7 @@
 #include "geometry/analytic_open.hpp"
 #include "geometry/fourier_profile.hpp"
 #include "geometry/polygon_profiles.hpp"
+#include "geometry/spline_read.hpp"
 #include "input/node_data.hpp"
 #include "input/profile_params.hpp"
 #include "input/structure_pass.hpp"
@@ -434,10 +435,55 @@ void polygon(Pass& pass, Profile& pr, bool inc) {
   finish_profile(pass, pr, BlockOrder::AfterLayer);
 }
 
-// The kinds whose check-pass readers are not in this build yet.
-[[noreturn]] void not_available(Pass& pass, int code, const char* what) {
-  check_fail(pass, code, std::string(what) + " profiles cannot be read by this build (profile " +
-                             int_text(pass.k + 1) + ")");
+// Spline profiles (kind 6) and spline bodies (kind 16).
+void spline(Pass& pass, Profile& pr) {
+  record_and_numbers(pass, pr, 5, 1);
+  const int m = analytic::trunc_or(pr.p[0], 0);
+  if (m <= 2) check_fail(pass, 1066, "Need more nodes for spline profile");
+  if (m >= 8096) check_fail(pass, 1066, "To much spline nodes");
+  if (pr.p[1] < 1.0) pr.p[1] = 0.0;  // no grading
+  if (pr.p[1] > 5.0) check_fail(pass, 1035, "Mesh grading parameter not ok!");
+  if (std::fabs(pr.p[2]) > 0.5) check_fail(pass, 1036, "Horizontal shift not ok!");
+  pr.p[3] = pr.p[2];
+  pr.p[2] = pr.p[1];
+  ProfileRecords& rec = profile_records();
+  size_table(pass, pr);
+  if (pr.table.size() < static_cast<std::size_t>(2 * m)) pr.table.resize(static_cast<std::size_t>(2 * m));
+  std::vector<int> marks(static_cast<std::size_t>(m), 0);
+  if (READSPLINE(rec.corners, m, pr.table.data(), pr.Np, marks.data()) != 0) fatal_error(1066);
+  if (rec.corners.kind == kKindIncludedSpline && pass.k == 0)
+    below_fail(pass, 1040, "There must be a profile below the included spline profile on position", true);
+  pr.data.assign(static_cast<std::size_t>(2 * m), 0.0);
+  double xext[2] = {0.0, 0.0};
+  int n = m;
+  const int number = pass.k + 1;
+  const int status = SPLINECHECK(spline_curve(), rec.corners, true, number, pr.nt, pr.p, n, pr.table.data(),
+                                 pr.data.data(), xext, marks.data(), pr.xtop, pr.upper, pr.lower);
+  if (status == kSplineSelfCrossing) {
+    curve_defect(pass, 1111, fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting spline profile !").str(),
+                 "Profile " + int_text(number) + " is a selfintersecting spline profile !");
+  } else if (status == kSplineAnticlockwise) {
+    // A body running anticlockwise is refused as the included polygon is.
+    curve_defect(pass, 1113,
+                 fmt::Record().A(" Corners of spline inclusion").I(number, 3).A(" not given in clockwise order !").str(),
+                 "Corners of spline inclusion " + int_text(number) + " not given in clockwise order!");
+  } else {
+    setup_refused(pass, status, 1066);
+  }
+  pr.kind = rec.corners.kind;
+  pr.spline_nodes = n;
+  inclusion_seen(pass, pr);
+  fmt::Record head;
+  head.A("Spline").I(n, 8).F(pr.p[2], 10, 4).F(pr.p[3], 10, 4).I(pr.Np, 6);
+  if (pr.w != 1000) head.I(pr.w, 6);
+  pass.results(head.str());
+  for (int j = 1; j <= n; ++j) {
+    const char* mark = marks[static_cast<std::size_t>(j - 1)] == 1 ? "   C" : "    ";
+    const double x = pr.data[static_cast<std::size_t>(j - 1)], y = pr.data[static_cast<std::size_t>(n + j - 1)];
+    pass.results(fmt::Record().A(mark).F(x, 18, 10).F(y, 18, 10).str());
+    pass.scratch(fmt::Record().A(mark).F(x, 20, 15).F(y, 20, 15).str());
+  }
+  finish_profile(pass, pr, BlockOrder::BeforeLayer);
 }
 
 }  // namespace
@@ -470,7 +516,7 @@ void run_kind(Pass& pass, Profile& pr) {
     case Keyword::LAM: lamellar(pass, pr); break;
     case Keyword::TRI: triangle(pass, pr); break;
     case Keyword::POL: polygon(pass, pr, false); break;
-    case Keyword::SPL: not_available(pass, 1066, "Spline");
+    case Keyword::SPL: spline(pass, pr); break;
     case Keyword::ELL: ellipse(pass, pr); break;
     case Keyword::REC: rectangle(pass, pr); break;
     case Keyword::FOU: fourier(pass, pr); break;
