@@ -369,16 +369,15 @@ TEST_F(MemLines, RewrittenLineCarriesAddressCountAndRest) {
   ASSERT_EQ(load(b, status), 0);
   EXPECT_EQ(status, 0);
   std::string line(b.c_str());
-  const std::string expected_tail = "   128 0.25 200";
-  ASSERT_EQ(line.substr(0, 8), "MEM     ");
-  EXPECT_EQ(line.substr(24, std::string::npos).substr(0, expected_tail.size()), expected_tail);
-  EXPECT_EQ(line.find_last_not_of(' ') + 1, 8 + 16 + expected_tail.size());
+  ASSERT_EQ(line.size(), 149u);  // blank-padded behind the text
+  const std::string address = line.substr(8, 16);
+  EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), "MEM     " + address + "   128 0.25 200");
   EXPECT_EQ(b[149], '\0');
   EXPECT_FALSE(units().is_open(kNodeDataUnit));
 
   // The address names a registered block holding the file's records.
   const double* block = nullptr;
-  ASSERT_EQ(resolve_block(line.data() + 8, 16, 128, block), BlockRefusal::None);
+  ASSERT_EQ(resolve_block(address.data(), 16, 128, block), BlockRefusal::None);
   EXPECT_EQ(block[0], NodeFile::x(1));
   EXPECT_EQ(block[128 + 127], NodeFile::y(128));
   EXPECT_EQ(block[6 * 128 + 5], NodeFile::col(7, 6));
