@@ -28,7 +28,12 @@ void EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& count
 // value = sum_{q=0..n} c_q E_{q+1}(X), deriv = -dvalue/dX = sum c_q E_q(X)
 // without the singular E_0 = e^-X/X when X <= 1e-10 (the kernels add their
 // own coincident terms). stop = -1 (value, deriv untouched) when X lies
-// beyond the cut-off, else 0. Distant images use n = max(nmin, N - X) terms.
+// beyond the cut-off, else 0.
+//
+// Every image takes all N terms (q = 0..N). Cutting distant images to
+// max(nmin, N - X) terms only holds the accuracy for kappa^2 d near 6: for
+// small kappa^2 d the first omitted term c_{n+1} E_{n+2}(X) reaches 1e-8 at
+// X of 5 while N is under 10. The extra terms cost a few multiply-adds.
 template <class C>
 inline void ewald_term(int32_t& stop, int32_t nmin, double X, C& value, C& deriv, int32_t N, double cutoff,
                        const C* coeffs) {
@@ -42,7 +47,7 @@ inline void ewald_term(int32_t& stop, int32_t nmin, double X, C& value, C& deriv
   deriv = X > 1e-10 ? C(e / X) : C(0.0);
   double E = EXPINTE1(X);
   value = C(E);
-  const int32_t n = std::max(nmin, static_cast<int32_t>(N - X));
+  const int32_t n = std::max(nmin, N);
   for (int32_t i = 1; i <= n; ++i) {
     deriv += coeffs[i - 1] * E;
     E = (e - X * E) / i;  // E_{i+1} = (e^-X - X E_i)/i

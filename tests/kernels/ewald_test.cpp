@@ -1,6 +1,6 @@
 // Ewald set-up records and the spatial term of one image, the latter
-// against the integral representation sum_{q<=n} c_q E_{q+1}(X) =
-// int_0^1 exp(-X/s) sum_{q<=n} (a d s)^q/q! ds/s, by Gauss-Legendre panels.
+// against the integral representation sum_{q<=N} c_q E_{q+1}(X) =
+// int_0^1 exp(-X/s) sum_{q<=N} (a d s)^q/q! ds/s, by Gauss-Legendre panels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,8 +117,7 @@ TEST(Ewald, ImageTermMatchesIntegralRepresentation) {
       EWALDTERMC(stop, n.nmin, cplx(p.adRe, p.adIm), X, value, deriv, n.N, p.xmax, c.c);
       ASSERT_EQ(stop, 0);
       const long double LX = X;
-      // Distant images keep only max(nmin, N - X) Taylor terms.
-      const int terms = std::max<int>(n.nmin, static_cast<int>(n.N - X));
+      const int terms = n.N;  // every image keeps all N Taylor terms
       auto partial_exp = [&](long double s) {
         lcplx sum = 1, t = 1;
         for (int q = 1; q <= terms; ++q) sum += (t *= ad * s / static_cast<long double>(q));

@@ -1,0 +1,564 @@
+// Quasi-periodic kernels: one generic evaluation (mode series for far pairs,
+// Ewald's splitting for near ones) that yields the sums of the six-value
+// record; the four-value kernels are its first four values with
+// (a6, a7, a10, a11) = (cy1, cy2, cx1, cx2). Templates choose real or
+// complex tables and skip the sums a kernel does not return.
+#include "kernels/green.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "kernels/ewald.hpp"
+#include "kernels/kernel_params.hpp"
+#include "kernels/special_functions.hpp"
+
+namespace grating {
+
+namespace {
+
+constexpr cplx I(0.0, 1.0);
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// An image with z = E^2 r^2 at or below this coincides with the point.
+constexpr double kCoincident = 1e-10;
+// Caps that end the image and mode loops should non-finite input keep the
+// stopping tests from ever holding; finite input stops long before.
+constexpr int kMaxImages = 1000000;
+constexpr int kMaxModes = 10000000;
+
+// ---- orders: exponent beta and 1/beta of order alpha + m ------------------
+
+// Real tables: a stored exponent b >= 0 propagates; b < 0 stands for i|b|
+// with reciprocal i*r. Orders beyond the table are evanescent.
+struct RealOrders {
+  const double* t;
+  int32_t nsum, nsum2, nsum3;
+  double k2;
+  cplx b0, r0;
+  RealOrders(const double* table, const KernelMedium& md, const KernelConstants& kc, cplx kappa2)
+      : t(table), nsum(md.nsum), nsum2(md.nsum2), nsum3(md.nsum3), k2(kappa2.real()) {
+    stored(kc.c[0], kc.c[1], b0, r0);
+  }
+  static void stored(double b, double r, cplx& beta, cplx& rec) {
+    if (b >= 0.0) {
+      beta = b;
+      rec = r;
+    } else {
+      beta = cplx(0.0, -b);
+      rec = cplx(0.0, r);
+    }
+  }
+  // dir -1: order alpha - n, +1: alpha + n.
+  void at(int n, int dir, double xi, cplx& beta, cplx& rec) const {
+    if (n <= nsum) {
+      stored(t[(dir < 0 ? 0 : nsum) + n - 1], t[(dir < 0 ? nsum2 : nsum3) + n - 1], beta, rec);
+    } else {
+      const double g = std::sqrt(xi * xi - k2);
+      beta = cplx(0.0, g);
+      rec = cplx(0.0, -1.0 / g);
+    }
+  }
+  // Whether a tabulated order propagates (for the incoming-wave correction).
+  static bool propagating(const cplx& beta) { return beta.imag() == 0.0; }
+};
+
+struct ComplexOrders {
+  const cplx* t;
+  int32_t nsum, nsum2, nsum3;
+  cplx k2;
+  cplx b0, r0;
+  ComplexOrders(const cplx* table, const KernelMedium& md, const KernelConstants& kc, cplx kappa2)
+      : t(table), nsum(md.nsum), nsum2(md.nsum2), nsum3(md.nsum3), k2(kappa2),
+        b0(kc.c[0], kc.c[1]), r0(kc.c[2], kc.c[3]) {}
+  void at(int n, int dir, double xi, cplx& beta, cplx& rec) const {
+    if (n <= nsum) {
+      beta = t[(dir < 0 ? 0 : nsum) + n - 1];
+      rec = t[(dir < 0 ? nsum2 : nsum3) + n - 1];
+    } else {
+      beta = std::sqrt(k2 - xi * xi);
+      if (beta.imag() < 0.0) beta = -beta;
+      CRECIP(rec, beta);
+    }
+  }
+};
+
+// e^{i beta y}, without trigonometry for evanescent real-path orders.
+inline cplx exp_i(const cplx& beta, double y) {
+  if (beta.real() == 0.0) return std::exp(-beta.imag() * y);
+  const double a = beta.real() * y;
+  const cplx ph(std::cos(a), std::sin(a));
+  return beta.imag() == 0.0 ? ph : ph * std::exp(-beta.imag() * y);
+}
+
+inline cplx faddeeva(cplx z) {
+  double re, im;
+  int32_t flag;
+  FADDEEVA(z.real(), z.imag(), re, im, flag);
+  return cplx(re, im);
+}
+
+// ---- the sums of one evaluation ---------------------------------------------
+
+// Mode-type sums with the phase p (plus) and its conjugate (minus): G (value
+// sums), A (y-derivative sums), X (x-derivative sums); image sums P, P', Q,
+// R, B, N of the Ewald splitting.
+struct Sums {
+  cplx G, A, X, Gm, Am, Xm;
+  cplx P, Pp, Q, R, B, N;
+};
+
+// The geometric coefficients in six-value form.
+struct Coefs {
+  double a6, a7, a8, a9, a10, a11;
+  double Y, absY, sigma;
+};
+
+template <bool Swap>
+inline void add_mode(Sums& s, const cplx& p, double xi, const cplx& g, const cplx& a) {
+  const cplx pg = p * g;
+  s.G += pg;
+  s.A += p * a;
+  s.X += xi * pg;
+  if constexpr (Swap) {
+    const cplx pc = std::conj(p);
+    const cplx pcg = pc * g;
+    s.Gm += pcg;
+    s.Am += pc * a;
+    s.Xm += xi * pcg;
+  }
+}
+
+// Mode series over |m| <= mPair: term e r (value), e (y-derivative).
+template <class Orders, bool Swap>
+void mode_series(const Orders& ord, double alpha, int32_t minusU, double dx, double y, int32_t mPair, Sums& s) {
+  const cplx start = std::polar(1.0, minusU * dx);
+  const cplx stepPlus = std::polar(1.0, dx), stepMinus = std::conj(stepPlus);
+  {
+    const cplx e = exp_i(ord.b0, y);
+    add_mode<Swap>(s, start, alpha, e * ord.r0, e);
+  }
+  cplx pm = start, pp = start, beta, rec;
+  for (int n = 1; n <= mPair; ++n) {
+    pm *= stepMinus;
+    const double xm = alpha - n;
+    ord.at(n, -1, xm, beta, rec);
+    cplx e = exp_i(beta, y);
+    add_mode<Swap>(s, pm, xm, e * rec, e);
+    pp *= stepPlus;
+    const double xp = alpha + n;
+    ord.at(n, +1, xp, beta, rec);
+    e = exp_i(beta, y);
+    add_mode<Swap>(s, pp, xp, e * rec, e);
+  }
+}
+
+// Number of orders the series needs for accuracy eps at height y > 0.
+int32_t series_length(double reK2, double alpha, double y, double L, bool complexForm) {
+  double m;
+  if (!complexForm || reK2 > 0.0) {
+    const double g = (std::log(1.0 - std::exp(-0.5 * y)) - L) / y;
+    m = std::fabs(alpha) + std::sqrt(reK2 + g * g);
+  } else {
+    const double g = (std::log(1.0 - std::exp(-y)) - L) / y;
+    m = std::fabs(alpha) + std::sqrt(reK2 + std::max(g * g, 1.0 - reK2));
+  }
+  return static_cast<int32_t>(std::min(m, static_cast<double>(kMaxModes)));
+}
+
+// ---- Ewald splitting ------------------------------------------------------------
+
+// The Ewald record in one form for both paths.
+struct Ewald {
+  double d, sqrtd, e2, eps, xmax, c2pi, s2pi;
+  cplx ad, halfExpAd;
+};
+inline Ewald ewald_view(const EwaldParams& p) {
+  return {p.d, p.sqrtd, p.e2, p.eps, p.xmax, p.cos2pis, p.sin2pis, cplx(p.ad), cplx(0.5 * std::exp(p.ad))};
+}
+inline Ewald ewald_view(const EwaldParamsComplex& p) {
+  return {p.d,    p.sqrtd,   p.e2, p.eps, p.xmax, p.cos2pis, p.sin2pis, cplx(p.adRe, p.adIm),
+          cplx(p.halfExpAdRe, p.halfExpAdIm)};
+}
+
+// Spectral part: mode terms with the Faddeeva function, from m = 0 outwards
+// in each direction until e^{-xi^2 d} < eps/2/|H| (tested only where z- lies
+// in the closed upper half plane).
+template <class Orders, bool Swap>
+void ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, double y, const Ewald& ew, double eps,
+                 Sums& s) {
+  const double E = std::sqrt(ew.e2);
+  const double yE = y * E;
+  const cplx H = ew.halfExpAd * std::exp(-y * y * ew.e2);
+  const double limit = 0.5 * eps / std::abs(H);
+  // One order; returns false when the direction ends here.
+  auto order = [&](const cplx& p, double xi, const cplx& beta, const cplx& rec, bool test) {
+    const double decay = std::exp(-xi * xi * ew.d);
+    const cplx zc = beta * ew.sqrtd;
+    const bool upper = zc.imag() - yE >= 0.0;  // z- in the closed upper half plane
+    if (test && upper && decay < limit) return false;
+    const cplx K0 = H * decay;
+    cplx g, a;
+    if (y == 0.0) {
+      g = 2.0 * rec * (K0 * faddeeva(zc));
+      a = 0.0;
+    } else {
+      const cplx kwp = K0 * faddeeva(cplx(zc.real(), zc.imag() + yE));
+      const cplx zm(zc.real(), zc.imag() - yE);
+      // Below the real axis w(z) = 2 e^{-z^2} - w(-z); K0 2 e^{-z^2} is the plain mode term e^{i beta y}.
+      const cplx kwm = upper ? K0 * faddeeva(zm) : exp_i(beta, y) - K0 * faddeeva(-zm);
+      g = rec * (kwp + kwm);
+      a = kwm - kwp;
+    }
+    add_mode<Swap>(s, p, xi, g, a);
+    return true;
+  };
+  const cplx start = std::polar(1.0, minusU * dx);
+  order(start, alpha, ord.b0, ord.r0, false);
+  const cplx stepPlus = std::polar(1.0, dx), stepMinus = std::conj(stepPlus);
+  cplx beta, rec;
+  cplx p = start;
+  for (int n = 1; n <= kMaxModes; ++n) {
+    p *= stepMinus;
+    const double xi = alpha - n;
+    ord.at(n, -1, xi, beta, rec);
+    if (!order(p, xi, beta, rec, true)) break;
+  }
+  p = start;
+  for (int n = 1; n <= kMaxModes; ++n) {
+    p *= stepPlus;
+    const double xi = alpha + n;
+    ord.at(n, +1, xi, beta, rec);
+    if (!order(p, xi, beta, rec, true)) break;
+  }
+}
+
+// Spatial part: lattice images x~ -+ 2 pi j until the image cut-off.
+template <class C, bool Six, bool Swap>
+void ewald_images(bool piece, double dx, const Coefs& c, const Ewald& ew, const EwaldCounts& ec, const C* coeffs,
+                  Sums& s) {
+  const double y = c.absY;
+  const cplx bloch(ew.c2pi, ew.s2pi);
+  double xt = dx;
+  cplx o0 = 1.0;
+  if (dx > std::numbers::pi) {
+    xt = dx - kTwoPi;
+    o0 = bloch;
+  } else if (dx < -std::numbers::pi) {
+    xt = dx + kTwoPi;
+    o0 = std::conj(bloch);
+  }
+  const double kt = c.a11 * c.a6 - c.a10 * c.a7;  // cross product of the two tangents
+  // Returns false at the first image beyond the cut-off.
+  auto image = [&](double Xj, const cplx& o) {
+    const double z = (Xj * Xj + y * y) * ew.e2;
+    C F0, F1;
+    int32_t stop;
+    ewald_term(stop, ec.nmin, z, F0, F1, ec.N, ew.xmax, coeffs);
+    if (stop == -1) return false;
+    const cplx oc = std::conj(o);
+    const double gQ = c.a6 * y - c.a10 * Xj;
+    s.P += F0 * o;
+    s.Q += (gQ * F1) * o;
+    double gR = 0.0, gB = 0.0, gN = 0.0;
+    if constexpr (Swap) {
+      gR = c.a11 * Xj - c.a7 * y;
+      s.Pp += F0 * oc;
+      s.R += (gR * F1) * oc;
+    }
+    if constexpr (Six) {
+      gB = -(c.a8 * Xj + c.a10 * c.Y);
+      s.B += (gB * F1) * o;
+      if constexpr (Swap) {
+        gN = c.a9 * Xj + c.a11 * c.Y;
+        s.N += (gN * F1) * oc;
+      }
+    }
+    if (z <= kCoincident) {
+      const double T = std::exp(-z) / z;
+      if constexpr (Six) {
+        s.B += (gB * T) * o;
+        if constexpr (Swap) s.N += (gN * T) * oc;
+      }
+      if (piece) {
+        s.Q += (T * gQ) * o;
+        if constexpr (Swap) s.R += (T * gR) * oc;
+      } else if (std::fabs(kt) > ew.eps) {
+        // Curvature limit along the curve. Its denominator t . offset
+        // vanishes for an offset normal to the tangent, where no such limit
+        // exists: the term is then left out, as for parallel tangents.
+        const double scale = ew.eps * (std::fabs(Xj) + y);
+        const double lim = kt * 2.0 * ew.d * std::exp(-z);
+        const double dQ = c.a6 * Xj + c.a10 * y;
+        if (std::fabs(dQ) > scale * (std::fabs(c.a6) + std::fabs(c.a10))) s.Q += (lim / dQ) * o;
+        if constexpr (Swap) {
+          const double dR = c.a7 * Xj + c.a11 * y;
+          if (std::fabs(dR) > scale * (std::fabs(c.a7) + std::fabs(c.a11))) s.R += (lim / dR) * oc;
+        }
+      }
+    }
+    return true;
+  };
+  const cplx stepUp = bloch, stepDown = std::conj(bloch);
+  cplx o = o0;
+  for (int j = 0; j < kMaxImages; ++j) {
+    if (!image(xt - kTwoPi * j, o)) break;
+    o *= stepUp;
+  }
+  o = o0;
+  for (int j = 1; j < kMaxImages; ++j) {
+    o *= stepDown;
+    if (!image(xt + kTwoPi * j, o)) break;
+  }
+}
+
+// ---- the incoming-wave correction (medium switch -1) --------------------------
+
+// Switches the propagating orders |m| <= M-1 from e^{i beta y} to
+// -e^{-i beta y}: added to the mode-type sums before assembly.
+template <bool Swap>
+void incoming_correction(const RealOrders& ord, double alpha, int32_t minusU, int32_t M, double dx, double y,
+                         Sums& s) {
+  auto corr = [&](const cplx& p, double xi, const cplx& beta, const cplx& rec) {
+    if (!RealOrders::propagating(beta)) return;
+    const double cs = std::cos(beta.real() * y), sn = std::sin(beta.real() * y);
+    add_mode<Swap>(s, p, xi, -2.0 * cs * rec, cplx(0.0, -2.0 * sn));
+  };
+  const cplx start = std::polar(1.0, minusU * dx);
+  const cplx stepPlus = std::polar(1.0, dx), stepMinus = std::conj(stepPlus);
+  corr(start, alpha, ord.b0, ord.r0);
+  // Orders beyond the table are evanescent; kernel set-up guarantees M < nsum.
+  const int32_t last = std::min(M - 1, ord.nsum);
+  cplx pm = start, pp = start, beta, rec;
+  for (int n = 1; n <= last; ++n) {
+    pm *= stepMinus;
+    ord.at(n, -1, alpha - n, beta, rec);
+    corr(pm, alpha - n, beta, rec);
+    pp *= stepPlus;
+    ord.at(n, +1, alpha + n, beta, rec);
+    corr(pp, alpha + n, beta, rec);
+  }
+}
+
+// ---- one evaluation -------------------------------------------------------------
+
+// Values 1..6 from the sums; imageScale = 2E^2, bloch = e^{-i nu X}.
+template <bool Six, bool Swap>
+void assemble(const Sums& s, const Coefs& c, double imageScale, const cplx& bloch, cplx* v) {
+  const cplx bs = imageScale * bloch;
+  v[0] = -bloch * s.P - I * s.G;
+  v[1] = bs * s.Q + c.a6 * s.A - c.a10 * s.X;
+  if constexpr (Swap) {
+    const cplx bc = std::conj(bloch), bcs = imageScale * bc;
+    v[2] = -bc * s.Pp - I * s.Gm;
+    v[3] = bcs * s.R - c.a7 * s.Am - c.a11 * s.Xm;
+    if constexpr (Six) v[5] = -bcs * s.N + c.a9 * s.Xm - c.sigma * c.a11 * s.Am;
+  }
+  if constexpr (Six) v[4] = -bs * s.B + c.a8 * s.X + c.sigma * c.a10 * s.A;
+}
+
+enum class Path { Dispatch, SeriesOnly, EwaldOnly };
+
+// The whole kernel: dispatch, sums, optional correction, assembly into v.
+// mPairForced is the series length for Path::SeriesOnly.
+template <class Orders, class EP, class C, bool Six, bool Swap, bool ComplexForm>
+void evaluate(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& c, double alpha,
+              const KernelMedium& md, const EP& ep, const EwaldCounts& ec, const C* coeffs, double eps, cplx* v,
+              Path path = Path::Dispatch, int32_t mPairForced = 0, bool correct = true) {
+  Sums s{};
+  const double y = c.absY;
+  const double L = -std::log(0.5 * eps);
+  const double q = ComplexForm ? std::abs(kappa2) : kappa2.real();
+  const bool far = path == Path::SeriesOnly || (path == Path::Dispatch && 20.0 * q * y * y > L);
+  double imageScale = 0.0;
+  if (far) {
+    const int32_t mPair = path == Path::SeriesOnly ? mPairForced : series_length(kappa2.real(), alpha, y, L, ComplexForm);
+    mode_series<Orders, Swap>(ord, alpha, md.minusU, X, y, mPair, s);
+  } else {
+    const Ewald ew = ewald_view(ep);
+    ewald_images<C, Six, Swap>(piece, X, c, ew, ec, coeffs, s);
+    ewald_modes<Orders, Swap>(ord, alpha, md.minusU, X, y, ew, eps, s);
+    imageScale = 2.0 * ew.e2;
+  }
+  if constexpr (!ComplexForm) {
+    if (correct && md.switchWord == -1) incoming_correction<Swap>(ord, alpha, md.minusU, md.M, X, y, s);
+  }
+  const double nu = md.u + alpha;
+  assemble<Six, Swap>(s, c, imageScale, std::polar(1.0, -nu * X), v);
+}
+
+inline Coefs four_value_coefs(double y, double cy1, double cy2, double cx1, double cx2) {
+  return {cy1, cy2, 0.0, 0.0, cx1, cx2, y, y, 1.0};
+}
+inline Coefs six_value_coefs(double Y, double absY, double a6, double a7, double a8, double a9, double a10,
+                             double a11) {
+  return {a6, a7, a8, a9, a10, a11, Y, absY, Y >= 0.0 ? 1.0 : -1.0};  // -0 counts as Y >= 0
+}
+
+// Four-value record from the six-value evaluation.
+template <class Orders, class EP, class C, bool Swap, bool ComplexForm>
+void four_values(const Orders& ord, cplx kappa2, int32_t piece, double dx, double y, double cy1, double cy2,
+                 double cx1, double cx2, double alpha, const KernelMedium& md, KernelValues4& values, const EP& ep,
+                 const EwaldCounts& ec, const C* coeffs, double eps, Path path = Path::Dispatch,
+                 int32_t mPair = 0, bool correct = true) {
+  cplx v[6];
+  evaluate<Orders, EP, C, false, Swap, ComplexForm>(ord, kappa2, piece & 1, dx, four_value_coefs(y, cy1, cy2, cx1, cx2),
+                                                    alpha, md, ep, ec, coeffs, eps, v, path, mPair, correct);
+  values.value[0] = v[0];
+  values.value[1] = v[1];
+  if constexpr (Swap) {
+    values.value[2] = v[2];
+    values.value[3] = v[3];
+  }
+}
+
+const EwaldParams kNoEwald{};
+const EwaldParamsComplex kNoEwaldC{};
+const EwaldCounts kNoCounts{};
+
+}  // namespace
+
+// ---- four-value kernels -----------------------------------------------------------
+
+void GREEN1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
+             double cx2, double alpha, const KernelMedium& medium, const double* table,
+             const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep, const EwaldCounts& ec,
+             const EwaldCoefficients& eco, double eps) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  four_values<RealOrders, EwaldParams, double, false, false>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha,
+                                                            medium, values, ep, ec, eco.c, eps);
+}
+
+void GREENMAT1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double,
+                double cx1, double cx2, double alpha, const KernelMedium& medium, const double* table,
+                const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep,
+                const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  four_values<RealOrders, EwaldParams, double, true, false>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha,
+                                                           medium, values, ep, ec, eco.c, eps);
+}
+
+void GREEN1C(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
+             double cx2, double alpha, const KernelMedium& medium, const cplx* table,
+             const KernelConstants& constants, KernelValues4& values, const EwaldParamsComplex& ep,
+             const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
+  const ComplexOrders ord(table, medium, constants, kappa2);
+  four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2,
+                                                                   alpha, medium, values, ep, ec, eco.c, eps);
+}
+
+void EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2, double cx1,
+             double cx2, KernelValues4& values, const KernelMedium& medium, const double* table,
+             const KernelConstants& constants, const EwaldParams& ep, const EwaldCounts& ec,
+             const EwaldCoefficients& eco, double eps) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  four_values<RealOrders, EwaldParams, double, false, false>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2,
+                                                            s - medium.u, medium, values, ep, ec, eco.c, eps,
+                                                            Path::EwaldOnly, 0, false);
+}
+
+void RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
+                   int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
+                   const KernelConstants& constants) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  four_values<RealOrders, EwaldParams, double, false, false>(ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha,
+                                                            medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
+                                                            Path::SeriesOnly, mPair, false);
+}
+
+void RAYLEIGHSERR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
+                  int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
+                  const KernelConstants& constants) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  four_values<RealOrders, EwaldParams, double, true, false>(ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha,
+                                                           medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
+                                                           Path::SeriesOnly, mPair, false);
+}
+
+void RAYLEIGHSERC(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
+                  int32_t mPair, KernelValues4& values, const KernelMedium& medium, const cplx* table,
+                  const KernelConstants& constants) {
+  const ComplexOrders ord(table, medium, constants, kappa2);
+  four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha,
+                                                                   medium, values, kNoEwaldC, kNoCounts, nullptr,
+                                                                   1.0, Path::SeriesOnly, mPair);
+}
+
+void RAYLEIGHCORR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
+                  KernelValues4& values, const KernelMedium& medium, const double* table,
+                  const KernelConstants& constants) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  Sums s{};
+  incoming_correction<true>(ord, alpha, medium.minusU, medium.M, dx, y, s);
+  cplx v[6];
+  assemble<false, true>(s, four_value_coefs(y, cy1, cy2, cx1, cx2), 0.0, std::polar(1.0, -(medium.u + alpha) * dx),
+                        v);
+  for (int k = 0; k < 4; ++k) values.value[k] += v[k];
+}
+
+// ---- six-value kernels --------------------------------------------------------------
+
+void GREEN3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
+             double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
+             const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep, const EwaldCounts& ec,
+             const EwaldCoefficients& eco, double eps) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  evaluate<RealOrders, EwaldParams, double, true, false, false>(ord, kappa2, piece & 1, X,
+                                                                six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11),
+                                                                alpha, medium, ep, ec, eco.c, eps, values.value);
+}
+
+void GREENMAT3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
+                double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
+                const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep,
+                const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  evaluate<RealOrders, EwaldParams, double, true, true, false>(ord, kappa2, piece & 1, X,
+                                                               six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11),
+                                                               alpha, medium, ep, ec, eco.c, eps, values.value);
+}
+
+void GREEN3C(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
+             double a9, double a10, double a11, double alpha, const KernelMedium& medium, const cplx* table,
+             const KernelConstants& constants, KernelValues6& values, const EwaldParamsComplex& ep,
+             const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
+  const ComplexOrders ord(table, medium, constants, kappa2);
+  evaluate<ComplexOrders, EwaldParamsComplex, cplx, true, true, true>(
+      ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c,
+      eps, values.value);
+}
+
+// ---- piece tests ----------------------------------------------------------------------
+
+void CORNERBETWEEN(int32_t& flag, int32_t i, int32_t j, int32_t stride, int32_t count, const int32_t* cornerRows) {
+  flag = 0;
+  if (count <= 0) return;
+  const int32_t lo = stride * (std::min(i, j) - 1) + 1, hi = stride * (std::max(i, j) - 1) + 1;
+  bool between = false;
+  for (int32_t k = 0; k < count; ++k) between = between || (cornerRows[k] > lo && cornerRows[k] < hi);
+  if (!between) return;
+  // Every corner inside [lo, hi]: the nodes are joined across the seam by a smooth piece.
+  const bool allInside = cornerRows[count - 1] <= hi && cornerRows[0] >= lo;
+  flag = allInside ? 0 : 1;
+}
+
+void SAMEPIECE(int32_t& flag, double t, double s, int32_t count, const double* cornerParams) {
+  flag = 0;
+  const double tol = D1MACH(4);
+  int32_t kt = count + 1, ks = count + 1;
+  for (int32_t k = 1; k <= count; ++k) {
+    if (std::fabs(t - cornerParams[k - 1]) <= tol) return;  // t sits on a corner
+    if (cornerParams[k - 1] > t) {
+      kt = k;
+      break;
+    }
+  }
+  for (int32_t k = 1; k <= count; ++k) {
+    if (cornerParams[k - 1] > s) {
+      ks = k;
+      break;
+    }
+  }
+  flag = (kt != ks && std::abs(kt - ks) != count) ? 1 : 0;
+}
+
+}  // namespace grating
