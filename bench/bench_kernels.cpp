@@ -57,3 +57,96 @@ void BM_ZHANKEL01(benchmark::State& state) {
 BENCHMARK(BM_ZHANKEL01);
 
 }  // namespace
+
+// ---- kernel calls: series (far) and Ewald (near) paths, real and complex ----
+
+#include <complex>
+#include <stdexcept>
+
+#include "kernels/ewald.hpp"
+#include "kernels/green.hpp"
+#include "kernels/kernel_params.hpp"
+
+namespace {
+
+struct BenchMedium {
+  KernelCommon kc;
+  std::vector<double> table, lower, work;
+  EwaldParams ep;
+  EwaldParamsComplex epc;
+  EwaldCounts ec;
+  EwaldCoefficients eco;
+  EwaldCoefficientsComplex ecoc;
+  cplx k2;
+  double eps = 1e-8;  // the run's kernel accuracy
+  explicit BenchMedium(cplx kappa2) : table(16000), lower(16000), work(16000), k2(kappa2) {
+    kc.lower.switchWord = 1;
+    int32_t code, nterms;
+    KERNPARAM(kc, true, 0.37, 1.0, k2, 1.0, work.data(), 0, code, 2000, nterms, table.data(), lower.data(), eps);
+    if (code != 0) throw std::runtime_error("set-up");
+    if (kc.upper.complexFlag) {
+      EWALDINITC(k2, 0.37, epc, ec, ecoc, eps);
+    } else {
+      EWALDINITR(k2.real(), 0.37, ep, ec, eco, eps);
+    }
+  }
+};
+
+// Arg 0: y offset (0.9 far / series, 0.2 near / Ewald for kappa^2 = 5.3).
+void BM_GREENMAT1R(benchmark::State& state) {
+  static const BenchMedium m(5.3);
+  const double y = state.range(0) / 10.0;
+  KernelValues4 v;
+  size_t i = 0;
+  for (auto _ : state) {
+    const double dx = -3.0 + 0.37 * (i++ & 15);
+    GREENMAT1R(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper, m.table.data(),
+               m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps);
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_GREENMAT1R)->Arg(9)->Arg(2)->ArgName("y10");
+
+void BM_GREEN1C(benchmark::State& state) {
+  static const BenchMedium m(cplx(5.3, 0.4));
+  const double y = state.range(0) / 10.0;
+  KernelValues4 v;
+  size_t i = 0;
+  for (auto _ : state) {
+    const double dx = -3.0 + 0.37 * (i++ & 15);
+    GREEN1C(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper,
+            reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc, m.eps);
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_GREEN1C)->Arg(9)->Arg(2)->ArgName("y10");
+
+void BM_GREENMAT3R(benchmark::State& state) {
+  static const BenchMedium m(5.3);
+  const double y = state.range(0) / 10.0;
+  KernelValues6 v;
+  size_t i = 0;
+  for (auto _ : state) {
+    const double dx = -3.0 + 0.37 * (i++ & 15);
+    GREENMAT3R(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper, m.table.data(),
+               m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps);
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_GREENMAT3R)->Arg(9)->Arg(2)->ArgName("y10");
+
+void BM_GREEN3C(benchmark::State& state) {
+  static const BenchMedium m(cplx(5.3, 0.4));
+  const double y = state.range(0) / 10.0;
+  KernelValues6 v;
+  size_t i = 0;
+  for (auto _ : state) {
+    const double dx = -3.0 + 0.37 * (i++ & 15);
+    GREEN3C(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper,
+            reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc, m.eps);
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_GREEN3C)->Arg(9)->Arg(2)->ArgName("y10");
+
+}  // namespace
