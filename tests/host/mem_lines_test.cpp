@@ -2,6 +2,7 @@
 #include "host/mem_lines.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -75,7 +76,7 @@ TEST(ExpandMemLines, TextsWithoutMemLinesOnlyGainLineEnds) {
 }
 
 TEST(ExpandMemLines, MemLineBecomesTrimmedMemLine) {
-  const std::string file = (std::filesystem::temp_directory_path() / "gi_mem_lines.dat").string();
+  const std::string file = (std::filesystem::temp_directory_path() / ("gi_mem_lines." + std::to_string(::getpid()) + ".dat")).string();
   std::ofstream(file) << node_file(64);
   int code = 0;
   const std::string out = expand("PLA\n1.0 2.25\nmem " + file + " 0.25 40\n1.0 1.0", code);

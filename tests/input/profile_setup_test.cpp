@@ -4,6 +4,7 @@
 #include "input/profile_setup.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,7 @@ constexpr int kUnit = 15;
 class ProfSetup : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (fs::temp_directory_path() / "profsetup_scratch.txt").string();
+    path_ = (fs::temp_directory_path() / ("profsetup_scratch." + std::to_string(::getpid()) + ".txt")).string();
     std::ofstream(path_) << "PROFILES\n"
                             "PLA\n"
                             "50 2.25 1 #\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/units.hpp"
 
 namespace grating::testing_support {
@@ -21,7 +23,8 @@ class ConsoleCapture {
  public:
   static constexpr int kUnit = 66;
   explicit ConsoleCapture(const std::string& name)
-      : path_((std::filesystem::temp_directory_path() / name).string()) {
+      // The process id keeps parallel test processes apart.
+      : path_((std::filesystem::temp_directory_path() / (name + "." + std::to_string(::getpid()))).string()) {
     units().open(kUnit, path_, OpenStatus::Replace);
     saved_ = unit_table().console.exchange(kUnit);
   }
