@@ -20,8 +20,8 @@
 #include "input/layers.hpp"
 #include "input/profile_params.hpp"
 #include "input/structure_pass.hpp"
-#include "solver/console_blocks.hpp"
-#include "solver/profile_files.hpp"
+#include "input/console_blocks.hpp"
+#include "input/profile_files.hpp"
 
 namespace grating {
 

@@ -20,7 +20,7 @@
 #include "input/node_data.hpp"
 #include "input/profile_params.hpp"
 #include "input/structure_pass.hpp"
-#include "solver/console_blocks.hpp"
+#include "input/console_blocks.hpp"
 
 namespace grating::structure_detail {
 

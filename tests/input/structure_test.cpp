@@ -14,7 +14,7 @@
 #include "common/errors.hpp"
 #include "common/log.hpp"
 #include "common/units.hpp"
-#include "tests/solver/console_capture.hpp"
+#include "tests/input/console_capture.hpp"
 
 namespace grating {
 namespace {

@@ -1,5 +1,5 @@
 // Console blocks of the grating structure (see console_blocks.hpp).
-#include "solver/console_blocks.hpp"
+#include "input/console_blocks.hpp"
 
 #include <cmath>
 #include <string>

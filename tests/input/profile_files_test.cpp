@@ -1,5 +1,5 @@
 // Profile data files and plot points.
-#include "solver/profile_files.hpp"
+#include "input/profile_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/solver/console_capture.hpp"
+#include "tests/input/console_capture.hpp"
 
 namespace grating {
 namespace {

@@ -1,13 +1,13 @@
 // Console blocks of the structure: layouts of the profile and material
 // blocks, checked against lines composed by hand.
-#include "solver/console_blocks.hpp"
+#include "input/console_blocks.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/solver/console_capture.hpp"
+#include "tests/input/console_capture.hpp"
 
 namespace grating {
 namespace {

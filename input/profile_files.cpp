@@ -1,5 +1,5 @@
 // Profile data files and plot points (see profile_files.hpp).
-#include "solver/profile_files.hpp"
+#include "input/profile_files.hpp"
 
 #include "common/fortran_format.hpp"
 #include "common/units.hpp"
