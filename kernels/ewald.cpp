@@ -28,8 +28,11 @@ int32_t taylor_coefficients(C ad, int32_t nmin, double eps, C* c) {
 }
 
 // Argument beyond which the leading omitted term of an image is below eps/2.
+// Every image carries c_0 = 1 as well: for |kappa^2 d| < 1 the coefficient
+// c_{nmin-1} = kappa^2 d understates the image (kappa^2 = 1e-4, eps = 1e-8
+// would drop images of size 1e-6), so the larger of the two leads.
 double image_cutoff(double cLead, int32_t nmin, double eps) {
-  return -std::log(0.5 * eps / cLead) - std::log(static_cast<double>(nmin - 1));
+  return -std::log(0.5 * eps / std::max(cLead, 1.0)) - std::log(static_cast<double>(nmin - 1));
 }
 
 }  // namespace

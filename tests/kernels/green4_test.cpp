@@ -43,7 +43,7 @@ struct SeriesCase {
 const SeriesCase kSeriesCases[] = {
     {5.3, 0.37, 60},  {5.3, 2.37, 60},           {0.05, 0.3, 60},      {cplx(1.5, 2.5), 0.1, 60},
     {-3.0, 0.3, 60},  {cplx(7.3, 0.5), -1.2, 60}, {2.0, 0.37, 5},       {cplx(2.0, 0.01), 0.37, 5},
-    {30.0, 0.5, 60},  {cplx(0.4, 0.0), -0.5, 60}, {cplx(60.0, 3.0), 0.2, 60}};
+    {30.0, 0.5, 60},  {cplx(0.4, 0.0), -0.5, 60}, {cplx(60.0, 3.0), 0.2, 60}, {1e-4, 0.3, 60}};
 
 TEST(Green4, AgreesWithDirectModeSumAcrossTheSwitch) {
   for (const SeriesCase& sc : kSeriesCases) {
@@ -51,8 +51,10 @@ TEST(Green4, AgreesWithDirectModeSumAcrossTheSwitch) {
     const double q = m.complex() ? std::abs(sc.k2) : sc.k2.real();
     const double ySwitch = std::sqrt(-std::log(0.5e-13) / (20.0 * q));
     for (double f : {0.3, 0.8, 0.999, 1.001, 1.5, 3.0}) {
-      const double y = f * ySwitch;
-      if (y < 0.02 || y > 12.0) continue;  // the direct sum needs e^{-N y} small; the value e^{-g y} not tiny
+      double y = f * ySwitch;
+      // The direct sum needs e^{-N y} small: for tiny kappa^2 (switch far out) take y = 3 f.
+      if (y > 12.0) y = 3.0 * f;
+      if (y < 0.02) continue;
       for (double dx : {0.7, -2.9, 3.5, -4.0, 0.0}) {
         const double cy1 = 0.3, cy2 = -0.8, cx1 = 0.45, cx2 = 1.1;
         const KernelValues4 v = m.four(dx, y, cy1, cy2, cx1, cx2);
@@ -62,6 +64,22 @@ TEST(Green4, AgreesWithDirectModeSumAcrossTheSwitch) {
         for (int k = 0; k < 4; ++k)
           EXPECT_LE(rel_err(v.value[k], ref[k]), 1e-10)
               << "k2=" << sc.k2 << " nu=" << sc.nu << " y=" << y << " dx=" << dx << " value" << k + 1;
+      }
+    }
+  }
+}
+
+TEST(Green4, SmallWaveNumbersHoldTheRunAccuracy) {
+  // kappa^2 far below 1 with the run's accuracy 1e-8: every image above the
+  // accuracy must be summed (images at z ~ 10 are of size 1e-6).
+  for (double k2 : {1e-4, 0.05}) {
+    const Medium m(k2, 0.3, 60, 1e-8);
+    for (double y : {1.0, 2.0}) {
+      for (double dx : {0.7, -2.5, 3.0}) {
+        const KernelValues4 v = m.four(dx, y, 0.3, 0.2, 0.4, 0.1);
+        cplx ref[4];
+        four_from_ref(mode_sum(k2, 0.3, dx, y), mode_sum(k2, 0.3, -dx, y), 0.3, dx, 0.3, 0.2, 0.4, 0.1, ref);
+        for (int k = 0; k < 4; ++k) EXPECT_LE(rel_err(v.value[k], ref[k]), 1e-8) << k2 << " " << y << " " << dx;
       }
     }
   }
