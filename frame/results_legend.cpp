@@ -1,0 +1,117 @@
+// The method line, the legend of line codes and the material lines of the
+// results file.
+#include "frame/results_legend.hpp"
+
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "common/text_utils.hpp"
+#include "common/units.hpp"
+#include "frame/sweep_frame.hpp"
+
+namespace grating {
+namespace {
+
+void results(const std::string& text) { units().write_record(unit_table().results, text); }
+
+const char* const kLegend[] = {
+    "POL - polarization angles of incoming wave",
+    "RHS - values of E_z, B_z",
+    "PHI - value of phi in degree",
+    "THE - value of theta in degree",
+    "WAL - wave length in nm",
+    "MAT - material coeffients",
+    "DIS - number of unknowns for one density",
+    "NSC - number additional modes and dimension of the scattering matrices",
+    "TTE - classical TE polarisation - top modes",
+    "      mode, angle theta, (E,s), arg (E,s), efficiency",
+    "BTE - classical TE polarisation - bottom modes",
+    "      mode, angle theta, (E,s), arg (E,s), efficiency",
+    "GTE - classical TE polarisation, transparent grating",
+    "      total reflected and transmitted energy, their sum ",
+    "      (| L_1 difference of efficiencies)",
+    "ATE - classical TE polarisation, absorbing grating",
+    "      total reflected energy ",
+    "      (| L_1 difference of efficiencies)",
+    "TTM - classical TM polarisation - top modes",
+    "      mode, angle theta, (E,p), arg (E,p), efficiency",
+    "BTM, GTM, ATM - analog for classical TM polarisation",
+    "TCO - conical diffraction - top modes",
+    "      mode, angles theta, phi, Rayleigh coefficents, polarisation angles, efficiency",
+    "BCO - conical diffraction - bottom modes",
+    "      mode, angles theta, phi, Rayleigh coefficents, polarisation angles, efficiency",
+    "GCO - conical diffraction, transparent grating",
+    "      total reflected and transmitted energy, their sum ",
+    "      (| L_1 difference of efficiencies)",
+    "ACO - conical diffraction, absorbing grating",
+    "      total reflected energy ",
+    "      (| L_1 difference of efficiencies)",
+};
+
+// A material value: fixed, 11 columns, 5 decimals.
+std::string num(double x) { return fmt::F(x, 11, 5); }
+// A complex material value: re "+" im "*i" (or " *i").
+std::string cnum(std::complex<double> z, const char* i_mark = "*i") {
+  return num(z.real()) + "+" + num(z.imag()) + i_mark;
+}
+
+}  // namespace
+
+void OUTDESC(bool single_polarisation, bool with_hankel, double delta, double psi) {
+  WRITEMETHOD(with_hankel, unit_table().results);
+  results("");
+  units().write_record(UnitRegistry::kConsole, "");
+  results(" Output description");
+  for (const char* line : kLegend) results(std::string(" ") + line);
+  results("");
+  if (single_polarisation) {
+    results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+    units().write_record(UnitRegistry::kConsole,
+                         fmt::Record()
+                             .A(" Polarization angles of incoming wave : delta=")
+                             .F(delta, 8, 4)
+                             .A(" psi=")
+                             .F(psi, 9, 4)
+                             .str());
+    units().write_record(UnitRegistry::kConsole, "");
+  }
+}
+
+void OUTMAT(bool is_cover, int perfect_layer, int k, std::complex<double> a,
+            std::complex<double> b) {
+  const std::complex<double> eps = a * a, mu = b * b, n = a * b;
+  // "Zero" means exactly zero; NaN counts as non-zero.
+  const bool eps_real = eps.imag() == 0.0, mu_real = mu.imag() == 0.0, n_real = n.imag() == 0.0;
+  const std::string bar = " | ";
+  std::string line = " MAT:  ";
+  if (k == 0) {
+    if (sweep_frame_state().pc_switch_bottom == 1) {
+      results(line + "bottom " + "     Inf");
+      return;
+    }
+    line += "bottom  ";
+    if (mu_real && eps_real)
+      line += num(eps.real()) + bar + num(mu.real()) + bar +
+              (n_real ? num(n.real()) : num(n.imag()) + " *i");
+    else
+      line += (eps_real ? num(eps.real()) : cnum(eps)) + bar +
+              (mu_real ? num(mu.real()) : cnum(mu)) + bar + cnum(n);
+  } else if (is_cover) {
+    line += "top     " + num(eps.real()) + bar + num(mu.real()) + bar + num(n.real());
+  } else {
+    line += "layer" + fmt::I(k, 3);
+    if (perfect_layer == 1)
+      line += "    Inf";
+    else if (eps_real && mu_real)
+      line += num(eps.real()) + bar + num(mu.real()) + bar +
+              (n_real ? num(n.real()) : num(n.imag()) + " *i");
+    else if (!eps_real && !mu_real)
+      line += cnum(eps, " *i") + bar + cnum(mu, " *i") + bar + cnum(n, " *i");
+    else
+      line += (eps_real ? num(eps.real()) : cnum(eps)) + bar +
+              (mu_real ? num(mu.real()) : cnum(mu)) + bar + cnum(n);
+  }
+  results(line);
+}
+
+}  // namespace grating

@@ -1,0 +1,701 @@
+// The sweep frame: set-up and checks of one computation, then the loops over
+// wavelength, phi, theta, discretisation level, delta and psi, one solver
+// call per (wavelength, phi, theta, level).
+#include "frame/sweep_frame.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assembly/array_helpers.hpp"
+#include "common/errors.hpp"
+#include "common/fortran_format.hpp"
+#include "common/list_read.hpp"
+#include "common/log.hpp"
+#include "common/text_utils.hpp"
+#include "common/units.hpp"
+#include "frame/orders.hpp"
+#include "frame/results_legend.hpp"
+#include "frame/run_state.hpp"
+#include "geometry/spline_curve.hpp"
+#include "host/level_memory.hpp"
+#include "input/materials.hpp"
+#include "input/sweeps.hpp"
+
+namespace grating {
+
+using cplx = std::complex<double>;
+
+namespace {
+
+constexpr int kScratchUnit = 15;
+constexpr double kTwoPi = 6.283185307179586;
+// Rayleigh retries of one wavelength value: each multiplies lambda by
+// 1.0001; far fewer suffice to leave any anomaly of a real sweep.
+constexpr int kMaxRayleighRetries = 1000;
+// The solver reports no change of the evanescent margin with this value.
+constexpr int kNoMarginChange = -9999;
+
+void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
+void results(const std::string& text) { units().write_record(unit_table().results, text); }
+
+[[noreturn]] void not_available(const char* what) {
+  log_append((std::string(what) + " is not available in this build").c_str());
+  fatal_error(kSolverNotAvailable);
+}
+void scatsolv_not_available(LevelCall&, LevelArrays&) { not_available("The scattering computation"); }
+void combrayl_not_available(CombineCall&) { not_available("The scattering computation"); }
+void outresults_not_available(ResultsCall&) { not_available("The scattering computation"); }
+void release_spline_curve() { curve_free2(spline_curve()); }
+
+// A sweep as the frame walks it: K + 1 values, value(k) for k = 0 .. K.
+struct Sweep {
+  SweepArray a;
+  bool list = false;
+  std::int64_t last = 0;  // K
+
+  double value(std::int64_t k) const { return list ? a[k + 1] : a[0] + k * a[2]; }
+};
+
+// Copies a run sweep array; at least three elements, so that a line of a
+// form the reader did not expect still reads as a (refused) range.
+SweepArray copy_sweep(const double* v, std::int64_t n) {
+  SweepArray a(v, v + std::max<std::int64_t>(n, 0));
+  if (a.size() < 3) a.resize(3, 0.0);
+  return a;
+}
+
+void index_sweep(Sweep& s) {
+  const int n = sweep_list_count(s.a[0]);
+  s.list = n > 0;
+  if (s.list) {
+    // Never beyond the values the array holds.
+    s.last = std::min<std::int64_t>(n, static_cast<std::int64_t>(s.a.size()) - 1) - 1;
+  } else {
+    const double k = (s.a[1] - s.a[0]) / s.a[2] + 1e-4;
+    s.last = k >= 0 && k < 9e18 ? static_cast<std::int64_t>(k) : 0;
+  }
+}
+
+[[noreturn]] void refuse(const char* message, int code) {
+  console(fmt::ListRecord() << message);
+  console("");
+  log_append(message);
+  fatal_error(code);
+}
+
+// Validates one sweep against (lo, hi); refusal ends the run with `code`.
+Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message,
+                    int code) {
+  Sweep s;
+  s.a = copy_sweep(v, n);
+  int status = 0;
+  CHECKSWEEP(s.a, lo, hi, status);
+  if (status < 0) refuse(message, code);
+  index_sweep(s);
+  return s;
+}
+
+struct PeriodLine {
+  double period = 0;
+  int nprof = 0;
+  double shift = 0;
+};
+
+PeriodLine read_period_line(const char* line) {
+  const int p = COMMENTPOS(line, kParamLineLength);
+  const std::string_view text(line, static_cast<std::size_t>(std::max(p - 1, 0)));
+  PeriodLine r;
+  ListReader full(text);
+  bool ok = full.read(r.period) == ReadStatus::Ok && full.read(r.nprof) == ReadStatus::Ok &&
+            full.read(r.shift) == ReadStatus::Ok;
+  if (!ok) {
+    r = PeriodLine();
+    ListReader two(text);
+    ok = two.read(r.period) == ReadStatus::Ok && two.read(r.nprof) == ReadStatus::Ok;
+  }
+  if (!ok || r.period <= 0) {
+    const char* msg = "Error reading period and number of profiles!";
+    console(fmt::ListRecord() << msg);
+    log_append(msg);
+    fatal_error(15);
+  }
+  if (r.nprof <= 0) {
+    const char* msg = "Nothing to do, grating has no profiles!";
+    console(fmt::ListRecord() << msg);
+    log_append(msg);
+    fatal_error(10);
+  }
+  return r;
+}
+
+std::string amplitude(cplx z) {
+  return fmt::Record().A(" (").F(z.real(), 7, 4).A(",").F(z.imag(), 7, 4).A(")");
+}
+
+std::string data_set_line(int d, double lambda, double theta, double phi) {
+  return fmt::Record()
+      .A(" Data set ")
+      .I(d, 3)
+      .A(": lambda =")
+      .F(lambda, 10, 3)
+      .A(" nm, theta =")
+      .F(theta, 8, 3)
+      .A(", phi =")
+      .F(phi, 8, 3);
+}
+
+void nsc_line(int nsc, int lo, int hi) {
+  results(fmt::Record().A(" NSC:  ").I(nsc, 8).I(2 * (hi - lo) + 4 * nsc + 2, 8));
+}
+
+void add_misc_time() {
+  float system = 0;
+  ADDTIME(phase_timers().t[2], system);
+}
+
+// Logs the message of a failed solve and raises its code; statuses not in
+// the table are passed over.
+void map_solver_status(int status) {
+  struct Entry {
+    int status;
+    const char* message;
+    int code;
+  };
+  static const Entry kTable[] = {
+      {100, "errors with scratch geometry data", 100},
+      {180, "some linear system not solvable", 180},
+      {190, "some linear system not solvable", 180},
+      {170, "Illegal arguments for solution of linear system", 170},
+      {195, "Illegal arguments for solution of linear system", 170},
+      {130, "Incidence angles lead to mode 0 surface waves, which can not be handled", 130},
+      {150, "for some material k^2-gamma^2=0", 150},
+      {155, "refraction index of layer material to large for discretization", 155},
+      {120, "unknown profile for gamma", 120},
+      {160, "nsum zu klein", 160},
+      {200, "error in computing Hankel function", 200},
+      {210, "to few quadrature nodes on corners", 210},
+      {220, "to few quadrature nodes for splines", 220},
+      {300, "computation cancelled on demand", 300},
+  };
+  for (const Entry& e : kTable)
+    if (e.status == status) fatal_with_log(e.message, e.code);
+}
+
+// Everything one run of the loops shares.
+struct Run {
+  Run(const RunSetup& s, const RunLines& l, RahmenWork& work, const ResultArrays& res, int& top,
+      int& bottom, SweepFrameState& st)
+      : setup(s), lines(l), w(work), results(res), n_top(top), n_bottom(bottom), state(st) {}
+  const RunSetup& setup;
+  const RunLines& lines;
+  RahmenWork& w;
+  const ResultArrays& results;
+  int& n_top;
+  int& n_bottom;
+  SweepFrameState& state;
+
+  PeriodLine pl;
+  cplx eps_t, mu_t, eps_b, mu_b, n_t, n_b;
+  int switch_top = 0, switch_bottom = 0;
+  double y0 = 0;
+  double shift_scaled = 0;
+  const double* layers = nullptr;
+  int layer_count = 0;
+  Sweep lambda, theta, phi, delta, psi;
+  bool single = false, transmission = false, mat_lines = true, hankel_incl = false;
+  double delta0 = 1000, psi0 = 0;
+  double lambda_prev = 0;
+  int data_set = 0;
+  VectorPool pool;  // its block is released with the run on every exit
+};
+
+// One configuration (lambda, phi, theta) after its Rayleigh test passed.
+struct Config {
+  double lambda = 0, lambda0 = 0, kappa2 = 0;
+  double phi = 0, sin_phi = 0, theta = 0;
+  double s = 0, alpha = 0, a = 0, beta0 = 0;
+  cplx k2_t, k2_b, phase;
+  cplx A, B;  // single polarisation: the run's incident amplitudes
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0, lo = 0, hi = 0, nsc = 0;
+};
+
+void set_pc_words(Run& r) {
+  r.state.pc_switch_top = r.switch_top;
+  r.state.pc_switch_bottom = r.switch_bottom;
+}
+
+void release_curve(Run& r) {
+  if (r.state.release_curve) r.state.release_curve();
+}
+
+void write_rhs(const char* label, double scale, cplx A, cplx B) {
+  results(std::string(label) + amplitude(scale * A) + " " + amplitude(scale * B));
+}
+
+void incident(const Config& c, double delta, double psi, double& scale, cplx& A, cplx& B) {
+  const double th = c.theta / kDegree;
+  INCAMPL(delta, psi, c.sin_phi, c.phi, std::cos(th), std::sin(th), c.a, kDegree, scale, A, B);
+}
+
+// Order ranges of cover and substrate, their union and the evanescent
+// margin from the layer media.
+void order_ranges(Run& r, Config& c) {
+  ORDRANGE(c.kappa2, c.alpha, c.k2_t, c.hi_t, c.lo_t);
+  r.n_top = c.hi_t - c.lo_t + 1;
+  c.lo = c.lo_t;
+  c.hi = c.hi_t;
+  if (c.k2_b.real() > 0 && c.k2_b.imag() == 0) {
+    r.transmission = true;
+    ORDRANGE(c.kappa2, c.alpha, c.k2_b, c.hi_b, c.lo_b);
+    r.n_bottom = c.hi_b - c.lo_b + 1;
+    c.lo = std::min(c.lo, c.lo_b);
+    c.hi = std::max(c.hi, c.hi_b);
+  } else {
+    r.n_bottom = 0;
+  }
+  if (r.setup.nmax < c.hi - c.lo + 1) {
+    const std::string msg = "Choose finer discretization -number of orderstop: " +
+                            int_text(r.n_top) + "  bottom:" + int_text(r.n_bottom) +
+                            "to large for discretization number" + int_text(r.setup.nmax);
+    fatal_with_log(msg.c_str(), 35);
+  }
+  // The pool vector of a single-polarisation run needs room for 4 values.
+  if (r.single && 4LL * r.setup.nmax < 40) {
+    console(fmt::ListRecord() << "Please choose larger nmax");
+    fatal_with_log("Please choose larger nmax", 35);
+  }
+  c.nsc = r.setup.nscat;
+  for (int i = 0; i < r.layer_count; ++i) {
+    const double* t = r.layers + 4 * i;
+    const cplx n_i = cplx(t[0], t[1]) * cplx(t[2], t[3]);
+    const cplx k2_i = n_i * n_i - c.s * c.s;
+    int hi_i = 0, lo_i = 0;
+    ORDRANGE(c.kappa2, c.alpha, k2_i, hi_i, lo_i);
+    if (lo_i <= c.lo - c.nsc) c.nsc = c.lo - lo_i + 1;
+    if (hi_i >= c.hi + c.nsc) c.nsc = hi_i - c.hi + 1;
+  }
+  nsc_line(c.nsc, c.lo, c.hi);
+}
+
+void solve_level(Run& r, Config& c, int n_level, int level) {
+  LevelCall call;
+  call.hankel = r.setup.hankel;
+  call.mat_lines = r.mat_lines;
+  call.geometry_output = r.setup.geometry_output;
+  call.work_line = r.lines.work;
+  call.n_level = n_level;
+  call.level = level;
+  call.nsum = r.setup.nsum;
+  call.imod = r.setup.imod;
+  call.iwork = r.w.iwork.get();
+  call.lo = c.lo - c.nsc;
+  call.hi = c.hi + c.nsc;
+  call.nprof = r.pl.nprof;
+  call.kappa2 = c.kappa2;
+  call.period = r.pl.period;
+  call.alpha = c.alpha;
+  call.beta0 = c.beta0;
+  call.sin_phi = c.sin_phi;
+  call.lambda = c.lambda;
+  call.lambda_prev = r.lambda_prev;
+  call.n_b = r.n_b;
+  call.eps_b = r.eps_b;
+  call.mu_b = r.mu_b;
+  call.k2_b = c.k2_b;
+  call.eps_t = r.eps_t;
+  call.mu_t = r.mu_t;
+  call.profile = r.w.profile.get();
+  call.work = r.w.work.get();
+  call.zmod = r.w.zmod.get();
+  call.circ = r.w.circ.get();
+  call.betas_top = r.w.betas.get();
+  call.betas_bottom = r.w.betas.get() + 8 * static_cast<std::int64_t>(r.setup.nsum);
+  call.zsys = r.w.zsys.get();
+  call.zfeldv1 = r.w.zfeldv1.get();
+  call.zfeldv2 = r.w.zfeldv2.get();
+  call.zfeldk1 = r.w.zfeldk1.get();
+  call.zfeldl2 = r.w.zfeldl2.get();
+  call.zfeldj = r.w.zfeldj.get();
+
+  set_pc_words(r);
+  r.w.iwork[0] = r.setup.nscat;
+  const int result = scattalloc(call, r.state.solver.scatsolv);
+  release_curve(r);
+  if (result == -1) fatal_with_log("scattalloc gets no memory, go home", 20);
+  if (call.status != 0) {
+    release_curve(r);
+    if (call.status == 300 && r.single && n_level < r.setup.nmax) pool_free(1, r.pool);
+    map_solver_status(call.status);
+  }
+}
+
+// The combination and results of one polarisation pair.
+void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4], cplx A,
+                       cplx B) {
+  CombineCall comb;
+  comb.transmission = r.transmission;
+  comb.nscat = r.setup.nscat;
+  comb.lo_t = c.lo_t;
+  comb.hi_t = c.hi_t;
+  comb.lo_b = c.lo_b;
+  comb.hi_b = c.hi_b;
+  comb.sin_phi = c.sin_phi;
+  comb.zfeldv2 = r.w.zfeldv2.get();
+  comb.zfeldl2 = r.w.zfeldl2.get();
+  comb.zfeldk1 = r.w.zfeldk1.get();
+  comb.zfeldv1 = r.w.zfeldv1.get();
+  comb.A = A;
+  comb.B = B;
+  r.state.solver.combrayl(comb);
+  if (comb.status == -16) fatal_with_log("Overflow problems occured.", 25);
+
+  set_pc_words(r);
+  ResultsCall out;
+  out.single_polarisation = r.single;
+  out.transmission = r.transmission;
+  out.n_level = n_level;
+  out.n = r.setup.n;
+  out.nmax = r.setup.nmax;
+  out.lo_t = c.lo_t;
+  out.hi_t = c.hi_t;
+  out.lo_b = c.lo_b;
+  out.hi_b = c.hi_b;
+  out.wlo_t = win[0];
+  out.whi_t = win[1];
+  out.wlo_b = win[2];
+  out.whi_b = win[3];
+  out.window = W;
+  out.nscat = r.setup.nscat;
+  out.period = r.pl.period;
+  out.alpha = c.alpha;
+  out.beta0 = c.beta0;
+  out.sin_phi = c.sin_phi;
+  out.phi = c.phi;
+  out.y0 = r.y0;
+  out.shift = r.shift_scaled;
+  out.eps_t = r.eps_t;
+  out.eps_b = r.eps_b;
+  out.mu_t = r.mu_t;
+  out.mu_b = r.mu_b;
+  out.k2_t = c.k2_t;
+  out.k2_b = c.k2_b;
+  out.phase = c.phase;
+  out.kappa2 = c.kappa2;
+  out.n_t = r.n_t;
+  out.n_b = r.n_b;
+  out.A = A;
+  out.B = B;
+  out.zfeldk1 = r.w.zfeldk1.get();
+  out.zfeldv1 = r.w.zfeldv1.get();
+  out.zfeldj = r.w.zfeldj.get();
+  out.venergy = r.w.venergy.get();
+  out.orders_top = r.results.orders_top;
+  out.orders_bottom = r.results.orders_bottom;
+  out.coef_top = r.results.coef_top;
+  out.coef_bottom = r.results.coef_bottom;
+  out.evan_top = r.results.evan_top;
+  out.evan_bottom = r.results.evan_bottom;
+  out.evan_coef_top = r.results.evan_coef_top;
+  out.evan_coef_bottom = r.results.evan_coef_bottom;
+  r.state.solver.outresults(out);
+}
+
+void polarisations(Run& r, Config& c, int n_level, int level, int W, const int (&win)[4]) {
+  const std::int64_t pool_n = 4LL * W;
+  for (std::int64_t id = 0; id <= r.delta.last; ++id) {
+    for (std::int64_t ip = 0; ip <= r.psi.last; ++ip) {
+      const double delta = r.delta.value(id), psi = r.psi.value(ip);
+      cplx A = c.A, B = c.B;
+      if (r.single) {
+        if (level == 1) {
+          int status = 0;
+          pool_alloc(1, r.pool, pool_n, status);
+          // Later levels read this vector back: without it the run cannot go on.
+          if (status != 0) fatal_with_log("pool_alloc gets no memory, go home", 20);
+          SETNULL(static_cast<int>(pool_n), r.w.zfeldj.get());
+        } else {
+          pool_get(1, r.pool, pool_n, r.w.zfeldj.get());
+        }
+      } else {
+        double scale = 0;
+        incident(c, delta, psi, scale, A, B);
+        results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+        write_rhs(" RHS:  ", scale, A, B);
+        console(fmt::ListRecord() << "------------------------------------");
+        console(fmt::Record()
+                    .A(" Polarisation angles:  ")
+                    .A("delta = ")
+                    .F(delta, 6, 3)
+                    .A(",  psi = ")
+                    .F(psi, 7, 3));
+        A *= c.phase;
+        B *= c.phase;
+      }
+      combine_and_write(r, c, n_level, W, win, A, B);
+    }
+  }
+}
+
+void levels(Run& r, Config& c) {
+  const int nmax = r.setup.nmax;
+  int n_level = r.setup.n;
+  for (int level = 1;; ++level) {
+    console(fmt::Record().A(" Basis discretization :").I(n_level, 8));
+    results(fmt::Record().A(" DIS:  ").I(n_level, 8));
+    add_misc_time();
+    if (level > 1 && r.w.iwork[2] > kNoMarginChange) {
+      c.nsc += r.w.iwork[2];
+      nsc_line(c.nsc, c.lo, c.hi);
+    }
+    int win[4] = {0, 0, 0, 0};
+    ORDWINDOW(nmax, c.lo_t, c.hi_t, win[0], win[1]);
+    int W = win[1] - win[0] + 1;
+    if (r.transmission) {
+      ORDWINDOW(nmax, c.lo_b, c.hi_b, win[2], win[3]);
+      W = std::max(W, win[3] - win[2] + 1);
+    }
+    solve_level(r, c, n_level, level);
+    if (r.mat_lines || (c.lambda != r.lambda_prev && r.lines.cover[0] != ' ')) {
+      OUTMAT(true, 0, r.pl.nprof, r.eps_t, r.mu_t);
+      r.mat_lines = false;
+    }
+    r.lambda_prev = c.lambda;
+    polarisations(r, c, n_level, level, W, win);
+    if (r.single) {
+      if (n_level < nmax)
+        pool_put(1, r.pool, 4LL * W, r.w.zfeldj.get());
+      else
+        pool_free(1, r.pool);
+    }
+    // N_l grows by N up to Nmax; a non-positive N has a single level.
+    if (n_level >= nmax || r.setup.n <= 0) break;
+    n_level += r.setup.n;
+  }
+}
+
+// The configuration of one theta after its Rayleigh test passed.
+void configuration(Run& r, Config& c) {
+  if (c.lambda != c.lambda0) {
+    results(fmt::Record().A(" WAL:  ").F(c.lambda, 17, 10));
+    console(fmt::ListRecord() << " ");
+    console(" Recause of Rayleigh frequency");
+    console(fmt::Record()
+                .A(" wavelength lambda changed from ")
+                .F(c.lambda0, 10, 3)
+                .A(" to ")
+                .F(c.lambda, 17, 10));
+  }
+  results(fmt::Record().A(" PHI:  ").F(c.phi, 9, 4));
+  results(fmt::Record().A(" THE:  ").F(c.theta, 9, 4));
+  const double th = c.theta / kDegree;
+  const double st = std::sin(th), ct = std::cos(th);
+  c.a = std::sqrt(c.sin_phi * c.sin_phi * ct * ct + st * st);
+  if (r.single) {
+    double scale = 0;
+    incident(c, r.delta0, r.psi0, scale, c.A, c.B);
+    write_rhs(" RHS:   ", scale, c.A, c.B);
+  }
+  ++r.data_set;
+  console(data_set_line(r.data_set, c.lambda, c.theta, c.phi));
+  const double nt2 = (r.n_t * r.n_t).real();
+  c.beta0 = std::sqrt(c.kappa2 * (nt2 - c.s * c.s) - c.alpha * c.alpha);
+  c.phase = std::exp(cplx(0, -c.beta0 * r.y0));
+  if (r.single) {
+    c.A *= c.phase;
+    c.B *= c.phase;
+  }
+  order_ranges(r, c);
+  levels(r, c);
+}
+
+// One wavelength value with its Rayleigh retries.
+void wavelength(Run& r, double lambda0) {
+  Config c;
+  c.lambda0 = lambda0;
+  c.lambda = lambda0;
+  for (int retry = 0;; ++retry) {
+    c.kappa2 = std::pow(r.pl.period / c.lambda, 2);
+    if (c.lambda == c.lambda0) results(fmt::Record().A(" WAL:  ").F(c.lambda, 10, 3));
+    int anomaly = 0;
+    for (std::int64_t ip = 0; ip <= r.phi.last && anomaly == 0; ++ip) {
+      c.phi = r.phi.value(ip);
+      if (std::fabs(c.phi) < 1e-6) c.phi = 0;
+      c.sin_phi = std::sin(c.phi / kDegree);
+      for (std::int64_t it = 0; it <= r.theta.last && anomaly == 0; ++it) {
+        c.theta = r.theta.value(it);
+        c.s = c.sin_phi * r.n_t.real();
+        c.k2_t = r.n_t * r.n_t - c.s * c.s;
+        c.k2_b = r.n_b * r.n_b - c.s * c.s;
+        c.alpha = std::sin(c.theta / kDegree) * std::cos(c.phi / kDegree) * r.n_t.real() *
+                  r.pl.period / c.lambda;
+        int status = 0;
+        RAYLEIGHTEST(c.kappa2 * c.k2_t, c.alpha, status);
+        if (status == 130) {
+          ++r.data_set;
+          console(data_set_line(r.data_set, c.lambda, c.theta, c.phi));
+          console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
+          console("");
+          fatal_with_log(
+              "Incidence angles lead to mode 0 surface waves, which can not be handled", 130);
+        }
+        if (status != 0) {
+          anomaly = status;
+          break;
+        }
+        configuration(r, c);
+      }
+    }
+    if (anomaly == 0) return;
+    if (retry == kMaxRayleighRetries)
+      fatal_with_log("Wavelength could not be moved off a Rayleigh anomaly", anomaly);
+    c.lambda *= 1.0001;  // off the anomaly; the angle loops start over
+  }
+}
+
+// Reads the period line and the materials, and opens the geometry scratch.
+void set_up(Run& r) {
+  r.pl = read_period_line(r.lines.period);
+  results(fmt::Record()
+              .A("Period / profiles |")
+              .F(r.pl.period, 12, 4)
+              .I(r.pl.nprof, 4)
+              .F(r.pl.shift, 13, 4));
+  int status = 0;
+  READTOPBOTTOM(r.lines.cover, kParamLineLength, r.lines.substrate, kParamLineLength, r.eps_t,
+                r.eps_b, r.mu_t, r.mu_b, r.switch_top, r.switch_bottom, status, nullptr);
+  r.n_t = r.eps_t * r.mu_t;
+  r.n_b = r.eps_b * r.mu_b;
+  if (r.pl.nprof == 1)
+    console(" Simple grating with 1 profile");
+  else
+    console(fmt::Record().A(" Multilayer grating with").I(r.pl.nprof, 3).A(" profiles"));
+  console(fmt::Record().A(" Grating period :      ").F(r.pl.period, 10, 3).A(" nm"));
+  console(" " + std::string(70, '='));
+
+  if (units().open(kScratchUnit, "", OpenStatus::Scratch) != 0)
+    fatal_with_log("The geometry scratch file cannot be opened", 999);
+}
+
+}  // namespace
+
+namespace {
+void set_default_entries(SweepFrameState& s) {
+  s.read_structure = READSTRUCTURE;
+  s.solver.scatsolv = scatsolv_not_available;
+  s.solver.combrayl = combrayl_not_available;
+  s.solver.outresults = outresults_not_available;
+  s.release_curve = release_spline_curve;
+}
+}  // namespace
+
+SweepFrameState& sweep_frame_state() {
+  static SweepFrameState* state = [] {
+    static SweepFrameState s;
+    set_default_entries(s);
+    return &s;
+  }();
+  return *state;
+}
+
+void reset_frame_entries() { set_default_entries(sweep_frame_state()); }
+
+void INCAMPL(double delta, double psi, double sin_phi, double phi, double cos_theta,
+             double sin_theta, double a, double degree, double& scale, cplx& A, cplx& B) {
+  const double sp = std::sin(psi / degree), cp = std::cos(psi / degree);
+  const double sd = std::sin(delta / degree), cd = std::cos(delta / degree);
+  const double f = cos_theta * sin_phi;
+  // Below this the plane of incidence is undefined (normal incidence).
+  constexpr double kNormalIncidence = 1e-10;
+  if (a > kNormalIncidence) {
+    A = cplx(f * cd * cp + sin_theta * sd, f * cd * sp) / a;
+    B = cplx(sin_theta * cd * cp - f * sd, sin_theta * cd * sp) / a;
+  } else {
+    A = cplx(sd, 0);
+    B = cplx(-cd * cp, -cd * sp);
+  }
+  scale = std::cos(phi / degree);
+}
+
+void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, RahmenWork& w,
+               int& n_top, int& n_bottom, const ResultArrays& results_in) {
+  SweepFrameState& state = sweep_frame_state();
+  Run r(setup, lines, w, results_in, n_top, n_bottom, state);
+  run_status = 0;
+  run_state().kernel_accuracy = std::max(run_state().kernel_accuracy, 1e-15);
+  set_up(r);
+
+  // The check pass; the layer table goes into the system matrix when it
+  // fits there, else into an array of its own.
+  const std::int64_t table_n = 4LL * r.pl.nprof;
+  WorkArray<double> own_table;
+  double* table = w.zsys.get();
+  if (table_n > w.size[9]) {
+    own_table = try_allocate<double>(table_n);
+    if (!own_table) fatal_with_log("no memory for the layer table", 20);
+    table = own_table.get();
+  }
+  std::array<double, kStructureParams> params{};
+  StructureArgs sa;
+  sa.scratch_unit = kScratchUnit;
+  sa.check_only = setup.check_only;
+  sa.profile_data = setup.geometry_output;
+  sa.line = lines.work;
+  sa.cover_text = lines.cover;
+  sa.substrate_text = lines.substrate;
+  sa.layer_text = lines.period;
+  sa.file_name = lines.lambda;
+  sa.nprof = r.pl.nprof;
+  sa.n = setup.n;
+  sa.nmax = setup.nmax;
+  sa.period = r.pl.period;
+  sa.base_height = r.pl.shift;
+  sa.params = params.data();
+  sa.node_table = w.profile.get();
+  sa.eps_t = r.eps_t;
+  sa.mu_t = r.mu_t;
+  sa.eps_b = r.eps_b;
+  sa.mu_b = r.mu_b;
+  sa.data = w.work.get();
+  sa.corner_flags = w.iwork.get();
+  sa.layer_table = table;
+  sa.line_length = kWorkLineLength;
+  state.read_structure(sa);
+  r.y0 = sa.y0;
+  r.layers = table;
+  r.layer_count = std::clamp(sa.layer_count, 0, r.pl.nprof);
+
+  if (setup.check_only) {
+    units().close(kScratchUnit, CloseStatus::Delete);
+    return;
+  }
+  units().close(unit_table().input, CloseStatus::Delete);
+  r.hankel_incl = sa.has_inclusion && setup.hankel;
+  r.shift_scaled = r.pl.shift * kTwoPi / r.pl.period;
+  results(std::string(70, '-'));
+  results("");
+
+  r.delta = checked_sweep(w.vdelta.get(), w.size[6], -1e-10, 90.0000000001,
+                          "Parameters for delta are not ok!", 80);
+  r.psi = checked_sweep(w.vpsi.get(), w.size[7], -360.0000000001, 360.0000000001,
+                        "Parameters for psi are not ok!", 90);
+  r.lambda = checked_sweep(w.vlamb.get(), w.size[3], 0, 1e6, "Parameters for lambda are not ok!",
+                           50);
+  r.phi = checked_sweep(w.vphi.get(), w.size[5], -90, 90, "Parameters for phi are not ok!", 70);
+  r.theta =
+      checked_sweep(w.vthet.get(), w.size[4], -90, 90, "Parameters for theta are not ok!", 60);
+  r.single = r.delta.last == 0 && r.psi.last == 0;
+  if (r.single) {
+    r.delta0 = r.delta.a[1];
+    r.psi0 = r.psi.a[1];
+  }
+  OUTDESC(r.single, r.hankel_incl, r.delta0, r.psi0);
+  add_misc_time();
+
+  for (std::int64_t k = 0; k <= r.lambda.last; ++k) wavelength(r, r.lambda.value(k));
+}
+
+}  // namespace grating

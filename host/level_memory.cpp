@@ -1,0 +1,121 @@
+// Level arrays of one solver call and the vector pool.
+#include "host/level_memory.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace grating {
+namespace {
+
+// a * b for non-negative counts, -1 when a factor is -1 or the product
+// does not fit in 64 bits.
+std::int64_t mul(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r)) return -1;
+  return r;
+}
+
+// Megabytes reported for `bytes` (bytes / 2^20 + 1); an unrepresentable
+// size reports the largest count.
+std::uint64_t megabytes(std::int64_t bytes) {
+  if (bytes < 0) return UINT64_MAX >> 20;
+  return static_cast<std::uint64_t>(bytes) / (1u << 20) + 1;
+}
+
+}  // namespace
+
+void level_sizes(std::int64_t L, std::int64_t P, std::int64_t (&size)[13]) {
+  const std::int64_t two_l = mul(2, L);
+  const std::int64_t eight_pl = mul(mul(8, P), L);
+  const std::int64_t eight_l2 = mul(mul(8, L), L);
+  size[0] = two_l;
+  size[1] = eight_pl;
+  size[2] = eight_pl;
+  size[3] = two_l;
+  size[4] = two_l;
+  for (int k = 5; k < 13; ++k) size[k] = eight_l2;
+}
+
+int scattalloc(LevelCall& call, ScatsolvFn solve) {
+  const std::int64_t L = static_cast<std::int64_t>(call.hi) - call.lo + 1;
+  const std::int64_t P = static_cast<std::int64_t>(call.n_level);
+  std::int64_t size[13];
+  level_sizes(L, P, size);
+
+  WorkArray<int32_t> orders;
+  WorkArray<double> d[12];
+  std::int64_t requested = 0;  // bytes of the arrays asked for so far
+  bool ok = true;
+  for (int k = 0; k < 13 && ok; ++k) {
+    const std::int64_t bytes = checked_bytes(size[k], k == 0 ? sizeof(int32_t) : sizeof(double));
+    if (bytes < 0 || requested < 0 || __builtin_add_overflow(requested, bytes, &requested))
+      requested = -1;
+    if (k == 0) {
+      orders = try_allocate<int32_t>(size[0]);
+      ok = orders != nullptr;
+    } else {
+      d[k - 1] = try_allocate<double>(size[k]);
+      ok = d[k - 1] != nullptr;
+      // Arrays 6 and 7 start cleared: the solver accumulates into them.
+      if (ok && (k == 5 || k == 6))
+        std::fill_n(d[k - 1].get(), static_cast<std::size_t>(size[k]), 0.0);
+    }
+  }
+  if (!ok) {
+    std::printf(" Memory to small, cannot allocate  %lu MB \n",
+                static_cast<unsigned long>(megabytes(requested)));
+    std::fflush(stdout);
+    return -1;  // the arrays obtained are released by their owners
+  }
+
+  LevelArrays arrays;
+  arrays.L = static_cast<int>(L);
+  arrays.P = call.n_level;
+  arrays.orders = orders.get();
+  arrays.a2 = d[0].get();
+  arrays.a3 = d[1].get();
+  arrays.a4 = d[2].get();
+  arrays.a5 = d[3].get();
+  for (int k = 0; k < 8; ++k) arrays.m[k] = d[4 + k].get();
+  solve(call, arrays);
+  return call.status > 0 ? 1 : 0;
+}
+
+void pool_alloc(int slot, VectorPool& table, std::int64_t n, int& status) {
+  status = -1;
+  if (slot < 1 || slot > VectorPool::kSlots) return;
+  VectorPool::Slot& s = table.slot(slot);
+  s.block.reset();
+  s.size = 0;
+  s.block = try_allocate<double>(n);
+  if (!s.block) return;
+  s.size = n;
+  status = 0;
+}
+
+// Copies never reach beyond the slot's block: a request longer than the
+// block moves only what the block holds.
+void pool_put(int slot, VectorPool& table, std::int64_t n, const double* source) {
+  if (slot < 1 || slot > VectorPool::kSlots) return;
+  VectorPool::Slot& s = table.slot(slot);
+  const std::int64_t m = std::min(n, s.size);
+  if (m > 0) std::memcpy(s.block.get(), source, static_cast<std::size_t>(m) * sizeof(double));
+}
+
+void pool_get(int slot, VectorPool& table, std::int64_t n, double* destination) {
+  if (slot < 1 || slot > VectorPool::kSlots) return;
+  VectorPool::Slot& s = table.slot(slot);
+  const std::int64_t m = std::min(n, s.size);
+  if (m > 0)
+    std::memcpy(destination, s.block.get(), static_cast<std::size_t>(m) * sizeof(double));
+}
+
+void pool_free(int count, VectorPool& table) {
+  for (int k = 1; k <= std::min(count, VectorPool::kSlots); ++k) {
+    table.slot(k).block.reset();
+    table.slot(k).size = 0;
+  }
+}
+
+}  // namespace grating

@@ -1,0 +1,142 @@
+// The run's work arrays: sizing, checked allocation and release around the
+// run frame.
+#include "host/run_memory.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+
+#include "common/errors.hpp"
+#include "frame/run_frame.hpp"
+
+namespace grating {
+namespace {
+
+std::int64_t mul(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r)) return -1;
+  return r;
+}
+
+std::uint64_t megabytes(std::int64_t bytes) {
+  if (bytes < 0) return UINT64_MAX >> 20;
+  return static_cast<std::uint64_t>(bytes) / (1u << 20) + 1;
+}
+
+template <class T>
+bool obtain(WorkArray<T>& a, std::int64_t count) {
+  a = try_allocate<T>(count);
+  return a != nullptr;
+}
+
+}  // namespace
+
+MemoryLayer& memory_layer() {
+  static MemoryLayer layer;
+  return layer;
+}
+
+std::int64_t checked_bytes(std::int64_t count, std::size_t element_size) {
+  return mul(count, static_cast<std::int64_t>(element_size));
+}
+
+int count_sweep_values(const char* line) {
+  constexpr int kLookedAt = 50;  // columns examined
+  int k = 0;
+  while (k < kLookedAt && line[k] == ' ') ++k;
+  if (k >= kLookedAt || (line[k] != 'v' && line[k] != 'V')) return 3;
+  ++k;
+  while (k < kLookedAt && line[k] == ' ') ++k;
+  bool negative = false;
+  if (k < kLookedAt && (line[k] == '+' || line[k] == '-')) negative = line[k++] == '-';
+  long long n = 0;
+  while (k < kLookedAt && std::isdigit(static_cast<unsigned char>(line[k]))) {
+    n = std::min<long long>(n * 10 + (line[k] - '0'), INT_MAX - 1);
+    ++k;
+  }
+  if (negative) n = -n;
+  return static_cast<int>(n + 1);
+}
+
+void rahmen_sizes(const RunSetup& s, const RunLines& lines,
+                  std::int64_t (&size)[RahmenWork::kArrays]) {
+  const std::int64_t nmax = s.nmax;
+  const std::int64_t two_nmax = mul(2, nmax);
+  const std::int64_t nmax2 = mul(nmax, nmax);
+  const std::int64_t block = mul(2, nmax2);
+  const std::int64_t modes = mul(2, s.imod) < 0 ? -1 : 2 * static_cast<std::int64_t>(s.imod) + 1;
+  size[0] = two_nmax;                                       // iwork
+  size[1] = mul(4, nmax);                                   // circ
+  size[2] = mul(7, nmax);                                   // profile
+  size[3] = count_sweep_values(lines.lambda);               // vlamb
+  size[4] = count_sweep_values(lines.theta);                // vthet
+  size[5] = count_sweep_values(lines.phi);                  // vphi
+  size[6] = count_sweep_values(lines.delta);                // vdelta
+  size[7] = count_sweep_values(lines.psi);                  // vpsi
+  size[8] = mul(2, count_sweep_values(lines.energy));       // venergy
+  // The system matrix has 2*Nmax rows and at least 38 columns.
+  size[9] = mul(mul(2, two_nmax), std::max<std::int64_t>(two_nmax, 38));  // zsys
+  size[10] = mul(16, s.nsum);                               // betas
+  for (int k = 11; k <= 15; ++k) size[k] = block;           // zfeldv1 .. zfeldj
+  size[16] = mul(6, mul(modes, modes));                     // zmod
+  const std::int64_t w14 = mul(14, nmax);
+  size[17] = w14 < 0 ? -1 : std::max<std::int64_t>(w14, 1500);  // work
+}
+
+// Obtains the arrays in table order, each only when all before it were
+// obtained. Returns the index of the array that failed, or -1.
+static int allocate_all(RahmenWork& w) {
+  if (!obtain(w.iwork, w.size[0])) return 0;
+  WorkArray<double>* doubles[] = {&w.circ,    &w.profile, &w.vlamb,   &w.vthet,   &w.vphi,
+                                  &w.vdelta,  &w.vpsi,    &w.venergy, &w.zsys,    &w.betas,
+                                  &w.zfeldv1, &w.zfeldv2, &w.zfeldk1, &w.zfeldl2, &w.zfeldj,
+                                  &w.zmod,    &w.work};
+  for (int k = 1; k < RahmenWork::kArrays; ++k)
+    if (!obtain(*doubles[k - 1], w.size[k])) return k;
+  return -1;
+}
+
+// The megabytes reported for a failure at array `failed`: the arrays up to
+// and including zsys (or the failing one, when earlier) counted together,
+// then each later array up to the failing one by itself.
+static std::uint64_t failure_megabytes(const RahmenWork& w, int failed) {
+  constexpr int kZsys = 9;
+  auto bytes = [&](int k) { return checked_bytes(w.size[k], k == 0 ? sizeof(int32_t) : sizeof(double)); };
+  std::int64_t head = 0;
+  for (int k = 0; k <= std::min(failed, kZsys); ++k) {
+    const std::int64_t b = bytes(k);
+    if (b < 0 || head < 0 || __builtin_add_overflow(head, b, &head)) head = -1;
+  }
+  std::uint64_t mb = megabytes(head);
+  for (int k = kZsys + 1; k <= failed; ++k) {
+    const std::uint64_t add = megabytes(bytes(k));
+    mb = (mb > UINT64_MAX - add) ? UINT64_MAX : mb + add;
+  }
+  return mb;
+}
+
+int rahmen_alloc(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
+                 const RunLines& lines) {
+  RahmenWork w;  // owns the arrays: released on every exit below
+  rahmen_sizes(setup, lines, w.size);
+  const int failed = allocate_all(w);
+  if (failed >= 0) {
+    std::printf(" Memory to small, cannot allocate  %lu MB \n",
+                static_cast<unsigned long>(failure_megabytes(w, failed)));
+    std::fflush(stdout);
+    return -1;
+  }
+  int run_status = 0;
+  try {
+    RAHMEN(setup, run_status, lines, w, n_top, n_bottom, results);
+  } catch (const FatalError& e) {
+    w = RahmenWork();
+    std::printf("Fehler RAHMEN=%d\n", e.code());
+    std::fflush(stdout);
+    throw;
+  }
+  return run_status > 0 ? 1 : (run_status < 0 ? -1 : 0);
+}
+
+}  // namespace grating
