@@ -9,6 +9,13 @@ GRATING_EXPORT void count_orders(double period, double lambda, double theta, dou
                                  double eps_top, double mu_top, double eps_bot_re, double eps_bot_im,
                                  double mu_bot_re, double mu_bot_im, int* n_top, int* n_bottom);
 GRATING_EXPORT void abort_dll();
+GRATING_EXPORT void get_hexaddr(void* address, char** out);
+
+struct ParamRecord;
+GRATING_EXPORT void ostrel(ParamRecord* rec, char* geometry, char* results_name, int* status, int* n_top,
+                           int* n_bottom, int* orders_top, int* orders_bottom, double* coef_top,
+                           double* coef_bottom, int* evan_top, int* evan_bottom, double* evan_coef_top,
+                           double* evan_coef_bottom, char** log);
 
 namespace grating {
 

@@ -3,6 +3,7 @@
 #include "frame/orders.hpp"
 #include "common/units.hpp"
 #include "host/exports.hpp"
+#include "host/hexaddr.hpp"
 
 GRATING_EXPORT void count_orders(double period, double lambda, double theta, double phi,
                                  double eps_top, double mu_top, double eps_bot_re, double eps_bot_im,
@@ -17,4 +18,9 @@ GRATING_EXPORT void count_orders(double period, double lambda, double theta, dou
 
 GRATING_EXPORT void abort_dll() {
   grating::guarded_entry([] { grating::CLOSEUNITS(); });
+}
+
+GRATING_EXPORT void get_hexaddr(void* address, char** out) {
+  if (!out) return;
+  grating::guarded_entry([&] { grating::get_hexaddr_impl(address, out); });
 }

@@ -46,8 +46,10 @@ std::set<std::string> exported(const char* path) {
 }  // namespace
 
 TEST(Exports, OnlyTheEntriesAreExported) {
-  const std::set<std::string> entries = {"count_orders", "abort_dll"};
-  for (const char* path : {OSTRELIN_SO, QUELMARA_SO}) {
+  const std::set<std::string> shared = {"count_orders", "abort_dll", "get_hexaddr"};
+  std::set<std::string> ostrelin = shared;
+  ostrelin.insert("ostrel");
+  for (const auto& [path, entries] : {std::pair{OSTRELIN_SO, ostrelin}, std::pair{QUELMARA_SO, shared}}) {
     auto names = exported(path);
     ASSERT_FALSE(names.empty()) << path;
     for (const auto& n : names) EXPECT_TRUE(entries.count(n)) << path << " exports " << n;
