@@ -1,0 +1,94 @@
+// Corner regrading: when the grading towards the corners is too strong for
+// the discretisation, the solver lowers the exponent of every corner and
+// rebuilds the node table (PROFNODETAB). The corner-window check
+// (CORNERWINDOWS) tells it when: it looks at the panels around each corner
+// and asks whether the smallest quadrature step next to a panel start still
+// moves the curve point measurably.
+//
+// All of this runs serially, between the parallel fills.
+#pragma once
+#include "common/array_view.hpp"
+#include "common/gauss_tables.hpp"
+#include "geometry/profile_records.hpp"
+#include "geometry/spline_curve.hpp"
+
+namespace grating {
+
+// PROFNODETAB: the profile has nothing to regrade (no corners, or a kind
+// without grading); nothing was changed.
+constexpr int kNodeTableNoCorners = -61;
+// PROFNODETAB: the lowered table could not be built (a segment that cannot
+// be evaluated, or scale halvings without end). The exponent and grading
+// state are lowered, the table is incomplete.
+constexpr int kNodeTableFailed = -62;
+
+// Corner-window check: the profile must be regraded.
+constexpr int kCornersRegrade = -1;
+// Corner-window check: M or r below 1 (nothing can be checked).
+constexpr int kCornerWindowsBadArgs = -2;
+// Corner-window check: a panel's curve point kept jumping while the step
+// shrank to nothing (the curve is not continuous there; regrading cannot
+// help).
+constexpr int kPanelCheckNoSettle = -3;
+
+// The next exponent of the regrading sequence: q - 1 above 4, else q - 0.5,
+// never below 1 (6, 5, 4, 3.5, 3, 2.5, 2, 1.5, 1, 1, ...).
+double lowered_exponent(double q);
+
+// Lowers the exponent of every corner of the profile in `rec` to
+// lowered_exponent(refinement(1)), restarts the grading state for it and
+// rebuilds the n-row node table `table` (n x 7, leading dimension n):
+// polygon kinds through the second-derivative polygon evaluators (open
+// kinds 2, 3, 4; closed kinds 13, 14), spline kinds 6 and 16 through the
+// graded spline table of the module `spline`. With the new exponent 1 the
+// corner rows of columns 6 and 7 hold the means of the one-sided values.
+// Corner positions, parameters, node rows and terms are kept. Afterwards
+// curve_caches_ready(rec) holds.
+// k is the profile number (not read). Returns 0; kNodeTableNoCorners
+// (count = 0, a kind without corners, or a spline with an exponent below 1,
+// which is not graded and so has nothing to lower); kNodeTableFailed.
+int PROFNODETAB(ProfileRecords& rec, const SplineCurve& spline, int n, int k,
+                Mat1<double> table);
+// The same on ostrelin's process-wide records and spline module.
+int PROFNODETAB(int n, int k, Mat1<double> table);
+
+// The quadrature level b (number of points of the Gauss rule whose smallest
+// node gives the first step) of the panel check for exponent q and M panels.
+int panel_check_level(double q, int M);
+
+// The panel check for panel P of M (1-based, panel P starting at
+// (P-1)*2*pi/M), with exponent refinement(1). Returns 0 (passes),
+// kCornersRegrade, or kPanelCheckNoSettle. Reads gauss_tables() (filled on
+// demand).
+int panel_check(ProfileRecords& rec, const SplineCurve& spline, int M, int P);
+
+// A range of panels, first..last.
+struct PanelRange {
+  int first, last;
+};
+
+// The window of half width w around panel v + 1 of M panels, taken
+// cyclically over the period, as one or two ranges in the order they are
+// checked (panels from 1 first). Requires 2w + 1 < M. Returns the number of
+// ranges.
+int corner_window(int v, int w, int M, PanelRange ranges[2]);
+
+// CORNERWINDOWS: checks the panels in a window of half width w around the
+// panel of each corner (w = 5 when `first`, else h; h = 0 with first false
+// skips the check), r table nodes to a panel. Returns 0 when every panel
+// passes, kCornersRegrade at the first failing panel, kPanelCheckNoSettle,
+// or kCornerWindowsBadArgs.
+int CORNERWINDOWS(ProfileRecords& rec, const SplineCurve& spline, bool first, int M, int r,
+                  int h);
+int CORNERWINDOWS(bool first, int M, int r, int h);
+
+// The panel check for panels P1..P2 in order; stops at the first panel that
+// does not pass and returns its status. 0 when all pass (or P1 > P2).
+int CORNERREFINE(ProfileRecords& rec, const SplineCurve& spline, int P1, int P2, int M);
+int CORNERREFINE(int P1, int P2, int M);
+
+// The panel check for panel P alone.
+int CORNERREFINE1(ProfileRecords& rec, const SplineCurve& spline, int M, int P);
+int CORNERREFINE1(int M, int P);
+
+}  // namespace grating
