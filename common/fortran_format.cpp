@@ -162,7 +162,11 @@ ListRecord& ListRecord::operator<<(double x) {
 
 ListRecord& ListRecord::operator<<(std::complex<double> z) {
   sep();
-  s_ += "(" + shortest(z.real()) + "," + shortest(z.imag()) + ")";
+  s_ += '(';
+  s_ += shortest(z.real());
+  s_ += ',';
+  s_ += shortest(z.imag());
+  s_ += ')';
   return *this;
 }
 
