@@ -4,7 +4,7 @@
 #include <complex>
 #include <vector>
 
-#include "assembly/array_helpers.hpp"
+#include "common/array_helpers.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assembly/array_helpers.hpp"
+#include "common/array_helpers.hpp"
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
@@ -21,7 +21,7 @@
 #include "frame/results_legend.hpp"
 #include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
-#include "host/level_memory.hpp"
+#include "frame/level_memory.hpp"
 #include "input/materials.hpp"
 #include "input/sweeps.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "assembly/array_helpers.hpp"
+#include "common/array_helpers.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
 #include "common/text_utils.hpp"

@@ -9,7 +9,7 @@
 #include "frame/results_legend.hpp"
 #include "frame/sweep_frame.hpp"
 #include "frame_fixture.hpp"
-#include "host/level_memory.hpp"
+#include "frame/level_memory.hpp"
 #include "host/run_memory.hpp"
 
 using namespace grating;

@@ -1,5 +1,5 @@
 // Parallel array helpers: SETNULL and the two forms of ADDIDENT.
-#include "assembly/array_helpers.hpp"
+#include "common/array_helpers.hpp"
 
 #include <omp.h>
 

@@ -1,6 +1,6 @@
 // SETNULL and ADDIDENT: clearing and diagonal updates with several thread
 // counts, the leading-block form, and calls from inside a parallel region.
-#include "assembly/array_helpers.hpp"
+#include "common/array_helpers.hpp"
 
 #include <gtest/gtest.h>
 #include <omp.h>

@@ -1,5 +1,5 @@
 // Level arrays of one solver call and the vector pool.
-#include "host/level_memory.hpp"
+#include "frame/level_memory.hpp"
 
 #include <algorithm>
 #include <cstdio>
