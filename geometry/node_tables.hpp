@@ -18,8 +18,9 @@ namespace grating {
 // without grading); nothing was changed.
 constexpr int kNodeTableNoCorners = -61;
 // PROFNODETAB: the lowered table could not be built (a segment that cannot
-// be evaluated, or scale halvings without end). The exponent and grading
-// state are lowered, the table is incomplete.
+// be evaluated, or scale halvings without end): the exponent and grading
+// state are lowered, the table is incomplete. Also returned, with nothing
+// changed, for n < 1 or a spline profile whose module is not built.
 constexpr int kNodeTableFailed = -62;
 
 // Corner-window check: the profile must be regraded.
