@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/gauss_tables.hpp"
 #include "common/fortran_format.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -232,6 +233,7 @@ void READSTRUCTURE(StructureArgs& a) {
   if (units().rewind(unit_table().input.load()) != 0)
     pass.refuse(kCodeRewind, {" Error backspace"}, {"Error backspace"});
   pass.levels = a.n > 0 ? a.nmax / a.n : 0;
+  INITGAUSS();
   OUTMATERIALS(0, 0, 1, std::string_view(a.substrate_text, a.substrate_length), a.eps_b * a.eps_b,
                a.mu_b * a.mu_b);
   pass.s = a.period / kTwoPi;
