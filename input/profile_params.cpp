@@ -120,7 +120,11 @@ void READPARAMS(const char* text, int length, int c, int b, double* values, int&
                 int& status) {
   status = 0;
   w = 1000;
-  const std::string_view rec(text, static_cast<std::size_t>(length > 0 ? length : 0));
+  std::string_view rec(text, static_cast<std::size_t>(length > 0 ? length : 0));
+  // A "#" starts a comment; read only the numbers before it, so that a
+  // commented line that omits its trailing values is read like one without
+  // the comment instead of failing on the "#".
+  rec = rec.substr(0, rec.find('#'));
   int d = 0;
   ReadStatus st = read_values(rec, values, c);
   if (st == ReadStatus::Ok) {
