@@ -152,3 +152,48 @@ TEST_F(Ostrelin, NullArgumentsGiveAStatusNotACrash) {
   ASSERT_NE(log, nullptr);
   delete[] log;
 }
+
+TEST_F(Ostrelin, CheckOnlyRunSucceeds) {
+  ParamRecord r = record();
+  r.nlevels = 0;
+  Outcome o = run(r, kPlane, "res.txt");
+  EXPECT_EQ(o.status, 0);
+  expect_framed(o, false);
+  EXPECT_NE(o.log.find("Check of input data done.\n"), std::string::npos);
+  EXPECT_NE(o.console.find("  Check of input data done."), std::string::npos);
+  EXPECT_TRUE(fs::exists("res.geo"));
+  EXPECT_FALSE(fs::exists("res.txt"));  // a check-only run writes no results file
+  EXPECT_FALSE(fs::exists("dummy"));
+}
+
+TEST_F(Ostrelin, CheckPassRefusal) {
+  ParamRecord r = record();
+  r.nlevels = 0;
+  Outcome o = run(r, "SIN abc\n", "res.txt");
+  EXPECT_EQ(o.status, 1080);
+  expect_framed(o, true);
+  EXPECT_NE(o.log.find("Error reading the parameter of profile: 1\nCalculation stopped\n"), std::string::npos)
+      << o.log;
+  for (const char* line : {"Fehler cppfinish=1080", "Fehler RAHMEN=1080", "Fehler ostrel=1080"})
+    EXPECT_NE(o.console.find(line), std::string::npos) << line;
+}
+
+TEST_F(Ostrelin, RunArraysBeyondMemoryGiveMinusOne) {
+  // N = 200000 asks for terabytes; the run memory refuses and deletes the
+  // results file.
+  ParamRecord r = record();
+  r.ndis = 200000;
+  Outcome o = run(r, kPlane, "res.txt");
+  EXPECT_EQ(o.status, -1);
+  expect_framed(o, false);
+  EXPECT_NE(o.console.find(" Memory to small, cannot allocate"), std::string::npos) << o.console;
+  EXPECT_FALSE(fs::exists("res.txt"));
+}
+
+TEST_F(Ostrelin, LevelsAskForTheComputationThisBuildLacks) {
+  Outcome o = run(record(), kPlane, "res.txt");
+  EXPECT_EQ(o.status, 400);
+  expect_framed(o, true);
+  EXPECT_NE(o.log.find("The scattering computation is not available in this build"), std::string::npos);
+  EXPECT_TRUE(fs::exists("res.txt"));  // header written, file kept
+}
