@@ -6,29 +6,10 @@
 #include <cstring>
 
 namespace grating {
-namespace {
-
-// a * b for non-negative counts, -1 when a factor is -1 or the product
-// does not fit in 64 bits.
-std::int64_t mul(std::int64_t a, std::int64_t b) {
-  std::int64_t r;
-  if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r)) return -1;
-  return r;
-}
-
-// Megabytes reported for `bytes` (bytes / 2^20 + 1); an unrepresentable
-// size reports the largest count.
-std::uint64_t megabytes(std::int64_t bytes) {
-  if (bytes < 0) return UINT64_MAX >> 20;
-  return static_cast<std::uint64_t>(bytes) / (1u << 20) + 1;
-}
-
-}  // namespace
-
 void level_sizes(std::int64_t L, std::int64_t P, std::int64_t (&size)[13]) {
-  const std::int64_t two_l = mul(2, L);
-  const std::int64_t eight_pl = mul(mul(8, P), L);
-  const std::int64_t eight_l2 = mul(mul(8, L), L);
+  const std::int64_t two_l = checked_mul(2, L);
+  const std::int64_t eight_pl = checked_mul(checked_mul(8, P), L);
+  const std::int64_t eight_l2 = checked_mul(checked_mul(8, L), L);
   size[0] = two_l;
   size[1] = eight_pl;
   size[2] = eight_pl;

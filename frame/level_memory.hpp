@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/run_memory.hpp"
+#include "frame/run_records.hpp"
 #include "solver/scatsolv.hpp"
 
 namespace grating {

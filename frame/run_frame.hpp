@@ -1,7 +1,7 @@
 // The run frame: parses the six sweep lines into the run's sweep arrays,
 // echoes them into the results file and hands the run to the sweep frame.
 #pragma once
-#include "host/run_memory.hpp"
+#include "frame/run_records.hpp"
 
 namespace grating {
 

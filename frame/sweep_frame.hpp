@@ -5,7 +5,7 @@
 #include <atomic>
 #include <complex>
 
-#include "host/run_memory.hpp"
+#include "frame/run_records.hpp"
 #include "input/structure.hpp"
 #include "solver/scatsolv.hpp"
 

@@ -13,17 +13,6 @@
 namespace grating {
 namespace {
 
-std::int64_t mul(std::int64_t a, std::int64_t b) {
-  std::int64_t r;
-  if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r)) return -1;
-  return r;
-}
-
-std::uint64_t megabytes(std::int64_t bytes) {
-  if (bytes < 0) return UINT64_MAX >> 20;
-  return static_cast<std::uint64_t>(bytes) / (1u << 20) + 1;
-}
-
 template <class T>
 bool obtain(WorkArray<T>& a, std::int64_t count) {
   a = try_allocate<T>(count);
@@ -31,15 +20,6 @@ bool obtain(WorkArray<T>& a, std::int64_t count) {
 }
 
 }  // namespace
-
-MemoryLayer& memory_layer() {
-  static MemoryLayer layer;
-  return layer;
-}
-
-std::int64_t checked_bytes(std::int64_t count, std::size_t element_size) {
-  return mul(count, static_cast<std::int64_t>(element_size));
-}
 
 int count_sweep_values(const char* line) {
   constexpr int kLookedAt = 50;  // columns examined
@@ -62,25 +42,25 @@ int count_sweep_values(const char* line) {
 void rahmen_sizes(const RunSetup& s, const RunLines& lines,
                   std::int64_t (&size)[RahmenWork::kArrays]) {
   const std::int64_t nmax = s.nmax;
-  const std::int64_t two_nmax = mul(2, nmax);
-  const std::int64_t nmax2 = mul(nmax, nmax);
-  const std::int64_t block = mul(2, nmax2);
-  const std::int64_t modes = mul(2, s.imod) < 0 ? -1 : 2 * static_cast<std::int64_t>(s.imod) + 1;
+  const std::int64_t two_nmax = checked_mul(2, nmax);
+  const std::int64_t nmax2 = checked_mul(nmax, nmax);
+  const std::int64_t block = checked_mul(2, nmax2);
+  const std::int64_t modes = checked_mul(2, s.imod) < 0 ? -1 : 2 * static_cast<std::int64_t>(s.imod) + 1;
   size[0] = two_nmax;                                       // iwork
-  size[1] = mul(4, nmax);                                   // circ
-  size[2] = mul(7, nmax);                                   // profile
+  size[1] = checked_mul(4, nmax);                                   // circ
+  size[2] = checked_mul(7, nmax);                                   // profile
   size[3] = count_sweep_values(lines.lambda);               // vlamb
   size[4] = count_sweep_values(lines.theta);                // vthet
   size[5] = count_sweep_values(lines.phi);                  // vphi
   size[6] = count_sweep_values(lines.delta);                // vdelta
   size[7] = count_sweep_values(lines.psi);                  // vpsi
-  size[8] = mul(2, count_sweep_values(lines.energy));       // venergy
+  size[8] = checked_mul(2, count_sweep_values(lines.energy));       // venergy
   // The system matrix has 2*Nmax rows and at least 38 columns.
-  size[9] = mul(mul(2, two_nmax), std::max<std::int64_t>(two_nmax, 38));  // zsys
-  size[10] = mul(16, s.nsum);                               // betas
+  size[9] = checked_mul(checked_mul(2, two_nmax), std::max<std::int64_t>(two_nmax, 38));  // zsys
+  size[10] = checked_mul(16, s.nsum);                               // betas
   for (int k = 11; k <= 15; ++k) size[k] = block;           // zfeldv1 .. zfeldj
-  size[16] = mul(6, mul(modes, modes));                     // zmod
-  const std::int64_t w14 = mul(14, nmax);
+  size[16] = checked_mul(6, checked_mul(modes, modes));                     // zmod
+  const std::int64_t w14 = checked_mul(14, nmax);
   size[17] = w14 < 0 ? -1 : std::max<std::int64_t>(w14, 1500);  // work
 }
 

@@ -1,0 +1,26 @@
+// The checked allocation of the memory layer.
+#include "frame/run_records.hpp"
+
+namespace grating {
+
+MemoryLayer& memory_layer() {
+  static MemoryLayer layer;
+  return layer;
+}
+
+std::int64_t checked_mul(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r)) return -1;
+  return r;
+}
+
+std::int64_t checked_bytes(std::int64_t count, std::size_t element_size) {
+  return checked_mul(count, static_cast<std::int64_t>(element_size));
+}
+
+std::uint64_t megabytes(std::int64_t bytes) {
+  if (bytes < 0) return UINT64_MAX >> 20;
+  return static_cast<std::uint64_t>(bytes) / (1u << 20) + 1;
+}
+
+}  // namespace grating
