@@ -3,79 +3,26 @@
 // names memory the host never announced is refused before it is read.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "host/param_record.hpp"
-
-namespace fs = std::filesystem;
+#include "tests/host/host_fixture.hpp"
 
 namespace {
 
-using Ostrel = void (*)(ParamRecord*, char*, char*, int*, int*, int*, int*, int*, double*, double*,
-                        int*, int*, double*, double*, char**);
-using GetHexaddr = void (*)(void*, char**);
+using namespace grating::testing_host;
 
-struct Outcome {
-  int status = -12345;
-  std::string log;
-};
-
-class MemProfileHost : public ::testing::Test {
+class MemProfileHost : public OstrelHost {
  protected:
-  static void SetUpTestSuite() {
-    handle_ = dlopen(OSTRELIN_SO, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    ostrel_ = reinterpret_cast<Ostrel>(dlsym(handle_, "ostrel"));
-    hexaddr_ = reinterpret_cast<GetHexaddr>(dlsym(handle_, "get_hexaddr"));
-  }
-  void SetUp() override {
-    ASSERT_NE(ostrel_, nullptr);
-    ASSERT_NE(hexaddr_, nullptr);
-    dir_ = fs::temp_directory_path() / ("mem_host_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
-  // A check-only run (no levels) of a one-profile grating.
+  // A check-only run (no levels) of a one-profile grating of 64 nodes.
   Outcome check(const std::string& geometry) {
-    ParamRecord r{};
-    r.nprof = 1;
+    ParamRecord r = record();
     r.ndis = 64;
     r.nlevels = 0;
-    r.imod = 4;
-    r.nscat = 1;
-    r.energy_re = 1.0;
-    r.period = 1000.0;
-    r.lambda = 500.0;
-    r.eps_top = r.mu_top = 1.0;
-    r.eps_bot_re = 2.25;
-    r.mu_bot_re = 1.0;
-    std::vector<int> o(8), e(8);
-    std::vector<double> c(80), ec(80);
-    std::string g = geometry, name = "res.txt";
-    int top = 1, bottom = 1;
-    Outcome out;
-    char* log = nullptr;
-    testing::internal::CaptureStdout();
-    ostrel_(&r, g.data(), name.data(), &out.status, &top, &bottom, o.data(), o.data(), c.data(),
-            c.data(), e.data(), e.data(), ec.data(), ec.data(), &log);
-    testing::internal::GetCapturedStdout();
-    if (log) out.log = log;
-    delete[] log;
-    return out;
+    return run(r, geometry, "res.txt");
   }
 
   // A host's block: a shallow sine over one period, 7 columns of N nodes.
@@ -107,15 +54,7 @@ class MemProfileHost : public ::testing::Test {
     return s;
   }
 
-  static void* handle_;
-  static Ostrel ostrel_;
-  static GetHexaddr hexaddr_;
-  fs::path dir_, old_;
 };
-
-void* MemProfileHost::handle_ = nullptr;
-Ostrel MemProfileHost::ostrel_ = nullptr;
-GetHexaddr MemProfileHost::hexaddr_ = nullptr;
 
 TEST_F(MemProfileHost, AnnouncedBlockIsAcceptedForeignMemoryIsNot) {
   std::vector<double> block = sine_block(64);
