@@ -1,5 +1,4 @@
 // The entries of ostrelin that are its own (ostrel) and its traits.
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -7,6 +6,7 @@
 
 #include "common/library.hpp"
 #include "common/log.hpp"
+#include "host/computation_guard.hpp"
 #include "host/exports.hpp"
 #include "host/host_driver.hpp"
 #include "host/mem_lines.hpp"
@@ -20,13 +20,6 @@ const LibraryTraits& library() {
 }  // namespace grating
 
 namespace {
-
-// One computation at a time: the units, the records and the log are the
-// library's own process-wide state.
-std::atomic<bool> g_running{false};
-
-// Status of a call refused because another computation is running.
-constexpr int kBusy = 301;
 
 char* copy_out(const std::string& s) {
   char* buf = new (std::nothrow) char[s.size() + 1];
@@ -44,9 +37,10 @@ GRATING_EXPORT void ostrel(ParamRecord* rec, char* geometry, char* results_name,
   (void)n_bottom;
   using namespace grating;
   const LibraryTraits& lib = library();
-  if (g_running.exchange(true)) {
+  ComputationGuard guard;
+  if (!guard.acquired()) {
     // The running computation owns the log; this call gets a log of its own.
-    if (status) *status = kBusy;
+    if (status) *status = kComputationRunning;
     if (log)
       *log = copy_out(std::string(lib.log_begin) + "\nAnother computation is running in this process\n" +
                       "Calculation stopped\n" + lib.log_end + "\n");
@@ -75,5 +69,4 @@ GRATING_EXPORT void ostrel(ParamRecord* rec, char* geometry, char* results_name,
   }
   guarded_entry([&] { log_append(lib.log_end); });
   if (log) *log = copy_out(text);
-  g_running = false;
 }
