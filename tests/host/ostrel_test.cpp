@@ -90,8 +90,13 @@ TEST_F(Ostrelin, CheckPassRefusal) {
   expect_framed(o, true);
   EXPECT_NE(o.log.find("Error reading the parameter of profile: 1\nCalculation stopped\n"), std::string::npos)
       << o.log;
-  for (const char* line : {"Fehler cppfinish=1080", "Fehler RAHMEN=1080", "Fehler ostrel=1080"})
-    EXPECT_NE(o.console.find(line), std::string::npos) << line;
+  // The transport's three console lines, in the order the code passes the layers.
+  std::size_t at = 0;
+  for (const char* line : {"Fehler cppfinish=1080\n", "Fehler RAHMEN=1080\n", "Fehler ostrel=1080\n"}) {
+    const std::size_t next = o.console.find(line, at);
+    ASSERT_NE(next, std::string::npos) << line << "\n" << o.console;
+    at = next + 1;
+  }
 }
 
 TEST_F(Ostrelin, RunArraysBeyondMemoryGiveMinusOne) {
