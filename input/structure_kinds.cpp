@@ -457,6 +457,10 @@ void spline(Pass& pass, Profile& pr) {
   double xext[2] = {0.0, 0.0};
   int n = m;
   const int number = pass.k + 1;
+  // The solver pass leaves the module of its last spline built for the
+  // evaluators; a run that ended inside the solver pass never released it.
+  // The check builds its own curve and needs an empty module.
+  curve_free2(spline_curve());
   const int status = SPLINECHECK(spline_curve(), rec.corners, true, number, pr.nt, pr.p, n, pr.table.data(),
                                  pr.data.data(), xext, marks.data(), pr.xtop, pr.upper, pr.lower);
   if (status == kSplineSelfCrossing) {
