@@ -14,7 +14,9 @@
 #include "common/errors.hpp"
 #include "common/log.hpp"
 #include "common/units.hpp"
+#include "input/node_data.hpp"
 #include "tests/input/console_capture.hpp"
+#include "tests/input/input_test_support.hpp"
 
 namespace grating {
 namespace {
@@ -81,7 +83,7 @@ class StructurePass : public ::testing::Test {
     units().open(15, "scratch.txt", OpenStatus::Replace);
     units().open(7, "results.txt", OpenStatus::Replace);
     if (profile_data) units().open(9, "run.geo", OpenStatus::Replace);
-    unit_table().input = 4;
+    unit_table().input = input_unit_;
     unit_table().results = 7;
     testing_support::ConsoleCapture cap("structure_console_" + std::to_string(nprof) + ".txt");
     a_ = StructureArgs{};
@@ -118,6 +120,7 @@ class StructurePass : public ::testing::Test {
     return false;
   }
 
+  int input_unit_ = 4;  // the unit the pass is told to read
   StructureArgs a_;
   char cover_[100], substrate_[100], layer_[100], file_[100];
   std::vector<double> layers_;
@@ -139,6 +142,21 @@ const Refusal kRefusals[] = {
     {"too few profiles", 2, "Profiles\nPLA\n0.5 1 1\n", 1085, "Error reading data from input file"},
     {"missing structure file", 1, "Profiles\nDATAFILE: nothere.str\n", 1082,
      "Grating structure file \"nothere.str\" not found!"},
+    {"layer line missing", 2, "Profiles\nSIN 0.1\n# no layer follows\n", 1010,
+     "Error reading material data from input file"},
+    {"layer thickness unreadable", 2, "Profiles\nSIN 0.1\nthick 1 1\nPLA\n", 1010,
+     "Error reading material data from input file"},
+    {"layer thickness zero", 3, "Profiles\nPLA\n100 1 1\nSIN 0.1\n0 1 1\nPLA\n", 1011,
+     "Error, negative thickness for profile 2"},
+    {"layer material short", 2, "Profiles\nPLA\n100 2.25\nPLA\n", 1012, "Error, I need more materials for profile 1"},
+    {"layer material unreadable", 2, "Profiles\nPLA\n100 (2.25 1\nPLA\n", 1012,
+     "Error reading material data above profile 1"},
+    {"layer permittivity", 2, "Profiles\nPLA\n100 (1,-0.5) 1\nPLA\n", 1012,
+     "Error, do not handle the permittivity: 1.000000000000                   , -0.500000000000                  "},
+    {"layer permeability", 2, "Profiles\nPLA\n100 1 (1,-0.5)\nPLA\n", 1012,
+     "Error, do not handle the permeability: 1.000000000000                   , -0.500000000000                  "},
+    {"layer negative index", 2, "Profiles\nPLA\n100 -4 -1\nPLA\n", 1012,
+     "Error, do not handle negativ index: -2.000000000000                  "},
     {"conductor layer", 2, "Profiles\nSIN 0.1\n0.5 Inf\nPLA\n", 1020,
      "Input error - perfect conductor only for inclusions!"},
     {"sine shift", 1, "Profiles\nSIN 0.1 0.6\n", 1021, "Horizontal shift not ok!"},
@@ -185,6 +203,14 @@ const Refusal kRefusals[] = {
     {"spline too many nodes", 1, "Profiles\nSPL 8096 1\n", 1066, "To much spline nodes"},
     {"spline grading", 1, "Profiles\nSPL 3 5.5\n", 1035, "Mesh grading parameter not ok!"},
     {"spline shift", 1, "Profiles\nSPL 3 0.5 0.6\n", 1036, "Horizontal shift not ok!"},
+    {"spline body first", 1, "Profiles\nSPL 5 0\n0.4 0\n0.5 0.1\n0.6 0\n0.5 -0.1\n0.4 0\n", 1040,
+     "There must be a profile below the included spline profile on position: 1"},
+    {"node file body first", 1, "Profiles\nFIL body.dat\n", 1040,
+     "There must be a profile below the inclusion given by file "},
+    {"self-crossing spline", 1, "Profiles\nSPL 5 1\n0 0\n0.6 0.1\n0.4 0.2\n0.5 -0.1\n1 0\n", 1111,
+     "Profile 1 is a selfintersecting spline profile !"},
+    {"anticlockwise spline body", 2, "Profiles\nPLA\n100 1 1\nSPL 5 0\n0.4 0\n0.5 -0.1\n0.6 0\n0.5 0.1\n0.4 0\n",
+     1113, "Corners of spline inclusion 2 not given in clockwise order!"},
     {"polygon corner count", 1, "Profiles\nPOL 1 1\n", 1034, "Polygonal profile must have at least 2 edges"},
     {"polygon grading", 1, "Profiles\nPOL 2 0.5\n", 1035, "Mesh grading parameter not ok!"},
     {"polygon shift", 1, "Profiles\nPOL 2 1 0.6\n", 1036, "Horizontal shift not ok!"},
@@ -203,6 +229,10 @@ const Refusal kRefusals[] = {
 
 TEST_F(StructurePass, EveryRefusalHasItsCodeAndLogLine) {
   std::ofstream("nodes.dat") << "no count here\n";
+  testing_input::NodeFile body;
+  body.N = 8;
+  body.inclusion = true;
+  std::ofstream("body.dat") << body.text();
   for (const Refusal& r : kRefusals) {
     host_log().text.clear();
     std::string text = r.text ? std::string("Parameters before\nmore\n") + r.text
@@ -212,6 +242,36 @@ TEST_F(StructurePass, EveryRefusalHasItsCodeAndLogLine) {
       EXPECT_TRUE(logged(r.log)) << r.name << "\n" << host_log().text;
     }
   }
+}
+
+// "MEM"/"MEMI" lines as the host entry makes them from "mem" lines.
+TEST_F(StructurePass, MemoryBlockRefusals) {
+  auto mem = [](const std::string& name, int nodes, bool body) {
+    testing_input::NodeFile f;
+    f.N = nodes;
+    f.inclusion = body;
+    std::ofstream(name) << f.text();
+    std::string line = "mem " + name;
+    line.resize(150, ' ');
+    int status = 0;
+    LOADPROFILEFILE(line.data(), status, 150);
+    EXPECT_EQ(status, 0);
+    return line.substr(0, 149);
+  };
+  EXPECT_EQ(run("Profiles\n" + mem("body.dat", 8, true) + "\n", 1), 1040);
+  EXPECT_TRUE(logged("There must be a profile below the inclusion given in RAM ")) << host_log().text;
+  // 97 nodes have no divisor for the 32 nodes of the two levels.
+  host_log().text.clear();
+  EXPECT_EQ(run("Profiles\n" + mem("prime.dat", 97, false) + "\n", 1), 1065);
+  EXPECT_TRUE(logged("Number of nodes for interface 1 incompatible with discretization")) << host_log().text;
+}
+
+TEST_F(StructurePass, InputUnitThatCannotBeRewound) {
+  input_unit_ = 44;  // never opened
+  EXPECT_EQ(run("Profiles\nPLA\n", 1), 1083);
+  EXPECT_EQ(log_lines(), (Lines{"Error backspace"}));
+  EXPECT_EQ(console_, (Lines{" Error backspace"}));
+  unit_table().input = 4;
 }
 
 TEST_F(StructurePass, CheckOnlyRunReportsAndGoesOn) {
