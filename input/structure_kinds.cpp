@@ -507,7 +507,9 @@ void Profile::write_block(Pass& pass, int number) {
     case Keyword::REC: OUTREC(c, number, p, d, z, lo, hi); break;
     case Keyword::INC: OUTINC(c, number, p, d, z, lo, hi); break;
     case Keyword::TWO_CI: OUT2CI(number, p, d, z, lo, hi); break;
-    case Keyword::FIL: OUTDATAFILE(pass.line, name_first, name_last, number, kind, z, lo, hi); break;
+    // The block follows the layer line, which has replaced the profile line
+    // in pass.line by then: the name comes from its own copy.
+    case Keyword::FIL: OUTDATAFILE(name, 1, static_cast<int>(name.size()), number, kind, z, lo, hi); break;
     case Keyword::MEM: OUTMEMDATA(name, number, kind, z, lo, hi); break;
     case Keyword::None: break;
   }
