@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "common/errors.hpp"
+#include "common/fortran_format.hpp"
 #include "common/log.hpp"
 #include "common/units.hpp"
 #include "input/node_data.hpp"
@@ -352,6 +354,93 @@ TEST_F(StructurePass, ProfileDataOfACheckOnlyRun) {
   EXPECT_EQ(geo[0], "      0.00000E+00    0.00000E+00");
   EXPECT_EQ(geo[1], "      0.10000E+04    0.00000E+00");
   EXPECT_EQ(geo[2], "");
+}
+
+// An 8-node open profile: node j at t_j = x_j = 2 pi (j-1)/8, y_j = 2 pi j/50
+// (10 j nm at the period 500), x' = 1, the other columns 0.
+void write_ramp(const char* name) {
+  std::ofstream f(name);
+  f << "NODES: 8\n";
+  for (int j = 1; j <= 8; ++j) {
+    const double t = 2 * std::numbers::pi * (j - 1) / 8;
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%d %.17g %.17g %.17g 1 0 0 0 0 0\n", j, t, t, 2 * std::numbers::pi * j / 50);
+    f << buf;
+  }
+}
+
+// A node-data profile, a two-circle body on it and a plane on top: the
+// scratch, the listing and the console blocks of a normal pass, then the
+// profile data files and plot points of a check-only pass.
+TEST_F(StructurePass, NodeFileAndTwoCirclesStack) {
+  write_ramp("ramp.dat");
+  const std::string text = "Profiles\nFIL ramp.dat # ramp\n200 2.25 1 # glass\n2CI 0.1 0.5 0.2 0\n300 4 1\nPLA\n";
+  ASSERT_EQ(run(text, 3), 0) << host_log().text;
+  EXPECT_EQ(trimmed(file_lines("scratch.txt")),
+            (Lines{"PROFILES", "FIL ramp.dat # ramp", "200 2.25 1 #", "2CI 0.1 0.5 0.2 0", "300 4 1 #", "PLA"}));
+  EXPECT_EQ(trimmed(file_lines("results.txt")),
+            (Lines{std::string(70, '-'), "PROFILES", "File     ramp.dat    0.0000    16", "200 2.25 1",
+                   "2circles  0.1 0.5 0.2 0", "300 4 1", "Plane      5"}));
+  EXPECT_TRUE(a_.has_inclusion);
+  ASSERT_EQ(a_.layer_count, 1);
+  EXPECT_DOUBLE_EQ(layers_[0], 1.5);
+  // Heights: ramp 10..80 nm; circles of radius 50 nm centred 25 nm above
+  // and below their zero level at 200 nm; the plane at 500 nm.
+  const Lines dashes{std::string(71, '-')};
+  EXPECT_EQ(console_, (Lines{" Substrat : eps =   2.2500 , mu =    1.0000 , RI =    1.5000",
+                             std::string(71, '-'),
+                             " Profile   1 :  Data from file \"ramp.dat\"",
+                             "    Shift to zero level:       0.00 nm",
+                             "    min=    10.00 nm, max=    80.00 nm",
+                             " Layer  1 : eps =   2.2500 , mu =    1.0000 , RI =    1.5000",
+                             "  Inclusion   2 :  2 Circles ",
+                             "    Shift to zero level:     200.00 nm",
+                             "    min=   125.00 nm, max=   275.00 nm",
+                             "    Material:  eps =   4.0000 , mu =    1.0000 , RI =    2.0000",
+                             std::string(71, '-'),
+                             " Profile   3 :  Plane ",
+                             "    Shift to zero level:     500.00 nm",
+                             std::string(71, '-'),
+                             " Covering : eps =   1.0000 , mu =    1.0000 , RI =    1.0000",
+                             " ======================================================================"}));
+
+  ASSERT_EQ(run(text, 3, true, true), 0) << host_log().text;
+  // The node table of the ramp, t and seven columns (I4, 8F10.4).
+  const Lines fil = file_lines("fil_1.prof");
+  ASSERT_EQ(fil.size(), 6u + 8u);
+  EXPECT_EQ(fil[7], "   2    0.7854    0.7854    0.2513    1.0000    0.0000    0.0000    0.0000    0.0000");
+  EXPECT_EQ(fil[13], "   8    5.4978    5.4978    1.0053    1.0000    0.0000    0.0000    0.0000    0.0000");
+  EXPECT_EQ(file_lines("2ci_2.prof").size(), 6u + 32u);
+  EXPECT_FALSE(fs::exists("pla_3.prof"));
+
+  // Plot points: the ramp over two periods, then each circle (and its copy
+  // one period on), then the plane.
+  const Lines geo = file_lines("run.geo");
+  auto pt = [](double x, double y) { return fmt::Record().X(2).E(x, 15, 5).E(y, 15, 5).str(); };
+  ASSERT_GE(geo.size(), 17u);
+  for (int j = 1; j <= 8; ++j) {
+    EXPECT_EQ(geo[j - 1], pt(62.5 * (j - 1), 10.0 * j)) << j;
+    EXPECT_EQ(geo[j + 7], pt(500 + 62.5 * (j - 1), 10.0 * j)) << j;
+  }
+  EXPECT_EQ(geo[16], "");
+  // The circle blocks: 16 points of one circle, an empty record, the same
+  // one period on, an empty record; every point 50 nm from its centre.
+  std::size_t i = 17;
+  for (const double cy : {225.0, 175.0}) {
+    const double cx = cy > 200 ? 125.0 : 375.0;
+    for (const double shift : {0.0, 500.0}) {
+      int points = 0;
+      for (; i < geo.size() && !geo[i].empty(); ++i, ++points) {
+        const double x = std::stod(geo[i].substr(2, 15)), y = std::stod(geo[i].substr(17, 15));
+        EXPECT_NEAR(std::hypot(x - cx - shift, y - cy), 50.0, 0.02) << geo[i];
+      }
+      EXPECT_EQ(points, 16);
+      ASSERT_LT(i, geo.size());
+      ++i;  // the empty record
+    }
+  }
+  EXPECT_EQ(Lines(geo.begin() + static_cast<std::ptrdiff_t>(i), geo.end()),
+            (Lines{pt(0, 500), pt(1000, 500), ""}));
 }
 
 }  // namespace
