@@ -329,6 +329,15 @@ TEST_F(StructurePass, DatafileLineSwitchesToTheStructureFile) {
   EXPECT_EQ(trimmed(file_lines("scratch.txt")),
             (Lines{"PROFILES", "FOU    2    0.0000000000000000    16", "   C   1      0.1000000000000000",
                    "   S   2      0.0500000000000000"}));
+  EXPECT_EQ(trimmed(file_lines("results.txt")),
+            (Lines{std::string(70, '-'), "PROFILES", "Fourier    2    0.0000    16", "   C   1      0.1000000000000000",
+                   "   S   2      0.0500000000000000"}));
+  // y = 0.1 cos t + 0.05 sin 2t at the 32 nodes of two levels peaks at
+  // t = 3*2pi/32 with 0.1 cos(0.589) + 0.05 sin(1.178) = 0.129341 (the true
+  // peak 0.1299 at pi/6 is no node), -0.129341 at 13*2pi/32; times 500/2pi.
+  ASSERT_GE(console_.size(), 5u);
+  EXPECT_EQ(console_[2], " Profile   1 :  Fourier series with   2 terms");
+  EXPECT_EQ(console_[4], "    min=   -10.29 nm, max=    10.29 nm");
   EXPECT_TRUE(fs::exists("Grating.STR"));  // the user's file is kept
   EXPECT_FALSE(fs::exists("input.txt"));   // the input scratch is deleted
   EXPECT_EQ(unit_table().input.load(), 11);
@@ -441,6 +450,73 @@ TEST_F(StructurePass, NodeFileAndTwoCirclesStack) {
   }
   EXPECT_EQ(Lines(geo.begin() + static_cast<std::ptrdiff_t>(i), geo.end()),
             (Lines{pt(0, 500), pt(1000, 500), ""}));
+}
+
+// Cornered kinds: a lamellar profile, an open spline with a corner and an
+// included polygon under a plane.
+TEST_F(StructurePass, CorneredKindsStack) {
+  const std::string text =
+      "Profiles\nLAM 0.2 0.4 2 0.1\n200 2.25 1\nspline 5 2 0 16 40\nC 0 0\n# node comment\n0.25 0.1\n0.5 0\n"
+      "0.75 -0.1\nC 1 0\n150 2.25 1\nINC 4 3 0.5\n0.4 0\n0.5 0.1\n0.6 0\n0.5 -0.1\n150 Inf\nPLA\n";
+  ASSERT_EQ(run(text, 4), 0) << host_log().text;
+  // Spline nodes as checked (3X/A1 mark, 2F20.15), corner lines as read, the
+  // body's "Inf" as the material reader rewrote it.
+  EXPECT_EQ(trimmed(file_lines("scratch.txt")),
+            (Lines{"PROFILES", "LAM 0.2 0.4 2 0.1", "200 2.25 1 #", "SPLINE 5 2 0 16 40",
+                   "   C   0.000000000000000   0.000000000000000", "       0.250000000000000   0.100000000000000",
+                   "       0.500000000000000   0.000000000000000", "       0.750000000000000  -0.100000000000000",
+                   "   C   1.000000000000000   0.000000000000000", "150 2.25 1 #", "INC 4 3 0.5", "0.4 0", "0.5 0.1",
+                   "0.6 0", "0.5 -0.1", "150 Inf   (1.0,0.)  #", "PLA"}));
+  EXPECT_EQ(trimmed(file_lines("results.txt")),
+            (Lines{std::string(70, '-'), "PROFILES", "Lamell 0.2 0.4 2 0.1", "200 2.25 1",
+                   "Spline       5    2.0000    0.0000    16    40", "   C      0.0000000000      0.0000000000",
+                   "          0.2500000000      0.1000000000", "          0.5000000000      0.0000000000",
+                   "          0.7500000000     -0.1000000000", "   C      1.0000000000      0.0000000000",
+                   "150 2.25 1", "Inclusion       4    3.0000    0.5000    16", "        0.4000      0.0000",
+                   "        0.5000      0.1000", "        0.6000      0.0000", "        0.5000     -0.1000",
+                   "150 Inf   (1.0,0.)", "Plane      5"}));
+  // Ridge 200..400 nm wide and 100 nm high (centred on 0.1 + 0.5 periods);
+  // the spline's flat corner at its seam is dropped, so its block lists no
+  // corners; the polygon moved by half a period (250 nm) and lifted to its
+  // zero level at 350 nm.
+  const std::string dashes(71, '-');
+  EXPECT_EQ(console_, (Lines{" Substrat : eps =   2.2500 , mu =    1.0000 , RI =    1.5000",
+                             dashes,
+                             " Profile   1 :  Lamelle ",
+                             "    Shift to zero level:       0.00 nm",
+                             "    min=     0.00 nm, max=   100.00 nm",
+                             "    mesh scaling factor:     2.00",
+                             "   Corner coordinates:",
+                             "        1     200.000          0.000",
+                             "        2     200.000        100.000",
+                             "        3     400.000        100.000",
+                             "        4     400.000          0.000",
+                             " Layer  1 : eps =   2.2500 , mu =    1.0000 , RI =    1.5000",
+                             " " + dashes,
+                             " Steffen algorithm deletes corner at scaled nodes",
+                             "           0.0000      0.0000",
+                             " Profile   2 :  Spline profile with   4 nodes",
+                             "    Shift to zero level:     200.00 nm",
+                             "    min=   150.00 nm, max=   250.00 nm",
+                             " Layer  2 : eps =   2.2500 , mu =    1.0000 , RI =    1.5000",
+                             "  Inclusion   3 :  Closed polygon with  4 corners ",
+                             "    Shift to zero level:     350.00 nm",
+                             "    min=   300.00 nm, max=   400.00 nm",
+                             "    mesh scaling factor:    3.00",
+                             "   Corner coordinates:",
+                             "        1     450.000        350.000",
+                             "        2     500.000        400.000",
+                             "        3     550.000        350.000",
+                             "        4     500.000        300.000",
+                             "    Material:   perfect conductor,     RI =    Inf",
+                             dashes,
+                             " Profile   4 :  Plane ",
+                             "    Shift to zero level:     500.00 nm",
+                             dashes,
+                             " Covering : eps =   1.0000 , mu =    1.0000 , RI =    1.0000",
+                             " ======================================================================"}));
+  EXPECT_TRUE(a_.has_inclusion);
+  EXPECT_EQ(a_.layer_count, 2);
 }
 
 }  // namespace
