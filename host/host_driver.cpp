@@ -22,7 +22,6 @@ constexpr const char* kDashes = "---------------------------------------";   // 
 constexpr const char* kDashes2 = "-------------------------------";          // 31
 // The discretisation levels are capped so that the finest level stays
 // within what the dense solves can hold: (levels - 1) * N <= 10000.
-constexpr int kMaxLevels = 20;
 constexpr int kMaxFinestStep = 10000;
 // Code of a discretisation that cannot size any array.
 constexpr int kBadDiscretisation = 30;
@@ -165,9 +164,9 @@ ParamLines build_param_lines(const ParamRecord& rec, const std::string& results_
   return l;
 }
 
-Levels clip_levels(int n, int nlevels) {
+Levels clip_levels(int n, int nlevels, int max_levels) {
   Levels lv;
-  int levels = std::min(nlevels, kMaxLevels);
+  int levels = std::min(nlevels, max_levels);
   if (levels <= 0) {
     lv.check_only = true;
     levels = 1;

@@ -27,12 +27,13 @@ struct ParamLines {
 };
 ParamLines build_param_lines(const ParamRecord& rec, const std::string& results_name);
 
-// Levels after clipping: at most 20, and (levels - 1) * N <= 10000.
-// nlevels <= 0 asks for a check-only run with one level.
+// Levels after clipping: at most max_levels (ostrelin allows 20), and
+// (levels - 1) * N <= 10000. nlevels <= 0 asks for a check-only run with
+// one level.
 struct Levels {
   int count = 1;
   bool check_only = false;
 };
-Levels clip_levels(int n, int nlevels);
+Levels clip_levels(int n, int nlevels, int max_levels = 20);
 
 }  // namespace grating
