@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace grating {
 void level_sizes(std::int64_t L, std::int64_t P, std::int64_t (&size)[13]) {
@@ -65,7 +66,7 @@ int scattalloc(LevelCall& call, ScatsolvFn solve) {
 
 void pool_alloc(int slot, VectorPool& table, std::int64_t n, int& status) {
   status = -1;
-  if (slot < 1 || slot > VectorPool::kSlots) return;
+  if (slot < 1 || slot > table.slots()) return;
   VectorPool::Slot& s = table.slot(slot);
   s.block.reset();
   s.size = 0;
@@ -78,14 +79,14 @@ void pool_alloc(int slot, VectorPool& table, std::int64_t n, int& status) {
 // Copies never reach beyond the slot's block: a request longer than the
 // block moves only what the block holds.
 void pool_put(int slot, VectorPool& table, std::int64_t n, const double* source) {
-  if (slot < 1 || slot > VectorPool::kSlots) return;
+  if (slot < 1 || slot > table.slots()) return;
   VectorPool::Slot& s = table.slot(slot);
   const std::int64_t m = std::min(n, s.size);
   if (m > 0) std::memcpy(s.block.get(), source, static_cast<std::size_t>(m) * sizeof(double));
 }
 
 void pool_get(int slot, VectorPool& table, std::int64_t n, double* destination) {
-  if (slot < 1 || slot > VectorPool::kSlots) return;
+  if (slot < 1 || slot > table.slots()) return;
   VectorPool::Slot& s = table.slot(slot);
   const std::int64_t m = std::min(n, s.size);
   if (m > 0)
@@ -93,10 +94,24 @@ void pool_get(int slot, VectorPool& table, std::int64_t n, double* destination) 
 }
 
 void pool_free(int count, VectorPool& table) {
-  for (int k = 1; k <= std::min(count, VectorPool::kSlots); ++k) {
+  for (int k = 1; k <= std::min(count, table.slots()); ++k) {
     table.slot(k).block.reset();
     table.slot(k).size = 0;
   }
 }
+
+void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const double* source, int& status) {
+  status = -1;
+  if (slot < 1 || slot > table.slots()) return;
+  WorkArray<double> block = try_allocate<double>(n);
+  if (!block) return;
+  if (n > 0) std::memcpy(block.get(), source, static_cast<std::size_t>(n) * sizeof(double));
+  VectorPool::Slot& s = table.slot(slot);
+  s.block = std::move(block);
+  s.size = n;
+  status = 0;
+}
+
+void pool_free_used(int count, VectorPool& table) { pool_free(count, table); }
 
 }  // namespace grating

@@ -3,6 +3,7 @@
 // vector alive from one level to the next.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "frame/run_records.hpp"
 #include "solver/scatsolv.hpp"
@@ -21,7 +22,9 @@ void level_sizes(std::int64_t L, std::int64_t P, std::int64_t (&size)[13]);
 int scattalloc(LevelCall& call, ScatsolvFn solve);
 
 // A table of slots, each holding one block of doubles. Blocks are released
-// when the pool is destroyed, so no exit path leaks them.
+// when the pool is destroyed, so no exit path leaks them. The sweep frame
+// keeps kSlots slots; the coupled solver's block pool has one slot per
+// profile and one more.
 class VectorPool {
  public:
   static constexpr int kSlots = 4;
@@ -29,10 +32,12 @@ class VectorPool {
     WorkArray<double> block;
     std::int64_t size = 0;
   };
-  Slot& slot(int k) { return slots_[k - 1]; }  // k = 1 .. kSlots
+  explicit VectorPool(int slots = kSlots) : slots_(slots > 0 ? static_cast<std::size_t>(slots) : 0) {}
+  int slots() const { return static_cast<int>(slots_.size()); }
+  Slot& slot(int k) { return slots_[k - 1]; }  // k = 1 .. slots()
 
  private:
-  Slot slots_[kSlots];
+  std::vector<Slot> slots_;
 };
 
 // Allocates n doubles into slot `slot` (replacing what it held): status 0,
@@ -44,5 +49,11 @@ void pool_put(int slot, VectorPool& table, std::int64_t n, const double* source)
 void pool_get(int slot, VectorPool& table, std::int64_t n, double* destination);
 // Releases the blocks of slots 1 .. count.
 void pool_free(int count, VectorPool& table);
+// Allocates n doubles into slot `slot` and copies n doubles from source
+// into them: status 0, or -1 when the memory is not available (the slot
+// then keeps what it held).
+void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const double* source, int& status);
+// Releases the blocks held among slots 1 .. count (empty slots are skipped).
+void pool_free_used(int count, VectorPool& table);
 
 }  // namespace grating
