@@ -161,9 +161,10 @@ std::uint8_t evaluate(const CornerTable& c, CornerGrading& g, bool open, bool fi
 }  // namespace
 
 std::uint8_t POLYCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                        double& y, double& xd, double& yd, GradeFunction G) {
+                        double& y, double& xd, double& yd, GradeFunction G,
+                        bool first_corner_below) {
   Outputs o{};
-  const std::uint8_t err = evaluate<1>(c, g, true, true, t, q, o, G);
+  const std::uint8_t err = evaluate<1>(c, g, true, first_corner_below, t, q, o, G);
   x = o.x, y = o.y, xd = o.xd, yd = o.yd;
   return err;
 }

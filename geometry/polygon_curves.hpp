@@ -25,11 +25,15 @@
 
 namespace grating {
 
-// Open periodic polygon: point and first derivatives. Every parameter up to
-// the first corner is answered with the first corner; a parameter beyond
+// Open periodic polygon: point and first derivatives. With
+// first_corner_below (ostrelin's form) every parameter up to the first corner
+// is answered with the first corner; without it a parameter in
+// [t(m) - 2*pi + 1e-13, t(1) - 1e-13] lies on the closing segment shifted
+// back by one period, as in POLYCURVE2. A parameter beyond
 // t(1) + 2*pi - 1e-13 is taken back by whole periods (see above).
 std::uint8_t POLYCURVE1(const CornerTable& corners, CornerGrading& grading, double t, double q,
-                        double& x, double& y, double& xd, double& yd, GradeFunction G = GRADEMESH);
+                        double& x, double& y, double& xd, double& yd, GradeFunction G = GRADEMESH,
+                        bool first_corner_below = true);
 
 // Open periodic polygon with second derivatives. Parameters outside
 // [t(m) - 2*pi, t(1) + 2*pi) are moved into it by whole periods.
