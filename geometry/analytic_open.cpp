@@ -210,7 +210,7 @@ LamellarIntervals lamellar_intervals(double a, double b, int N) {
 }
 
 int LAMELLARPROFILE(ProfileRecords& rec, int N, int n, const double* param, Mat1<double> table,
-                    double& xtop, double& ymax, double& ymin) {
+                    double& xtop, double& ymax, double& ymin, GradeFunction G) {
   // Fewer than six base intervals leave a segment without one; two corners
   // would then share a parameter and the segment between them could not be
   // evaluated.
@@ -235,7 +235,7 @@ int LAMELLARPROFILE(ProfileRecords& rec, int N, int n, const double* param, Mat1
   for (int i = 1; i <= 4; ++i) c.refinement(i) = q;
   c.count = 4;
   c.kind = kKindLamellar;
-  start_grading(rec.grading, q);
+  start_grading(rec.grading, q, G);
 
   const LamellarIntervals li = lamellar_intervals(a, b, N);
   const int r = n / N;
@@ -248,7 +248,7 @@ int LAMELLARPROFILE(ProfileRecords& rec, int N, int n, const double* param, Mat1
   c.node(2) = r * B + 1;
   c.node(3) = r * (K - B) + 1;
   c.node(4) = r * K + 1;
-  return analytic::build_cornered_table(c, rec.grading, n, q, false, false, table, GRADEMESH);
+  return analytic::build_cornered_table(c, rec.grading, n, q, false, false, table, G);
 }
 
 int TRIPROFILE(CornerTable& corners, CornerGrading& grading, int N, int n, const double* param,

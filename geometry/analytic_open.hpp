@@ -52,9 +52,10 @@ LamellarIntervals lamellar_intervals(double a, double b, int N);
 // four corners graded with exponent q. Returns 0; kProfileTooCoarse for
 // N < 6 (the base would get no interval); kProfileDegenerate for
 // non-finite numbers or a build that cannot complete. On a refusal before
-// the corners are written nothing is written.
+// the corners are written nothing is written. G is the library's grading
+// function.
 int LAMELLARPROFILE(ProfileRecords& rec, int N, int n, const double* param, Mat1<double> table,
-                    double& xtop, double& ymax, double& ymin);
+                    double& xtop, double& ymax, double& ymin, GradeFunction G = GRADEMESH);
 
 // param = {h, p, q, s}: triangle of height h whose apex stands at
 // x_s + (1+p)*pi, two corners graded with exponent q. Works on the corner

@@ -32,6 +32,7 @@ struct Setup {
   const PolygonArgs& a;
   PolygonExtent& ext;
   Chain chain;
+  GradeFunction G = GRADEMESH;
   int m = 0;
   double q = 1.0;
 
@@ -43,7 +44,7 @@ struct Setup {
 void start(Setup& s) {
   s.q = s.a.param[2];
   s.c().kind = s.chain == Chain::Open ? kKindPolygonal : kKindIncludedPolygon;
-  start_grading(s.rec.grading, s.q);
+  start_grading(s.rec.grading, s.q, s.G);
 }
 
 // Step 2: copy the corners into the work array, dropping every corner that
@@ -184,8 +185,8 @@ struct Derivs {
 std::uint8_t curve2(Setup& s, double t, Derivs& d) {
   auto& g = s.rec.grading;
   return s.chain == Chain::Open
-             ? POLYCURVE2(s.c(), g, t, s.q, d.x, d.y, d.xd, d.yd, d.xdd, d.ydd)
-             : CLOSEDCURVE2(s.c(), g, t, s.q, d.x, d.y, d.xd, d.yd, d.xdd, d.ydd);
+             ? POLYCURVE2(s.c(), g, t, s.q, d.x, d.y, d.xd, d.yd, d.xdd, d.ydd, s.G)
+             : CLOSEDCURVE2(s.c(), g, t, s.q, d.x, d.y, d.xd, d.yd, d.xdd, d.ydd, s.G);
 }
 
 // log of the squared speed and the stretch (x'x'' + y'y'')/D; 0 where the
@@ -260,8 +261,9 @@ int finish(Setup& s) {
   return build_table(s);
 }
 
-int profile(ProfileRecords& rec, const PolygonArgs& a, PolygonExtent& ext, Chain chain) {
-  Setup s{rec, a, ext, chain};
+int profile(ProfileRecords& rec, const PolygonArgs& a, PolygonExtent& ext, Chain chain,
+            GradeFunction G) {
+  Setup s{rec, a, ext, chain, G};
   if (!clean_corners(s)) return kPolygonDegenerate;
   corner_terms(s);
   set_refinement(s);
@@ -295,16 +297,18 @@ void distribute_intervals(const double* L, int m, int N, std::int32_t* k) {
   }
 }
 
-int POLYGONPROFILE(ProfileRecords& rec, const PolygonArgs& a, PolygonExtent& ext) {
-  return profile(rec, a, ext, Chain::Open);
+int POLYGONPROFILE(ProfileRecords& rec, const PolygonArgs& a, PolygonExtent& ext,
+                   GradeFunction G) {
+  return profile(rec, a, ext, Chain::Open, G);
 }
 
 int INCLUSIONPROFILE(ProfileRecords& rec, const PolygonArgs& a, PolygonExtent& ext) {
-  return profile(rec, a, ext, Chain::Closed);
+  return profile(rec, a, ext, Chain::Closed, GRADEMESH);
 }
 
-int POLYGONPROFILE2(ProfileRecords& rec, bool build, const PolygonArgs& a, PolygonExtent& ext) {
-  Setup s{rec, a, ext, Chain::Open};
+int POLYGONPROFILE2(ProfileRecords& rec, bool build, const PolygonArgs& a, PolygonExtent& ext,
+                    GradeFunction G) {
+  Setup s{rec, a, ext, Chain::Open, G};
   if (!clean_corners(s)) return kPolygonDegenerate;
   corner_terms(s);
   set_refinement(s);

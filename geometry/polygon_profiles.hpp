@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/array_view.hpp"
+#include "geometry/corner_grading.hpp"
 #include "geometry/polygon_cross.hpp"
 #include "geometry/profile_records.hpp"
 
@@ -56,8 +57,10 @@ struct PolygonExtent {
 // left without an interval then takes one from the segment with the most.
 void distribute_intervals(const double* L, int m, int N, std::int32_t* k);
 
-// Solver-pass set-ups: 0 or kPolygonDegenerate.
-int POLYGONPROFILE(ProfileRecords& records, const PolygonArgs& args, PolygonExtent& extent);
+// Solver-pass set-ups: 0 or kPolygonDegenerate. G is the library's grading
+// function (the open polygon is shared by both libraries).
+int POLYGONPROFILE(ProfileRecords& records, const PolygonArgs& args, PolygonExtent& extent,
+                   GradeFunction G = GRADEMESH);
 int INCLUSIONPROFILE(ProfileRecords& records, const PolygonArgs& args, PolygonExtent& extent);
 
 // Check-pass set-ups: also run the crossing test (status kPolygonCrossing)
@@ -65,7 +68,7 @@ int INCLUSIONPROFILE(ProfileRecords& records, const PolygonArgs& args, PolygonEx
 // (kPolygonCounterClockwise). With build false they stop once the corner data
 // are complete and leave the node table unbuilt.
 int POLYGONPROFILE2(ProfileRecords& records, bool build, const PolygonArgs& args,
-                    PolygonExtent& extent);
+                    PolygonExtent& extent, GradeFunction G = GRADEMESH);
 int INCLUSIONPROFILE2(ProfileRecords& records, bool build, const PolygonArgs& args,
                       PolygonExtent& extent);
 
