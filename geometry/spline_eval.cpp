@@ -90,7 +90,8 @@ void SPLPROFEVAL2(const SplineCurve& cv, int k, double v, double& x, double& y, 
 }
 
 int splinepoint(const SplineCurve& cv, const CornerTable& corners, CornerGrading& grading,
-                double& t, double q, double& x, double& y, double& xd, double& yd) {
+                double& t, double q, double& x, double& y, double& xd, double& yd,
+                GradeFunction G, const char* lnew_text) {
   const int m = corners.count;
   int i = 1;
   double tau = t, dtau = 1.0;
@@ -113,10 +114,14 @@ int splinepoint(const SplineCurve& cv, const CornerTable& corners, CornerGrading
     }
     tau = t;
     if (q >= 1.0) {
-      const std::uint8_t err = GRADESEGMENT(corners, grading, t, q, i, tau, dtau);
+      const std::uint8_t err = GRADESEGMENT(corners, grading, t, q, i, tau, dtau, G);
       if (err != 0) {
-        units().write_record(unit_table().console,
-                             (fmt::ListRecord() << "lnew" << static_cast<int>(err)).str());
+        // ostrelin's line names the error byte; quelmara's names the slot's
+        // evaluator and adds the piece.
+        fmt::ListRecord line;
+        if (lnew_text == nullptr) line << "lnew" << static_cast<int>(err);
+        else line << lnew_text << static_cast<int>(err) << i;
+        units().write_record(unit_table().console, line.str());
         return kSplineGradingFailed;
       }
     }

@@ -101,10 +101,10 @@ struct At {
 // interval [ta, tb] of segment `seg` (its x outputs are tau, tau', tau''),
 // the spline is evaluated where `at` says, and the derivatives are chained.
 std::uint8_t graded_row(const SplineCurve& cv, CornerGrading& g, int seg, double q, double ta,
-                        double tb, double t, int piece, At at, Row& out) {
+                        double tb, double t, int piece, At at, Row& out, GradeFunction G) {
   std::uint8_t err = kSegmentOk;
   double tau = 0, dtau = 0, ddtau = 0, u0, u1, u2;
-  SEGCURVE2(g, seg, q, ta, tb, ta, 0.0, tb, 0.0, t, err, tau, u0, dtau, u1, ddtau, u2);
+  SEGCURVE2(g, seg, q, ta, tb, ta, 0.0, tb, 0.0, t, err, tau, u0, dtau, u1, ddtau, u2, G);
   if (err != kSegmentOk) return err;
   const double s = at.graded ? cv.total_length * tau / kSplineTwoPi : at.s;
   double x, y, X1, Y1, X2, Y2;
@@ -256,7 +256,7 @@ SplineExtents spline_table_ungraded(const SplineCurve& cv, CornerTable& ct, int 
 }
 
 int spline_table_graded(const SplineCurve& cv, CornerTable& ct, CornerGrading& g, double q,
-                        int Ntot, double* table, SplineExtents& ext) {
+                        int Ntot, double* table, SplineExtents& ext, GradeFunction G) {
   const double L = cv.total_length;
   const int m = ct.count;
   for (int attempt = 0; attempt < kGradedRestartCap; ++attempt) {
@@ -265,9 +265,9 @@ int spline_table_graded(const SplineCurve& cv, CornerTable& ct, CornerGrading& g
     std::uint8_t err = kSegmentOk;
     Row left, right;
     // Row 1, the corner at the seam.
-    err = graded_row(cv, g, m, q, ct.t(m) - kSplineTwoPi, ct.t(1), ct.t(1), m, At{false, L - kSideOffset}, left);
+    err = graded_row(cv, g, m, q, ct.t(m) - kSplineTwoPi, ct.t(1), ct.t(1), m, At{false, L - kSideOffset}, left, G);
     if (err == kSegmentOk)
-      err = graded_row(cv, g, 1, q, ct.t(1), ct.t(2), ct.t(1), 1, At{false, kSideOffset}, right);
+      err = graded_row(cv, g, 1, q, ct.t(1), ct.t(2), ct.t(1), 1, At{false, kSideOffset}, right, G);
     int k = 2;
     for (int j = 1; j <= Ntot && err == kSegmentOk; ++j) {
       Row r;
@@ -278,16 +278,16 @@ int spline_table_graded(const SplineCurve& cv, CornerTable& ct, CornerGrading& g
         ct.y(1) = r.y;
       } else if (k <= m && ct.node(k) == j) {
         const double s = L * (j - 1) / Ntot;
-        err = graded_row(cv, g, k - 1, q, ct.t(k - 1), ct.t(k), ct.t(k), k - 1, At{false, s - kSideOffset}, left);
+        err = graded_row(cv, g, k - 1, q, ct.t(k - 1), ct.t(k), ct.t(k), k - 1, At{false, s - kSideOffset}, left, G);
         if (err == kSegmentOk)
-          err = graded_row(cv, g, k, q, ct.t(k), ct.t(k + 1), ct.t(k), k, At{false, s + kSideOffset}, right);
+          err = graded_row(cv, g, k, q, ct.t(k), ct.t(k + 1), ct.t(k), k, At{false, s + kSideOffset}, right, G);
         if (err != kSegmentOk) break;
         r = corner_row(left, right);
         ct.x(k) = r.x;
         ct.y(k) = r.y;
         ++k;
       } else {
-        err = graded_row(cv, g, k - 1, q, ct.t(k - 1), ct.t(k), node_parameter(j, Ntot), k - 1, At{true, 0.0}, r);
+        err = graded_row(cv, g, k - 1, q, ct.t(k - 1), ct.t(k), node_parameter(j, Ntot), k - 1, At{true, 0.0}, r, G);
         if (err != kSegmentOk) break;
       }
       store_row(table, Ntot, j, r);
@@ -302,14 +302,14 @@ int spline_table_graded(const SplineCurve& cv, CornerTable& ct, CornerGrading& g
 
 int SPLINEPROFILE(SplineCurve& cv, CornerTable& ct, CornerGrading& g, int N, int Ntot,
                   const double* p, int n, double* nodes, double* xext, const int* marks,
-                  double& xtop, double& ymax, double& ymin) {
+                  double& xtop, double& ymax, double& ymin, GradeFunction G, double y0) {
   const double q = p[2];
   const double shift = p[3];
   std::vector<double> t(n), x(n), y(n);
   for (int j = 1; j <= n; ++j) {
     t[j - 1] = node_parameter(j, n);
     x[j - 1] = kSplineTwoPi * (nodes[j - 1] + shift);
-    y[j - 1] = kSplineTwoPi * nodes[n + j - 1];
+    y[j - 1] = kSplineTwoPi * nodes[n + j - 1] + y0;
   }
   const bool periodic = marks[0] != 1;
   std::vector<int> list;
@@ -333,13 +333,13 @@ int SPLINEPROFILE(SplineCurve& cv, CornerTable& ct, CornerGrading& g, int N, int
       ct.node(i) = M * (ct.node(i) - 1) + 1;
     }
   }
-  if (q >= 1.0) start_grading(g, q);
+  if (q >= 1.0) start_grading(g, q, G);
 
   SplineExtents ext;
   if (m >= 1) {
     ct.t(m + 1) = ct.t(1) + kSplineTwoPi;
     if (q >= 1.0) {
-      st = spline_table_graded(cv, ct, g, q, Ntot, nodes, ext);
+      st = spline_table_graded(cv, ct, g, q, Ntot, nodes, ext, G);
       if (st != kSplineOk) {
         curve_free(cv);
         return st;

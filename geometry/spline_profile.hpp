@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "geometry/corner_grading.hpp"
 #include "geometry/profile_records.hpp"
 #include "geometry/spline_curve.hpp"
 
@@ -23,9 +24,12 @@ constexpr int kSplineCheckCap = 12;    // the corner search of the check did not
 // [t(1), t(count+1)) is moved by +-2 pi until inside and written back.
 // Returns kSplineOk, kSplineBadParameter (t not finite or not wrappable;
 // outputs unwritten) or kSplineGradingFailed (the grading needed a scale
-// change, "lnew" on the console; outputs unwritten).
+// change; outputs unwritten). The console line is "lnew" with the error
+// byte when lnew_text is null, else lnew_text, the error byte and the piece.
+// G is the library's grading function.
 int splinepoint(const SplineCurve& cv, const CornerTable& corners, CornerGrading& grading,
-                double& t, double q, double& x, double& y, double& xd, double& yd);
+                double& t, double q, double& x, double& y, double& xd, double& yd,
+                GradeFunction G = GRADEMESH, const char* lnew_text = nullptr);
 
 // Rotates the node list x(1..n), y(1..n) with its marks so that it begins
 // at the first marked node after node s; the nodes moved to the end are
@@ -64,7 +68,8 @@ SplineExtents spline_table_ungraded(const SplineCurve& cv, CornerTable& corners,
 // q >= 1, grading state prepared). Restarts while a segment asks for a
 // smaller scale; kSplineGradingCap when that does not end.
 int spline_table_graded(const SplineCurve& cv, CornerTable& corners, CornerGrading& grading,
-                        double q, int Ntot, double* table, SplineExtents& ext);
+                        double q, int Ntot, double* table, SplineExtents& ext,
+                        GradeFunction G = GRADEMESH);
 
 // Solver-pass set-up of a spline profile: builds the module from the node
 // list (x at nodes[0..n-1], y at nodes[n..2n-1], period units), removes
@@ -72,9 +77,11 @@ int spline_table_graded(const SplineCurve& cv, CornerTable& corners, CornerGradi
 // Ntot x 7 node table into `nodes` (which must hold 7 Ntot doubles). p is
 // the parameter array p(1..4): n, q, q, shift. marks are the node marks.
 // xext = (largest x, smallest x). Returns a spline module status; on
-// failure the module is left empty.
+// failure the module is left empty. y0 (scaled) is added to every node
+// ordinate before the spline is built; G is the library's grading function.
 int SPLINEPROFILE(SplineCurve& cv, CornerTable& corners, CornerGrading& grading, int N, int Ntot,
                   const double* p, int n, double* nodes, double* xext, const int* marks,
-                  double& xtop, double& ymax, double& ymin);
+                  double& xtop, double& ymax, double& ymin, GradeFunction G = GRADEMESH,
+                  double y0 = 0.0);
 
 }  // namespace grating
