@@ -156,6 +156,9 @@ struct KindCase {
   bool extents;  // whether the reader hands back extents to compare
   bool node_data;
   double tol;  // 0: the same arithmetic, equal to the last bit
+  // The corner window handed on: the line's last value (1000 unless given);
+  // 0 for the kinds without corners to correct and a spline left without.
+  int w = 1000;
 };
 
 class ProfSetupKinds : public ScratchDir {
@@ -253,7 +256,7 @@ TEST_F(ProfSetupKinds, EveryKindRebuildsItsSetUpAtEveryLevel) {
          const double p[] = {0.1, 0.25};
          SINPROFILE(rec, n, p, view(t, n), e.xtop, e.ymax, e.ymin);
        },
-       true, false, 0},
+       true, false, 0, 0},
       {"lamellar", "LAM 0.2 0.4 2 0.1\n200 2.25 1\nPLA\n", 2, 0, kKindLamellar,
        [](int N, int n, ProfileRecords& rec, std::vector<double>& t, Extents& e) {
          const double p[] = {0.2, 0.4, 2, 0.1};
@@ -268,16 +271,16 @@ TEST_F(ProfSetupKinds, EveryKindRebuildsItsSetUpAtEveryLevel) {
        true, false, 0},
       {"polygon", "POL 4 2 0.1 16 50\n0 0\n# a comment line is not copied\n0.3 0.15\n0.5 0.15 # top\n0.7 0\n"
                   "200 2.25 1\nPLA\n",
-       2, 0, kKindPolygonal, polygon_truth(pol, 2, 0.1, false), true, false, 0},
+       2, 0, kKindPolygonal, polygon_truth(pol, 2, 0.1, false), true, false, 0, 50},
       {"fourier", "FOU 3 0.1\nC 1 0.05\nC 2 0\nS 3 0.02\n200 2.25 1\nPLA\n", 2, 0, kKindFourier,
        fourier_truth(0.05, 0.02, 0.1), false, false, 1e-13},
       {"spline", "SPL 5 2 0.1\nC 0 0\n0.25 0.1\n0.5 0\n0.75 -0.1\nC 1 0\n200 2.25 1\nPLA\n", 2, 0, kKindSpline,
        spline_truth({0, 0.25, 0.5, 0.75, 1}, {0, 0.1, 0, -0.1, 0}, {1, 0, 0, 0, 1}, 2, 0.1, kKindSpline), true,
-       false, 0},
+       false, 0, 0},
       {"node file", "FIL " + path("open.dat") + " 0.1\n200 2.25 1\nPLA\n", 2, 0, kKindNodeFile, node_truth(48, 0.1, kKindNodeFile),
-       false, true, 0},
+       false, true, 0, 0},
       {"memory", open_mem + "\n200 2.25 1\nPLA\n", 2, 0, kKindNodeMemory,
-       node_truth(48, 0.1, kKindNodeMemory), false, true, 0},
+       node_truth(48, 0.1, kKindNodeMemory), false, true, 0, 0},
       {"ellipse", below + "ELL 0.1 0.2 30 0.1" + above, 3, 1, kKindEllipse,
        [](int, int n, ProfileRecords& rec, std::vector<double>& t, Extents& e) {
          const double p[] = {0.1, 0.2, 30, 0.1};
@@ -307,16 +310,16 @@ TEST_F(ProfSetupKinds, EveryKindRebuildsItsSetUpAtEveryLevel) {
          const double p[] = {0.1, 0.5, 0.2, 0};
          TWOCIRCLEPROFILE(rec, n, p, view(t, n), e.xtop, e.ymax, e.ymin);
        },
-       true, false, 0},
+       true, false, 0, 0},
       {"included spline", "PLA\n100 2.25 1\nSPL 5 0 0.05\n0.4 0\n0.5 0.1\n0.6 0\n0.5 -0.1\n0.4 0" + above, 3, 1,
        kKindIncludedSpline,
        spline_truth({0.4, 0.5, 0.6, 0.5, 0.4}, {0, 0.1, 0, -0.1, 0}, {0, 0, 0, 0, 0}, 0, 0.05,
                     kKindIncludedSpline),
-       true, false, 0},
+       true, false, 0, 0},
       {"node file body", below + "FIL " + path("body.dat") + " -0.2" + above, 3, 1, kKindIncludedNodeFile,
-       node_truth(48, -0.2, kKindIncludedNodeFile), false, true, 0},
+       node_truth(48, -0.2, kKindIncludedNodeFile), false, true, 0, 0},
       {"memory body", below + body_mem + above, 3, 1, kKindIncludedNodeMemory,
-       node_truth(48, 0.0, kKindIncludedNodeMemory), false, true, 0},
+       node_truth(48, 0.0, kKindIncludedNodeMemory), false, true, 0, 0},
   };
 
   for (const KindCase& c : cases) {
@@ -330,6 +333,7 @@ TEST_F(ProfSetupKinds, EveryKindRebuildsItsSetUpAtEveryLevel) {
       if (HasFatalFailure()) return;
       EXPECT_EQ(s.N, l.want_N);
       EXPECT_EQ(s.n, l.want_n);
+      EXPECT_EQ(s.w, c.w);
       const ProfileRecords& got = profile_records();
       EXPECT_EQ(got.corners.kind, c.kind);
       const int got_count = got.corners.count;
