@@ -50,31 +50,6 @@ void write_header(int unit, const RunSetup& setup, int levels, double accuracy) 
                            .str());
 }
 
-void write_order_rows(int count, const int* orders, const double* coef) {
-  for (int i = 0; i < count; ++i) {
-    const double* r = coef + 10 * i;
-    console(fmt::Record()
-                .I(orders[i], 4).X(1).F(r[0], 7, 3).E(r[1], 12, 4).X(1).E(r[2], 12, 4).E(r[3], 12, 4)
-                .F(r[4], 14, 8).F(r[5], 14, 8)
-                .X(2).F(r[6], 14, 8).F(r[7], 14, 8)
-                .X(2).F(r[8], 14, 8).F(r[9], 14, 8)
-                .str());
-  }
-}
-
-void write_evanescent_rows(int count, const int* orders, const double* coef) {
-  console(fmt::ListRecord() << "    Evanescente modes");
-  for (int i = 0; i < count; ++i) {
-    const double* r = coef + 10 * i;
-    console(fmt::Record()
-                .I(orders[i], 4).X(8).E(r[0], 12, 4).E(r[3], 12, 4).A("*i").E(r[1], 11, 4).X(1)
-                .G(r[4], 14, 6).G(r[5], 14, 6)
-                .X(2).G(r[6], 14, 6).G(r[7], 14, 6)
-                .X(2).G(r[8], 14, 6).G(r[9], 14, 6)
-                .str());
-  }
-}
-
 void write_timing(int results_unit) {
   float sys;
   PhaseTimers& t = phase_timers();
@@ -133,6 +108,31 @@ void read_mode_line(const std::string& line, RunSetup& setup) {
 }
 
 }  // namespace
+
+void write_order_rows(int count, const int* orders, const double* coef) {
+  for (int i = 0; i < count; ++i) {
+    const double* r = coef + 10 * i;
+    console(fmt::Record()
+                .I(orders[i], 4).X(1).F(r[0], 7, 3).E(r[1], 12, 4).X(1).E(r[2], 12, 4).E(r[3], 12, 4)
+                .F(r[4], 14, 8).F(r[5], 14, 8)
+                .X(2).F(r[6], 14, 8).F(r[7], 14, 8)
+                .X(2).F(r[8], 14, 8).F(r[9], 14, 8)
+                .str());
+  }
+}
+
+void write_evanescent_rows(int count, const int* orders, const double* coef) {
+  console(fmt::ListRecord() << "    Evanescente modes");
+  for (int i = 0; i < count; ++i) {
+    const double* r = coef + 10 * i;
+    console(fmt::Record()
+                .I(orders[i], 4).X(8).E(r[0], 12, 4).E(r[3], 12, 4).A("*i").E(r[1], 11, 4).X(1)
+                .G(r[4], 14, 6).G(r[5], 14, 6)
+                .X(2).G(r[6], 14, 6).G(r[7], 14, 6)
+                .X(2).G(r[8], 14, 6).G(r[9], 14, 6)
+                .str());
+  }
+}
 
 ParamLines build_param_lines(const ParamRecord& rec, const std::string& results_name) {
   ParamLines l;

@@ -27,6 +27,12 @@ struct ParamLines {
 };
 ParamLines build_param_lines(const ParamRecord& rec, const std::string& results_name);
 
+// The console rows of the end-of-run order tables: one row per propagating
+// order (order number and its RayleighRecord of 10 doubles), and, after the
+// line "    Evanescente modes", one row per evanescent order.
+void write_order_rows(int count, const int* orders, const double* coef);
+void write_evanescent_rows(int count, const int* orders, const double* coef);
+
 // Levels after clipping: at most max_levels (ostrelin allows 20), and
 // (levels - 1) * N <= 10000. nlevels <= 0 asks for a check-only run with
 // one level.
