@@ -1,0 +1,174 @@
+// quelmara's set-ups: the shared set-ups of geometry/ on a profile slot with
+// quelmara's grading function, and quelmara's own spline reader, which
+// refuses closed node lists (no included bodies in the coupled solver).
+#include "coupled/geometry/coupled_setups.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/log.hpp"
+#include "common/units.hpp"
+#include "geometry/analytic_common.hpp"
+#include "geometry/analytic_open.hpp"
+#include "geometry/fourier_profile.hpp"
+#include "geometry/spline_profile.hpp"
+#include "geometry/spline_read.hpp"
+
+namespace grating::coupled {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+// A node list whose last node repeats its first this closely describes an
+// included body.
+constexpr double kClosedTol = 1e-12;
+// The last node must lie one period after the first within input rounding.
+constexpr double kPeriodTol = 1e-10;
+// A node line is read into a buffer of this many characters.
+constexpr std::size_t kLineWidth = 150;
+
+void console_line(const std::string& text) { units().write_record(unit_table().console, text); }
+
+// A reader failure: optionally an empty line, the message as a free-format
+// record, and the log line.
+int refuse(int status, bool empty_first, const char* text) {
+  if (empty_first) console_line("");
+  console_line(std::string(" ") + text);
+  WRITELOG(text);
+  return status;
+}
+
+}  // namespace
+
+void PLAPROFILE(ProfileSlot& slot, int N, double y0, Mat1<double> table, double& xtop,
+                double& ymax, double& ymin) {
+  PLANEPROFILE(slot.rec, N, 1, table, xtop, ymax, ymin);
+  slot.rec.shape(3) = y0;
+}
+
+void SINPROFILE(ProfileSlot& slot, int N, double y0, const double* par, Mat1<double> table,
+                double& xtop, double& ymax, double& ymin) {
+  grating::SINPROFILE(slot.rec, N, par, table, xtop, ymax, ymin);
+  if (par[0] == 0.0) {
+    // The shared set-up turns a flat sine into a plane with x = t; here it
+    // stays a sine, whose curve is x = x0 + t, y = 0.
+    slot.rec.corners.kind = kKindSinusoidal;
+    for (int j = 1; j <= N; ++j) table(j, kColX) += slot.rec.shape(2);
+  }
+  slot.rec.shape(3) = y0;
+  slot.q = 1.0;
+}
+
+void READFOURIER(ProfileSlot& slot, int N, int n, double* par, Mat1<double> table, double& xtop,
+                 double& ymax, double& ymin, double* cosc, double* sinc, int& status) {
+  slot.q = 1.0;
+  grating::READFOURIER(slot.rec, N, n, par, table, xtop, ymax, ymin, cosc, sinc, status);
+}
+
+void FOURIERPROFILE(ProfileSlot& slot, int unit, int N, double y0, const double* par,
+                    Mat1<double> table, int& status) {
+  slot.rec.shape(3) = y0;
+  grating::FOURIERPROFILE(slot.rec, unit, N, par, table, status);
+}
+
+int LAMELLARPROFILE(ProfileSlot& slot, int n, int N, const double* par, Mat1<double> table,
+                    double& xtop, double& ymax, double& ymin) {
+  const int status = grating::LAMELLARPROFILE(slot.rec, n, N, par, table, xtop, ymax, ymin, GRADEMESH);
+  if (slot.rec.corners.kind == kKindLamellar) slot.q = par[2];
+  return status;
+}
+
+int TRIPROFILE(ProfileSlot& slot, int n, int N, const double* par, Mat1<double> table,
+               double& xtop, double& ymax, double& ymin) {
+  const int status = grating::TRIPROFILE(slot.rec.corners, slot.rec.grading, n, N, par, table, xtop,
+                                         ymax, ymin, GRADEMESH);
+  if (slot.rec.corners.kind == kKindTriangular) slot.q = par[2];
+  return status;
+}
+
+int POLYGONPROFILE(ProfileSlot& slot, const PolygonArgs& args, PolygonExtent& ext) {
+  slot.q = args.param[2];
+  return grating::POLYGONPROFILE(slot.rec, args, ext, GRADEMESH);
+}
+
+int POLYGONPROFILE2(ProfileSlot& slot, bool build, const PolygonArgs& args, PolygonExtent& ext) {
+  slot.q = args.param[2];
+  return grating::POLYGONPROFILE2(slot.rec, build, args, ext, GRADEMESH);
+}
+
+int PROFNODETAB(ProfileSlot& slot, const SplineCurve& spline, int N, Mat1<double> table) {
+  double q = slot.q > 4.0 ? slot.q - 1.0 : slot.q - 0.5;
+  q = std::max(1.0, q);
+  slot.q = q;
+  start_grading(slot.rec.grading, q, GRADEMESH);
+  CornerTable& c = slot.rec.corners;
+  for (int i = 1; i <= c.count; ++i) c.refinement(i) = q;
+  if (c.kind == kKindSpline) {
+    if (c.count < 1 || !spline.built()) return 0;  // an ungraded table does not change with q
+    SplineExtents ext;
+    return spline_table_graded(spline, c, slot.rec.grading, q, N, table.data(), ext, GRADEMESH);
+  }
+  return analytic::build_cornered_table(c, slot.rec.grading, N, q, false, false, table, GRADEMESH);
+}
+
+int READSPLINE(ProfileSlot& slot, int n, double* nodes, int N, int* marks) {
+  CornerTable& ct = slot.rec.corners;
+  ct.kind = kKindSpline;
+  if (n <= 2) return refuse(kSplineTooFewNodes, true, "Spline profile must have at least 3 nodes");
+  if (N < 3 * n) return refuse(kSplineNminTooSmall, true, "Please choose larger nmin !");
+  double* x = nodes;
+  double* y = nodes + n;
+  std::string line;
+  for (int j = 1; j <= n;) {
+    const int st = units().read_record(unit_table().input, line);
+    if (st == 0 && line.size() > kLineWidth) line.resize(kLineWidth);
+    if (st == 0 && !line.empty() && line[0] == '#') continue;  // a comment, not a node
+    if (st != 0 || !read_spline_node(line, x[j - 1], y[j - 1], marks[j - 1]))
+      return refuse(kSplineNodeUnreadable, false, "Error reading polygonal profile data");
+    ++j;
+  }
+  if (std::fabs(x[0] - x[n - 1]) < kClosedTol && std::fabs(y[0] - y[n - 1]) < kClosedTol)
+    return refuse(kSplineInclusionTooSmall, true, "Spline inclusions not handled by quelsolver");
+  if (std::fabs(y[n - 1] - y[0]) > kPeriodTol || std::fabs(x[n - 1] - 1.0 - x[0]) > kPeriodTol) {
+    console_line("");
+    console_line(" Spline profile not continuos");
+    console_line(" Add last spline node");
+    WRITELOG("Spline profile not continuos. Add last spline node");
+    return kSplineNotClosing;
+  }
+  x[n - 1] = x[0] + 1.0;
+  y[n - 1] = y[0];
+  if (marks[0] == 1)
+    marks[n - 1] = 1;
+  else if (marks[n - 1] == 1)
+    marks[0] = 1;
+  ct.count = 0;
+  for (int j = 1; j <= n - 1; ++j) ct.count += marks[j - 1];
+  if (ct.count > 0 && marks[0] == 0) SPLINETABLE(kKindSpline, n, 1, 1.0, x, y, marks);
+  return 0;
+}
+
+int READSPLNODES(ProfileSlot& slot, int unit, int n, double* nodes, int* marks) {
+  return grating::READSPLNODES(slot.rec.corners, unit, n, nodes, marks);
+}
+
+int SPLINECHECK(ProfileSlot& slot, SplineCurve& cv, bool verbose, int profile, int ns,
+                const double* par, int n, double* nodes, double* cleaned, double* work, int* marks,
+                double& xtop, double& ymax, double& ymin) {
+  const int status = grating::SPLINECHECK(cv, slot.rec.corners, verbose, profile, ns, par, n, nodes,
+                                          cleaned, work, marks, xtop, ymax, ymin);
+  slot.q = par[2];
+  return status;
+}
+
+int SPLINEPROFILE(ProfileSlot& slot, SplineCurve& cv, int Np, int NT, const double* par, int n,
+                  double* nodes, double* xext, const int* marks, double y0, double& xtop,
+                  double& ymax, double& ymin) {
+  const int status = grating::SPLINEPROFILE(cv, slot.rec.corners, slot.rec.grading, Np, NT, par, n,
+                                            nodes, xext, marks, xtop, ymax, ymin, GRADEMESH, y0);
+  if (slot.rec.corners.count >= 1) slot.q = par[2];
+  return status;
+}
+
+}  // namespace grating::coupled
