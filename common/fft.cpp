@@ -108,6 +108,11 @@ int fft_init(int n, double* save) {
   save[0] = 0.0;  // not initialised until the end
   if (n < 1) return kFftBadLength;
 
+  // Both libraries, each with its own plan record and lock, share one FFTW
+  // planner; a host may run them at once in two threads. FFTW's own lock
+  // makes its planner safe for that.
+  static std::once_flag planner_lock;
+  std::call_once(planner_lock, [] { fftw_make_planner_thread_safe(); });
   FftPlanRecord& rec = fft_plans();
   std::lock_guard<std::mutex> lock(rec.planning);
   const int used = rec.count.load(std::memory_order_relaxed);
