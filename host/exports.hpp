@@ -16,6 +16,10 @@ GRATING_EXPORT void ostrel(ParamRecord* rec, char* geometry, char* results_name,
                            int* n_bottom, int* orders_top, int* orders_bottom, double* coef_top,
                            double* coef_bottom, int* evan_top, int* evan_bottom, double* evan_coef_top,
                            double* evan_coef_bottom, char** log);
+GRATING_EXPORT void quelma(ParamRecord* rec, char* geometry, char* results_name, int* status, int* n_top,
+                           int* n_bottom, int* orders_top, int* orders_bottom, double* coef_top,
+                           double* coef_bottom, int* evan_top, int* evan_bottom, double* evan_coef_top,
+                           double* evan_coef_bottom, char** log);
 
 namespace grating {
 

@@ -1,6 +1,8 @@
-// The entries of quelmara that are its own, and its traits.
+// The entries of quelmara that are its own (quelma) and its traits.
 #include "common/library.hpp"
+#include "coupled/host/quel_host_driver.hpp"
 #include "host/exports.hpp"
+#include "host/solver_entry.hpp"
 
 namespace grating {
 const LibraryTraits& library() {
@@ -8,3 +10,15 @@ const LibraryTraits& library() {
   return traits;
 }
 }  // namespace grating
+
+// Nothing presets *status: a run that returns early leaves the caller's value.
+GRATING_EXPORT void quelma(ParamRecord* rec, char* geometry, char* results_name, int* status, int* n_top,
+                           int* n_bottom, int* orders_top, int* orders_bottom, double* coef_top,
+                           double* coef_bottom, int* evan_top, int* evan_bottom, double* evan_coef_top,
+                           double* evan_coef_bottom, char** log) {
+  (void)n_top;  // the host's counts are passed through and never read
+  (void)n_bottom;
+  const grating::ResultArrays arrays{orders_top, orders_bottom, coef_top, coef_bottom,
+                                     evan_top,   evan_bottom,   evan_coef_top, evan_coef_bottom};
+  grating::solver_entry(rec, geometry, results_name, status, arrays, log, grating::coupled::HOSTDRIVER);
+}

@@ -49,7 +49,9 @@ TEST(Exports, OnlyTheEntriesAreExported) {
   const std::set<std::string> shared = {"count_orders", "abort_dll", "get_hexaddr"};
   std::set<std::string> ostrelin = shared;
   ostrelin.insert("ostrel");
-  for (const auto& [path, entries] : {std::pair{OSTRELIN_SO, ostrelin}, std::pair{QUELMARA_SO, shared}}) {
+  std::set<std::string> quelmara = shared;
+  quelmara.insert("quelma");
+  for (const auto& [path, entries] : {std::pair{OSTRELIN_SO, ostrelin}, std::pair{QUELMARA_SO, quelmara}}) {
     auto names = exported(path);
     ASSERT_FALSE(names.empty()) << path;
     for (const auto& n : names) EXPECT_TRUE(entries.count(n)) << path << " exports " << n;

@@ -1,0 +1,169 @@
+// The records of quelmara's host, run and sweep frames: the process-wide
+// record of the library, the run's work arrays (RahmenWork) and a level's
+// arrays (SolverWork), and the call records of the lower layers the sweep
+// frame reaches through replaceable entries (the check pass, the solver, the
+// results writers), so that a build without them still links and the tests
+// run the frame on doubles.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+#include "frame/level_memory.hpp"
+#include "frame/run_records.hpp"
+#include "kernels/kernel_records.hpp"
+
+namespace grating::coupled {
+
+using cplx = std::complex<double>;
+
+// Fatal code of a run that reaches a part this build does not contain.
+constexpr int kPartNotAvailable = 400;
+
+// The five phase timers of quelmara, in the order the timer table reads them.
+enum Timer { kTimerKernels = 0, kTimerSolving = 1, kTimerMisc = 2, kTimerMatrix = 3, kTimerInversion = 4 };
+
+// quelmara's process-wide record. The unit numbers are the shared
+// unit_table() and the kernel accuracy is run_state().kernel_accuracy,
+// because the readers and kernels both libraries share read them there.
+struct QuelmaraRecord {
+  float timers[5] = {0, 0, 0, 0, 0};
+  KernelMedium upper;  // the solver's kernel set-up writes these; the sweep
+  KernelMedium lower;  // frame sets their perfect-conductor words
+};
+QuelmaraRecord& quelmara_record();
+
+// Charges the time since the last stopwatch reading to one of the timers.
+void add_time(Timer t);
+
+// The run's sixteen work arrays, numbered as the frames use them; sizes in
+// elements (complex arrays as interleaved doubles).
+struct RahmenWork {
+  static constexpr int kArrays = 16;
+  WorkArray<int32_t> iwork;        // 1: 2U integer work
+  WorkArray<double> weights;       // 2: 4U log-kernel weights
+  WorkArray<double> profile;       // 3: 7U node table of the current profile
+  WorkArray<double> profile_below; // 4: 7U node table of the profile below
+  WorkArray<double> lambda, theta, phi, delta, psi;  // 5-9: sweep arrays
+  WorkArray<double> energy;        // 10: complex energy values
+  WorkArray<double> kwork;         // 11: 2(2U)^2 kernel work; efficiencies from 64 Nmax + 1
+  WorkArray<double> block42;       // 12: 2(2U)^2 lower coefficients
+  WorkArray<double> rayleigh;      // 13: 16 nsum: upper table, then lower table
+  WorkArray<double> block41;       // 14: 2U^2 upper coefficients
+  WorkArray<double> operators;     // 15: 6M^2 operator work
+  WorkArray<double> fft;           // 16: max(14U, 1500) FFT work / kept conical vectors
+  std::int64_t size[kArrays] = {};  // element counts in table order; -1 beyond 64 bits
+};
+
+// A level's eleven arrays and its block pool (P + 1 slots).
+struct SolverWork {
+  static constexpr int kArrays = 11;
+  WorkArray<int32_t> nodes;        // 1: P node counts
+  WorkArray<int32_t> counts;       // 2: P second counts
+  WorkArray<int32_t> pivots;       // 4: 2N
+  WorkArray<double> lowest_xy;     // 5: 2N
+  WorkArray<double> columns;       // 6: 16N solution columns
+  WorkArray<double> column_work;   // 7: 8N
+  WorkArray<double> block39;       // 8: 8N^2
+  WorkArray<double> block40;       // 9: 8N^2
+  WorkArray<int32_t> corner_int;   // 10: 8N
+  WorkArray<double> corner_tables; // 11: 24N
+  VectorPool pool{0};              // 3: the block pool
+  std::int64_t size[kArrays] = {};  // element counts in table order (entry 2: pool slots)
+};
+
+// What the sweep frame hands to solveralloc and, with the level's arrays,
+// to the solver.
+struct SolverCall {
+  bool transmission = false;
+  bool mat_lines = false;
+  bool absorbing = false;        // out: the solver found an absorbing medium
+  bool geometry_output = false;
+  char* record = nullptr;        // 150-character record buffer
+  int n = 0;                     // the level's node count
+  int level = 1;
+  int nsum = 0;
+  int imod = 0;
+  std::uint64_t run_mb = 0;      // the run's memory figure
+  int status = 0;                // out: the solver's status
+  int32_t* iwork = nullptr;
+  int nprof = 0;
+  int nscat = 0;
+  double kappa2 = 0, period = 0, y0 = 0, alpha = 0, beta0 = 0, sin_phi = 0, lambda = 0,
+         lambda_prev = 0;
+  cplx k_s, n_s, m_s, K_b;
+  cplx n_w, m_w;                 // in/out: the working cover pair
+  RahmenWork* run = nullptr;     // arrays 3, 4, 16, 15, 2, 13, 11, 14, 12
+};
+using SolverFn = void (*)(SolverCall& call, SolverWork& work);
+
+// The check pass: validates the structure text and writes it to the
+// geometry scratch unit. status is the run status (>= 1 a refusal it did
+// not raise itself); nmax may be lowered.
+struct GeometryCall {
+  int unit = 15;
+  bool check_only = false;
+  bool geometry_output = false;
+  char* record = nullptr;
+  char* cover = nullptr;
+  char* substrate = nullptr;
+  char* tag = nullptr;           // 100-character material-tag buffer
+  char* file_name = nullptr;     // 150-character file-name buffer
+  int nprof = 0;
+  int profile_counter = 0;
+  int n = 0;
+  int nmax = 0;                  // in/out
+  double period = 0;
+  double y0 = 0;
+  RahmenWork* run = nullptr;
+  int status = 0;                // in/out
+};
+using GeometryFn = void (*)(GeometryCall& call);
+
+// The absorbed energy of one polarisation pair.
+struct EnergyCall {
+  int c1 = 0, c2 = 0;
+  double beta0 = 0, sin_phi = 0;
+  cplx n_c, n_s, m_c, m_s, K_t, K_b, A1, A2;
+  double absorbed[2] = {0, 0};   // out
+  double* vectors = nullptr;     // array 11
+  double* second = nullptr;      // array 11 from complex element 8(c1 + c2) + 1
+};
+
+// One call of the results writer.
+struct ResultsCall {
+  bool single = false, transmission = false, absorbing = false, spare = false;
+  int n_level = 0, n = 0, nmax = 0;
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;     // propagating ranges
+  int wlo_t = 0, whi_t = 0, wlo_b = 0, whi_b = 0; // order windows
+  int window = 0, nscat = 0;
+  double period = 0, alpha = 0, beta0 = 0, sin_phi = 0, phi = 0;
+  cplx n_c, n_s, m_c, m_s, K_t, K_b, n_w, m_w;
+  double kappa2 = 0;
+  cplx k_c, k_s, A1, A2;
+  double absorbed[2] = {0, 0};
+  double* upper = nullptr;       // array 14
+  double* lower = nullptr;       // array 12
+  double* efficiencies = nullptr;
+  double* energy = nullptr;
+  ResultArrays results;
+};
+
+// The lower layers the sweep frame calls. A build without them holds
+// entries that end the run with a log line saying so (kPartNotAvailable);
+// the tests put doubles here.
+struct SweepEntries {
+  GeometryFn quelgeometry = nullptr;
+  SolverFn quelsolver = nullptr;
+  void (*outlegend)(bool single, double delta, double psi) = nullptr;
+  void (*outmat)(bool top, int conductor, int layer, cplx n, cplx m) = nullptr;
+  void (*loadvectors)(bool transmission, int& c1, int& c2, double* vectors) = nullptr;
+  void (*energybalance)(EnergyCall& call) = nullptr;
+  void (*outresults)(ResultsCall& call) = nullptr;
+  void (*release_curve)() = nullptr;         // the profile curve's spline arrays
+  void (*release_lower_spline)() = nullptr;  // the copy of the spline below
+};
+SweepEntries& sweep_entries();
+// Puts the default entries back (after a test replaced them).
+void reset_sweep_entries();
+
+}  // namespace grating::coupled
