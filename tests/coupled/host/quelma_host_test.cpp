@@ -1,0 +1,183 @@
+// Plays a host of quelmara: loads the library with dlopen, finds quelma by
+// its plain name and checks the status rules, the log markers and the
+// console lines of failing runs. This build has no check pass: a run that
+// gets past the sweep input ends with the "not available" code 400.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/param_record.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Quelma = void (*)(ParamRecord*, char*, char*, int*, int*, int*, int*, int*, double*, double*, int*, int*,
+                        double*, double*, char**);
+
+struct Outcome {
+  int status = 0;
+  std::string log, console;
+};
+
+class QuelmaHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    handle_ = dlopen(QUELMARA_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    quelma_ = reinterpret_cast<Quelma>(dlsym(handle_, "quelma"));
+  }
+  void SetUp() override {
+    ASSERT_NE(quelma_, nullptr);
+    dir_ = fs::temp_directory_path() /
+           ("quelma_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  static ParamRecord record() {
+    ParamRecord r{};
+    r.nprof = 1;
+    r.ndis = 100;
+    r.nlevels = 1;
+    r.imod = 4;
+    r.nscat = 1;
+    r.energy_re = 1.0;
+    r.period = 1000.0;
+    r.lambda = 500.0;
+    r.eps_top = r.mu_top = 1.0;
+    r.eps_bot_re = 2.25;
+    r.mu_bot_re = 1.0;
+    return r;
+  }
+
+  Outcome run(ParamRecord r, const std::string& geometry, const std::string& name, int preset) {
+    std::vector<int> ot(8), ob(8), et(8), eb(8);
+    std::vector<double> ct(80), cb(80), ect(80), ecb(80);
+    std::string g = geometry, n = name;
+    Outcome o;
+    o.status = preset;
+    int top = -77, bottom = 12345;  // never read
+    char* log = nullptr;
+    testing::internal::CaptureStdout();
+    quelma_(&r, g.data(), n.data(), &o.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
+            et.data(), eb.data(), ect.data(), ecb.data(), &log);
+    o.console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g, geometry);  // the caller's texts stay as they were
+    EXPECT_EQ(n, name);
+    if (log) o.log = log;
+    delete[] log;
+    return o;
+  }
+
+  static void expect_stopped(const Outcome& o, int code) {
+    EXPECT_EQ(o.status, code);
+    EXPECT_EQ(o.log.rfind("BEGIN QUELMARA LOG\n", 0), 0u) << o.log;
+    const std::string end = "Calculation stopped\nEND QUELMARA LOG\n";
+    ASSERT_GE(o.log.size(), end.size());
+    EXPECT_EQ(o.log.substr(o.log.size() - end.size()), end) << o.log;
+    const std::string c = std::to_string(code);
+    // The transport's line comes before the entry's.
+    const auto a = o.console.find("Fehler cppfinish=" + c + "\n");
+    const auto b = o.console.find("Fehler quelma=" + c + "\n");
+    EXPECT_NE(a, std::string::npos) << o.console;
+    EXPECT_NE(b, std::string::npos) << o.console;
+    EXPECT_LT(a, b);
+  }
+
+  static inline void* handle_ = nullptr;
+  static inline Quelma quelma_ = nullptr;
+  fs::path dir_, old_;
+};
+
+const char* kPlane = "pla 0\n";
+
+TEST_F(QuelmaHost, EarlyReturnsLeaveTheStatusAsTheCallerSetIt) {
+  for (const char* name : {"x", "", "   "}) {
+    const Outcome o = run(record(), kPlane, name, 4711);
+    EXPECT_EQ(o.status, 4711) << name;
+    EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
+    EXPECT_NE(o.console.find(" Please provide a name for a output file! \n"), std::string::npos);
+  }
+  // An output file that cannot be opened.
+  const Outcome o = run(record(), kPlane, "no/such/dir/out.res", -5);
+  EXPECT_EQ(o.status, -5);
+  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
+  EXPECT_NE(o.console.find("   Error opening the output file no/such/dir/out.res"), std::string::npos);
+  // A discretisation that does not fit its field cannot be read back.
+  ParamRecord r = record();
+  r.ndis = -1000000000;
+  const Outcome d = run(r, kPlane, "out.res", 17);
+  EXPECT_EQ(d.status, 17);
+  EXPECT_NE(d.console.find("   Error reading the input file out.res"), std::string::npos);
+  EXPECT_FALSE(fs::exists("out.res"));
+}
+
+TEST_F(QuelmaHost, SweepThatCannotBeReadEndsTheRunWithItsCode) {
+  ParamRecord r = record();
+  r.lambda = 1e7;  // twenty asterisks in the lambda line
+  const Outcome o = run(r, kPlane, "out.res", 0);
+  expect_stopped(o, 50);
+  EXPECT_NE(o.log.find("  Error reading input file:\n  cannot read data for lambda\n"), std::string::npos) << o.log;
+  EXPECT_NE(o.console.find("Fehler RAHMEN=50\n"), std::string::npos);
+}
+
+TEST_F(QuelmaHost, MissingCheckPassEndsTheRunWithItsOwnCode) {
+  const Outcome o = run(record(), kPlane, "out.res", 0);
+  expect_stopped(o, 400);
+  EXPECT_NE(o.log.find("is not available in this build"), std::string::npos) << o.log;
+  // The header and the sweep echoes went to the results file before.
+  std::ifstream in("out.res");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("imod/nscatt/lhelm |     4     1     1\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("lambda            |  v1     500.000000000000 \n"), std::string::npos) << all;
+  EXPECT_NE(all.find("Period / profiles |   1000.0000   1       0.0000\n"), std::string::npos) << all;
+}
+
+TEST_F(QuelmaHost, ArraysBeyondMemoryGiveMinusOneAndNoResultsFile) {
+  ParamRecord r = record();
+  r.ndis = 2000000000;  // array 11 alone would need 2 (2 N)^2 doubles
+  const Outcome o = run(r, kPlane, "out.res", 0);
+  EXPECT_EQ(o.status, -1);
+  EXPECT_NE(o.console.find(" Memory to small, cannot allocate "), std::string::npos);
+  EXPECT_FALSE(fs::exists("out.res"));
+  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
+}
+
+TEST_F(QuelmaHost, MissingNodeFileStopsBeforeTheDriver) {
+  const Outcome o = run(record(), "mem nosuchfile.dat\n", "out.res", 0);
+  expect_stopped(o, 1058);
+  EXPECT_FALSE(fs::exists("out.res"));
+}
+
+TEST_F(QuelmaHost, EachCallStartsItsOwnLog) {
+  ParamRecord r = record();
+  r.lambda = 1e7;
+  run(r, kPlane, "out.res", 0);
+  const Outcome o = run(record(), kPlane, "x", 3);
+  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
+  EXPECT_EQ(o.status, 3);
+}
+
+TEST_F(QuelmaHost, CheckOnlyRunReachesTheCheckPassWithoutDummyFile) {
+  ParamRecord r = record();
+  r.nlevels = 0;
+  const Outcome o = run(r, kPlane, "out.res", 0);
+  expect_stopped(o, 400);
+  EXPECT_FALSE(fs::exists("dummy"));
+  EXPECT_FALSE(fs::exists("out.res"));
+}
+
+}  // namespace
