@@ -1,0 +1,77 @@
+// The stand-alone driver of quelmara run as a user runs it, and the
+// helpers of its road.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "coupled/host/standalone.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuelDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quel_driver_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string run(const std::string& args) {
+    const std::string cmd = "cd '" + dir_.string() + "' && '" QUELMARA_DRIVER "' " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+  }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  fs::path dir_;
+};
+
+std::string keywords(const std::string& period) {
+  return "period | " + period + " 1 0\nLambda | v1 500\ntop | 1 1\nbottom | (2.25,0) (1,0)\n"
+         "discret | 100 1\nimod | 4 1 0\nname | out.res\nProfiles\npla 0\n";
+}
+
+TEST_F(QuelDriver, ArgumentsAndBanner) {
+  EXPECT_EQ(run(""), "type -v for information\n");
+  EXPECT_EQ(run("missing.inp"), "File missing.inp not found!\n");
+  const std::string banner = run("-v");
+  EXPECT_EQ(banner.rfind(" Quelmara  coupled-profile gratings      vokr_ps-0.10\n", 0), 0u) << banner;
+  EXPECT_NE(banner.find(" Compiled for polygonal profiles with at most 50 corners.\n"), std::string::npos);
+  EXPECT_NE(banner.find("  mem - Smooth profile, data given in RAM\n"), std::string::npos);
+}
+
+TEST_F(QuelDriver, NonPositivePeriodStopsBeforeTheComputation) {
+  write("k.inp", keywords("0"));
+  const std::string out = run("k.inp");
+  EXPECT_EQ(out, " Grating period = 0 ;  must be positive\n Please correct input values!\n");
+}
+
+TEST_F(QuelDriver, RunPrintsTheLogAndEnd) {
+  write("k.inp", keywords("1000"));
+  const std::string out = run("k.inp");
+  EXPECT_NE(out.find("\nLOGINFO:\nBEGIN QUELMARA LOG\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Fehler quelma=400\n"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 4), "END\n");
+}
+
+TEST(CaseConversion, OnlyTheGivenLengthAndOnlyLetters) {
+  char a[] = "ABCD";
+  EXPECT_EQ(grating::coupled::downcase(a, 2), 2);
+  EXPECT_STREQ(a, "abCD");
+  char b[] = "x-y_z9\xe4";
+  EXPECT_EQ(grating::coupled::upcase_buf(b, 7), 7);
+  EXPECT_STREQ(b, "X-Y_Z9\xe4");
+}
+
+}  // namespace
