@@ -14,10 +14,10 @@
 #include <mutex>
 #include <vector>
 
+#include "geometry/profile_records.hpp"  // kNodeColumns: a block has the node table's columns
+
 namespace grating {
 
-// Columns of a ProfileBlock and of a ProfileNodeTable.
-constexpr int kNodeColumns = 7;
 // Hex digits of an address: two per byte of a pointer.
 constexpr int kAddressDigits = 2 * static_cast<int>(sizeof(void*));
 
