@@ -14,6 +14,12 @@
 
 #include "host/param_record.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A refused allocation must come back as a null pointer, as it does
+// without the sanitizer: the memory frames report it as a status.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,7 +154,7 @@ TEST_F(QuelmaHost, MissingCheckPassEndsTheRunWithItsOwnCode) {
 
 TEST_F(QuelmaHost, ArraysBeyondMemoryGiveMinusOneAndNoResultsFile) {
   ParamRecord r = record();
-  r.ndis = 2000000000;  // array 11 alone would need 2 (2 N)^2 doubles
+  r.ndis = 200000;  // array 11 alone would need 2 (2 N)^2 doubles: terabytes
   const Outcome o = run(r, kPlane, "out.res", 0);
   EXPECT_EQ(o.status, -1);
   EXPECT_NE(o.console.find(" Memory to small, cannot allocate "), std::string::npos);
