@@ -1,0 +1,267 @@
+// The near-singular rule of one collocation node (NEARQUAD), its order
+// windows and curve-distance test, and the panel appends shared with the
+// near-corner rule.
+#include "assembly/near_quadrature.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/profile_curve.hpp"
+
+namespace grating {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// Distance tolerances of the curve-distance test (L1 distance in scaled
+// units): a graded mesh crowds its nodes at the corners, so it must resolve
+// far smaller steps before a sub-panel is worth nothing.
+constexpr double kDistTolUngraded = 1e-7;
+constexpr double kDistTolGraded = 3e-10;
+// Caps on the graded level count: beyond these the remainder panel is so
+// short (h 0.2^5, h 0.2^12) that it no longer matters to the integral.
+constexpr int kLevelCapUngraded = 5;
+constexpr int kLevelCapGraded = 12;
+// Each graded sub-panel takes this fraction of what is left of the touching
+// interval, so sub-panel k has width 0.8 h 0.2^k and the rest h 0.2^(k+1).
+constexpr double kSubPanelFraction = 0.8;
+constexpr double kShrink = 0.2;
+
+// The point of the profile at t (t is copied: the spline evaluator may move
+// its argument). x, y keep their values when the evaluator writes nothing.
+void curve_point(ProfileRecords& rec, const SplineCurve& spline, double t, double q, double& x,
+                 double& y) {
+  double xd = 0.0, yd = 0.0;
+  PROFCURVE(rec, spline, t, q, x, y, xd, yd);
+}
+
+}  // namespace
+
+int near_order_parameter(int N, bool graded, double q1) {
+  int w;
+  if (!graded) {
+    w = N <= 32 ? 2 : N <= 64 ? 3 : N <= 128 ? 4 : N <= 512 ? 6 : N <= 2048 ? 7 : N <= 8192 ? 8 : 10;
+  } else {
+    w = N <= 32 ? 2 : N <= 64 ? 3 : N <= 128 ? 4 : N <= 256 ? 6 : N <= 512 ? 8 : N <= 1024 ? 10
+      : N <= 2048 ? 12 : N <= 4096 ? 14 : N <= 8192 ? 16 : 18;
+    if (q1 > 2.0) w += 2;
+  }
+  // The order window reaches m = w - 2 intervals to each side of t_j; it
+  // must not wrap onto itself.
+  if (N <= 2 * w - 4) w = N / 2 + 2;
+  return w;
+}
+
+bool near_level_count(ProfileRecords& rec, const SplineCurve& spline, int N, int j, double q1,
+                      bool graded, int& w, int& i) {
+  INITGAUSS();
+  const GaussTables& gauss = gauss_tables();
+  const double eps = graded ? kDistTolGraded : kDistTolUngraded;
+  const int cap = graded ? kLevelCapGraded : kLevelCapUngraded;
+  const double h = kTwoPi / N;
+  const double tj = (j - 1) * h;
+  double x0 = 0.0, y0 = 0.0;
+  curve_point(rec, spline, tj, q1, x0, y0);
+
+  double B = h * gauss.first_node(w);
+  i = -1;
+  // Every pass either raises i (up to the cap) or lowers w (down to 2), so
+  // the loop ends after at most cap + 20 passes.
+  for (;;) {
+    double tp = tj + B, tm = tj - B;
+    if (tp > kTwoPi) tp -= kTwoPi;
+    if (tm < 0.0) tm += kTwoPi;
+    double xp = x0, yp = y0, xm = x0, ym = y0;
+    curve_point(rec, spline, tp, q1, xp, yp);
+    curve_point(rec, spline, tm, q1, xm, ym);
+    const double delta = std::min(std::fabs(xp - x0) + std::fabs(yp - y0),
+                                  std::fabs(xm - x0) + std::fabs(ym - y0));
+    if (delta > eps) {
+      ++i;
+      // Further shrinkings could only raise i beyond the cap.
+      if (i >= cap) break;
+      B *= kShrink;
+      continue;
+    }
+    if (i >= 0) break;
+    // The first step of this rule already stays within the tolerance: try
+    // the larger first step of the next coarser rule.
+    if (w <= 2) return false;
+    --w;
+    B = h * gauss.first_node(w);
+  }
+  i = std::min(i, cap);
+  return true;
+}
+
+PanelWindows near_windows(int N, int j, int w) {
+  const int m = w - 2;
+  const PanelWindow E{N, N - 1, 0, 0};
+  PanelWindows W;
+  if (m == 0) {
+    W.win = {E, E, E};
+  } else if (j == 1) {
+    W.win = {PanelWindow{0, m - 1, w, 3}, PanelWindow{N - m, N - 1, 3, w}, E};
+  } else if (j == N && m == 1) {
+    W.win = {PanelWindow{N - 2, N - 2, w, w}, PanelWindow{N - 1, N - 1, w, w}, E};
+  } else if (j == N) {
+    W.win = {PanelWindow{0, m - 2, w - 1, 3}, PanelWindow{N - m - 1, N - 2, 3, w},
+             PanelWindow{N - 1, N - 1, w, w}};
+  } else if (j <= m) {
+    // The window's left end wraps to the end of the period.
+    W.win = {PanelWindow{0, j - 2, m - j + 4, w}, PanelWindow{j - 1, j + m - 2, w, 3},
+             PanelWindow{N + j - m - 1, N - 1, 3, m - j + 3}};
+  } else if (j + m - 1 > N) {
+    // The window's right end wraps to the start of the period.
+    W.win = {PanelWindow{0, j + m - 2 - N, j + w - N - 1, 3}, PanelWindow{j - m - 1, j - 2, 3, w},
+             PanelWindow{j - 1, N - 1, w, j + w - N}};
+  } else {
+    W.win = {PanelWindow{j - m - 1, j - 2, 3, w}, PanelWindow{j - 1, j + m - 2, w, 3}, E};
+  }
+  W.phase = 1;
+  return W;
+}
+
+int near_panel_order(PanelWindows& windows, int L, int s, int e) {
+  // At most two phase advances.
+  for (;;) {
+    const PanelWindow& c = windows.current();
+    if (L < c.first) return s;
+    if (L <= c.last) {
+      int n;
+      if (c.p > c.q)
+        n = c.first + c.p - L - (L <= c.first + 1 ? 1 : 0);
+      else
+        n = c.p + (L - c.first) - (L >= c.last - 1 ? 1 : 0);
+      // Deeper graded sub-panels are shorter and see a smoother integrand
+      // relative to their length: fewer points, but at least s + 1 down to
+      // level 6 and at least 1 below.
+      if (e >= 7)
+        n = std::max(1, n - e + 5);
+      else if (e >= 1)
+        n = std::max(n - e, s + 1);
+      return n;
+    }
+    // Past the last window every panel has the base order.
+    if (windows.phase >= 3) return s;
+    ++windows.phase;
+  }
+}
+
+void append_gauss_panel(const GaussTables& gauss, int mode, int L, double a, int n, double d,
+                        double f, int& pos, const NearRule& rule) {
+  const int k0 = GaussTables::start(n);
+  const double fV = mode == kModePlain ? 0.0 : f;
+  const double fD = mode == kModeGraded ? 0.0 : f;
+  for (int k = 0; k < n; ++k, ++pos) {
+    if (pos > rule.capacity) continue;
+    const double x = gauss.node(k0 + k);
+    const double wk = gauss.weight(k0 + k);
+    rule.tau(pos) = a + d * x;
+    rule.wV(pos) = fV * wk;
+    rule.panel(pos) = L;
+    rule.wD(pos) = fD * wk;
+  }
+}
+
+void ADDGAUSSPANEL(int mode, int L, double& a, int s, const GaussTables& gauss,
+                   PanelWindows& windows, double d, double f, int e, int& pos,
+                   const NearRule& rule) {
+  const int n = near_panel_order(windows, L, s, e);
+  append_gauss_panel(gauss, mode, L, a, n, d, f, pos, rule);
+  a += d;
+}
+
+void ADDGAUSSPANELP(int mode, int L, double& a, int n, const GaussTables& gauss, double d,
+                    double f, int& pos, const NearRule& rule) {
+  // The wrap margin keeps a start that rounding put a hair off 0 or 2 pi
+  // where it belongs.
+  double start = a;
+  if (a < -2e-15)
+    start = a + kTwoPi;
+  else if (a >= kTwoPi - 2e-15)
+    start = a - kTwoPi;
+  append_gauss_panel(gauss, mode, L, start, n, d, f, pos, rule);
+  a += d;
+}
+
+namespace {
+
+// The state of one NEARQUAD build.
+struct NearBuild {
+  const GaussTables& gauss;
+  PanelWindows windows;
+  const NearRule& rule;
+  int N;
+  double h;
+  int levels;  // graded level count i
+  int pos = 1;
+
+  void whole(int mode, int L) {
+    double a = L * h;
+    ADDGAUSSPANEL(mode, L, a, kNearBaseOrder, gauss, windows, h, 1.0 / N, 0, pos, rule);
+  }
+  void sub(int L, double& a, double d, int e) {
+    ADDGAUSSPANEL(kModeGraded, L, a, kNearBaseOrder, gauss, windows, d, d / kTwoPi, e, pos, rule);
+  }
+  double sub_width(int k) const { return kSubPanelFraction * h * std::pow(kShrink, k); }
+
+  // Left touching interval L, graded toward its end `end`: the plain panel,
+  // then the sub-panels from the interval's start, then the remainder up to
+  // `end`. Returns the remainder's width (h 0.2^i up to rounding).
+  double left_touching(int L, double end) {
+    whole(kModePlain, L);
+    double a = L * h;
+    for (int k = 0; k < levels; ++k) sub(L, a, sub_width(k), k);
+    const double r = end - a;
+    sub(L, a, r, levels);
+    return r;
+  }
+  // Right touching interval L starting at tj, graded toward tj: the plain
+  // panel, the remainder of width r, then the sub-panels outward.
+  void right_touching(int L, double tj, double r) {
+    whole(kModePlain, L);
+    double a = tj;
+    sub(L, a, r, levels);
+    for (int k = levels - 1; k >= 0; --k) sub(L, a, sub_width(k), k);
+  }
+};
+
+}  // namespace
+
+int NEARQUAD(ProfileRecords& rec, const SplineCurve& spline, int N, int j, const NearRule& rule,
+             int& count) {
+  INITGAUSS();
+  const CornerTable& c = rec.corners;
+  const double q1 = c.count > 0 ? c.refinement(1) : 1.0;
+  const bool graded = c.count > 0 && q1 != 1.0;
+  int w = near_order_parameter(N, graded, q1);
+  int levels = 0;
+  if (!near_level_count(rec, spline, N, j, q1, graded, w, levels)) return kNearQuadRegrade;
+
+  const double h = kTwoPi / N;
+  NearBuild b{gauss_tables(), near_windows(N, j, w), rule, N, h, levels};
+  if (j == 1) {
+    // t_1 = 0: the right touching interval comes first, the left one (ending
+    // at 2 pi) last.
+    double r = h;
+    for (int k = 0; k < levels; ++k) r -= b.sub_width(k);
+    b.right_touching(0, 0.0, r);
+    for (int L = 1; L <= N - 2; ++L) b.whole(kModeShared, L);
+    b.left_touching(N - 1, kTwoPi);
+  } else {
+    const double tj = (j - 1) * h;
+    for (int L = 0; L <= j - 3; ++L) b.whole(kModeShared, L);
+    const double r = b.left_touching(j - 2, tj);
+    b.right_touching(j - 1, tj, r);
+    for (int L = j; L <= N - 1; ++L) b.whole(kModeShared, L);
+  }
+  count = b.pos - 1;
+  return count > rule.capacity ? kNearQuadCapacity : 0;
+}
+
+int NEARQUAD(int N, int j, const NearRule& rule, int& count) {
+  return NEARQUAD(profile_records(), spline_curve(), N, j, rule, count);
+}
+
+}  // namespace grating
