@@ -115,6 +115,7 @@ struct GeometryCall {
   double period = 0;
   double y0 = 0;
   RahmenWork* run = nullptr;
+  cplx n_c, m_c, n_s, m_s;       // cover and substrate pairs, for the material lines
   int status = 0;                // in/out
 };
 using GeometryFn = void (*)(GeometryCall& call);

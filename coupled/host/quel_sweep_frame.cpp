@@ -12,6 +12,7 @@
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "coupled/host/quel_frames.hpp"
+#include "coupled/host/quel_geometry.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
 #include "frame/sweep_frame.hpp"
@@ -426,7 +427,7 @@ void read_period_line(Run& r) {
 }
 
 void set_defaults(SweepEntries& s) {
-  s.quelgeometry = [](GeometryCall&) { not_available("The structure check"); };
+  s.quelgeometry = QUELGEOMETRY;
   s.quelsolver = [](SolverCall&, SolverWork&) { not_available("The coupled solver"); };
   s.outlegend = [](bool, double, double) { not_available("The results legend"); };
   s.outmat = [](bool, int, int, cplx, cplx) { not_available("The material lines"); };
@@ -499,6 +500,10 @@ void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, con
   g.period = r.d;
   g.y0 = r.y0;
   g.run = &w;
+  g.n_c = r.n_c;
+  g.m_c = r.m_c;
+  g.n_s = r.n_s;
+  g.m_s = r.m_s;
   g.status = run_status;
   r.e.quelgeometry(g);
   run_status = g.status;

@@ -181,7 +181,7 @@ TEST_F(QuelmaHost, CheckOnlyRunReachesTheCheckPassWithoutDummyFile) {
   ParamRecord r = record();
   r.nlevels = 0;
   const Outcome o = run(r, kPlane, "out.res", 0);
-  expect_stopped(o, 400);
+  EXPECT_EQ(o.status, 0) << o.log;
   EXPECT_FALSE(fs::exists("dummy"));
   EXPECT_FALSE(fs::exists("out.res"));
 }
