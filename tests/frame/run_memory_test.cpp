@@ -1,6 +1,7 @@
 // Sizing and checked allocation of the run's and the level's arrays, the
 // vector pool, and the material and legend lines of the results file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -181,7 +182,8 @@ TEST(LevelMemory, PoolKeepsOneVector) {
 
 class ResultsLines : public ::testing::Test {
  protected:
-  std::string path = ::testing::TempDir() + "frame_results_lines.txt";
+  // One file per test process: ctest runs the tests of this suite at once.
+  std::string path = ::testing::TempDir() + "frame_results_lines." + std::to_string(::getpid()) + ".txt";
   void SetUp() override {
     unit_table().results = 7;
     units().open(7, path, OpenStatus::Replace);
