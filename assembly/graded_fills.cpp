@@ -1,0 +1,236 @@
+// Graded-mesh fills of the single-layer, double-layer and conical-coupling
+// blocks of one medium (FILMATRIX3, FILMATRIX1).
+//
+// Each unordered pair of distinct nodes costs one kernel call, which returns
+// the values for both orders of the pair. The pair loop opens one parallel
+// region per column B over the rows i < B: a thread writes only the entries
+// (i, B) and (B, i) of its own rows i, so no lock is needed. The diagonal
+// and weight loops own whole columns. Nothing is allocated inside a region.
+#include "assembly/graded_fills.hpp"
+
+#include "common/array_helpers.hpp"
+#include "common/lapack.hpp"
+#include "kernels/green.hpp"
+
+namespace grating {
+namespace {
+
+using cplx = std::complex<double>;
+
+// Read access to the columns of the node table at collocation nodes.
+struct NodeColumns {
+  const double* p;
+  int32_t LD, ND;
+  double at(int32_t j, int col) const {
+    return p[static_cast<std::size_t>(j - 1) * ND + static_cast<std::size_t>(col - 1) * LD];
+  }
+  double x(int32_t j) const { return at(j, 1); }
+  double y(int32_t j) const { return at(j, 2); }
+  double xp(int32_t j) const { return at(j, 3); }
+  double yp(int32_t j) const { return at(j, 4); }
+  double curvature(int32_t j) const { return at(j, 5); }   // (x'y'' - x''y') / |x'|^2
+  double logSpeed2(int32_t j) const { return at(j, 6); }   // log |x'|^2
+  double stretch(int32_t j) const { return at(j, 7); }     // (x'x'' + y'y'') / |x'|^2
+};
+
+std::size_t idx(int32_t i, int32_t j, int32_t N) {
+  return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(N);
+}
+
+// The series constants c1, c2 in the layout of the medium's wave number.
+void series_constants(const KernelMedium& m, const KernelConstants& k, cplx& c1, cplx& c2) {
+  const int o = m.complexFlag == 1 ? 4 : 2;
+  c1 = cplx(k.c[o], k.c[o + 1]);
+  c2 = cplx(k.c[o + 2], k.c[o + 3]);
+}
+
+int32_t piece_flag(const CornerTable& ct, int32_t i, int32_t B, int32_t ND) {
+  if (ct.count <= 0) return 0;
+  int32_t flag = 0;
+  CORNERBETWEEN(flag, i, B, ND, ct.count, ct.node.data());
+  return flag;
+}
+
+// Runs pair(i, B) for every i < B, one parallel region per column B.
+template <class Pair>
+void pair_loop(int32_t N, const Pair& pair) {
+  for (int32_t B = 2; B <= N; ++B) {
+#pragma omp parallel for schedule(static, 4)
+    for (int32_t i = 1; i < B; ++i) pair(i, B);
+  }
+}
+
+void scale_block(int32_t N, cplx* A) {
+  const int n = N * N, one = 1;
+  const double s = 1.0 / N;
+  zdscal_(&n, &s, A, &one);
+}
+
+// Re D(j,j) += sign * term for every corner of the table (collocation node
+// j of the corner's node row).
+void corner_terms(const CornerTable& ct, int32_t ND, int32_t N, double sign, cplx* D) {
+  for (int32_t c = 1; c <= ct.count; ++c) {
+    const int32_t j = (ct.node(c) - 1) / ND + 1;
+    if (j >= 1 && j <= N) D[idx(j, j, N)] += sign * ct.term(c);
+  }
+}
+
+// Circulant corrections on one periodic curve: Re V(j,i) += Wlog_k and, when
+// T is given, T(j,i) -= Wcot_k, k = (j - i) mod N.
+void weights_periodic(int32_t N, const double* Wlog, const cplx* Wcot, cplx* V, cplx* T) {
+#pragma omp parallel for schedule(static)
+  for (int32_t i = 1; i <= N; ++i) {
+    for (int32_t j = 1; j <= N; ++j) {
+      const int32_t k = ((j - i) % N + N) % N;
+      V[idx(j, i, N)] += Wlog[k];
+      if (T != nullptr) T[idx(j, i, N)] -= Wcot[k];
+    }
+  }
+}
+
+// Two circles of d = N/2 nodes, weights of d points: only the diagonal
+// blocks are corrected. The log weight carries the factor 1/2 because the
+// fill scaled by 1/N = 1/(2d) where the weights assume 1/d.
+void weights_two_circles(int32_t N, const double* Wlog, const cplx* Wcot, cplx* V, cplx* T) {
+  const int32_t d = N / 2;
+#pragma omp parallel for schedule(static)
+  for (int32_t i = 1; i <= N; ++i) {
+    const int32_t first = i <= d ? 1 : d + 1;
+    for (int32_t j = first; j < first + d; ++j) {
+      const int32_t k = ((j - i) % d + d) % d;
+      V[idx(j, i, N)] += 0.5 * Wlog[k];
+      if (T != nullptr) T[idx(j, i, N)] -= Wcot[k];
+    }
+  }
+}
+
+// Clears the coupling blocks between the two circles.
+void clear_coupling(int32_t N, cplx* A) {
+  const int32_t d = N / 2;
+  for (int32_t i = 1; i <= N; ++i) {
+    const int32_t first = i <= d ? d + 1 : 1;
+    SETNULL(2 * d, reinterpret_cast<double*>(A + idx(first, i, N)));
+  }
+}
+
+}  // namespace
+
+void FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
+                const cplx* Wcot, cplx kappa1, cplx /*kappa2*/, const double* table1, const double* /*table2*/,
+                cplx* V, cplx* D, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup) {
+  if (N < 1) return;
+  const NodeColumns g{profile, LD, ND};
+  const KernelMedium& km = setup.kernels.upper;
+  const KernelConstants& kk = setup.kernels.upperConstants;
+  const double alpha = setup.kernels.alpha;
+  const CornerTable& ct = setup.corners;
+  const double eps = setup.eps;
+  cplx c1, c2;
+  series_constants(km, kk, c1, c2);
+  const double sT = c2.imag() + 2.0 * (km.u + alpha);
+  const bool complexPath = km.complexFlag == 1;
+  const cplx* ctable = reinterpret_cast<const cplx*>(table1);
+
+  pair_loop(N, [&](int32_t i, int32_t B) {
+    const double dx = g.x(i) - g.x(B), dy = g.y(i) - g.y(B);
+    const double sg = dy >= 0.0 ? 1.0 : -1.0;
+    const int32_t piece = piece_flag(ct, i, B, ND);
+    const double xB = g.xp(B), xi = g.xp(i), yB = g.yp(B), yi = g.yp(i);
+    KernelValues6 v;
+    if (complexPath) {
+      GREEN3C(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, ctable, kk, v,
+              ew.complex, ew.counts, ew.coeffsComplex, eps);
+    } else {
+      GREENMAT3R(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, table1, kk, v,
+                 ew.real, ew.counts, ew.coeffs, eps);
+    }
+    V[idx(i, B, N)] = v(1);
+    D[idx(i, B, N)] = v(2);
+    V[idx(B, i, N)] = v(3);
+    D[idx(B, i, N)] = v(4);
+    T[idx(i, B, N)] = v(5);
+    T[idx(B, i, N)] = v(6);
+  });
+
+#pragma omp parallel for schedule(static)
+  for (int32_t p = 1; p <= N; ++p) {
+    V[idx(p, p, N)] = g.logSpeed2(p) + c1;
+    D[idx(p, p, N)] = c2 * g.yp(p) + g.curvature(p);
+    T[idx(p, p, N)] = cplx(-(c2.real() * g.xp(p) + g.stretch(p)), -sT * g.xp(p));
+  }
+
+  scale_block(N, V);
+  scale_block(N, D);
+  scale_block(N, T);
+
+  if (ct.kind == kKindTwoCircles) {
+    weights_two_circles(N, Wlog, Wcot, V, T);
+  } else if (ct.kind <= 20) {
+    corner_terms(ct, ND, N, 1.0, D);
+    weights_periodic(N, Wlog, Wcot, V, T);
+  }
+}
+
+void FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
+                cplx kappa1, cplx kappa2, const double* table1, const double* table2, cplx* V, cplx* D,
+                const EwaldRecords& ew, const GradedFillSetup& setup) {
+  if (N < 1) return;
+  const bool lower = medium == 2;
+  const NodeColumns g{profile, LD, ND};
+  const KernelMedium& km = lower ? setup.kernels.lower : setup.kernels.upper;
+  const KernelConstants& kk = lower ? setup.kernels.lowerConstants : setup.kernels.upperConstants;
+  const cplx kappa = lower ? kappa2 : kappa1;
+  const double* table = lower ? table2 : table1;
+  const double alpha = setup.kernels.alpha;
+  const CornerTable& ct = setup.corners;
+  const double eps = setup.eps;
+  cplx c1, c2;
+  series_constants(km, kk, c1, c2);
+  const bool complexPath = km.complexFlag == 1;
+  const cplx* ctable = reinterpret_cast<const cplx*>(table);
+
+  pair_loop(N, [&](int32_t i, int32_t B) {
+    const double dx = g.x(i) - g.x(B), dy = g.y(i) - g.y(B);
+    const double sg = dy >= 0.0 ? 1.0 : -1.0;
+    const int32_t piece = piece_flag(ct, i, B, ND);
+    // Medium 1: normal at the source (double layer); medium 2: the tangents
+    // swap places, giving the adjoint form (normal at the observation node).
+    const int32_t a = lower ? i : B, b = lower ? B : i;
+    const double xa = g.xp(a), ya = g.yp(a), xb = g.xp(b), yb = g.yp(b);
+    KernelValues4 v;
+    if (complexPath) {
+      GREEN1C(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, ctable, kk, v,
+              ew.complex, ew.counts, ew.coeffsComplex, eps);
+    } else {
+      GREENMAT1R(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, table, kk, v, ew.real,
+                 ew.counts, ew.coeffs, eps);
+    }
+    V[idx(i, B, N)] = v(1);
+    D[idx(i, B, N)] = v(2);
+    V[idx(B, i, N)] = v(3);
+    D[idx(B, i, N)] = v(4);
+  });
+
+  const double sign = lower ? -1.0 : 1.0;
+#pragma omp parallel for schedule(static)
+  for (int32_t p = 1; p <= N; ++p) {
+    V[idx(p, p, N)] = g.logSpeed2(p) + c1;
+    D[idx(p, p, N)] = c2 * g.yp(p) + sign * g.curvature(p);
+  }
+
+  scale_block(N, V);
+  scale_block(N, D);
+
+  if (ct.kind == kKindTwoCircles) {
+    if (lower) {
+      clear_coupling(N, V);
+      clear_coupling(N, D);
+    }
+    weights_two_circles(N, Wlog, nullptr, V, nullptr);
+  } else if (ct.kind <= 20) {
+    corner_terms(ct, ND, N, sign, D);
+    weights_periodic(N, Wlog, nullptr, V, nullptr);
+  }
+}
+
+}  // namespace grating

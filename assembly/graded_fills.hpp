@@ -1,0 +1,59 @@
+// Parallel fills of the operator blocks of one medium for the graded-mesh
+// Nystrom discretisation of a periodic profile (or an included body):
+// kernel values at every pair of collocation nodes scaled by 1/N, the
+// analytic diagonal limits, the corner terms on the double-layer diagonal
+// and the circulant logarithmic (and cotangent) weight corrections.
+//
+// Blocks are N x N complex, column-major with leading dimension N; entry
+// (i, j) couples observation node i with source node j. Every entry is
+// overwritten. The caller subtracts the identity afterwards.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+#include "geometry/profile_records.hpp"
+#include "kernels/kernel_records.hpp"
+
+namespace grating {
+
+// The Ewald records of the medium being filled, prepared by the caller with
+// EWALDINITR (real part used) or EWALDINITC (complex part used, when the
+// medium's complex-wave-number switch is set). The fills only pass them on.
+struct EwaldRecords {
+  EwaldParams real;
+  EwaldParamsComplex complex;
+  EwaldCounts counts;
+  EwaldCoefficients coeffs;
+  EwaldCoefficientsComplex coeffsComplex;
+};
+
+// What the fills read besides their arrays: the kernel set-up of both media
+// (upper = medium 1, lower = medium 2), the current profile's corner table
+// (kind code, corner node rows, correction terms) and the kernel accuracy.
+struct GradedFillSetup {
+  const KernelCommon& kernels;
+  const CornerTable& corners;
+  double eps;
+};
+
+// Fills V, D and T of medium 1 with the six-value kernels. `medium` is not
+// read. profile: the node table (LD rows x 7 columns), collocation node j at
+// row (j-1)*ND+1. Wlog (N doubles) and Wcot (N complex) are the weights of
+// LOGWEIGHTS for N points (N/2 points for kind 21). table1/table2: the
+// Rayleigh tables (doubles; a complex-path table is read as complex pairs);
+// only medium 1's is read. Requires N >= 1 (nothing is done otherwise) and
+// an even N for kind 21.
+void FILMATRIX3(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
+                const std::complex<double>* Wcot, std::complex<double> kappa1, std::complex<double> kappa2,
+                const double* table1, const double* table2, std::complex<double>* V, std::complex<double>* D,
+                std::complex<double>* T, const EwaldRecords& ewald, const GradedFillSetup& setup);
+
+// Fills V and D of one medium with the four-value kernels: medium 2 when
+// `medium` is 2 (lower records, kappa2, table2; D then in its adjoint form),
+// medium 1 otherwise. Only the selected wave number and table are read.
+void FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
+                std::complex<double> kappa1, std::complex<double> kappa2, const double* table1,
+                const double* table2, std::complex<double>* V, std::complex<double>* D, const EwaldRecords& ewald,
+                const GradedFillSetup& setup);
+
+}  // namespace grating

@@ -1,0 +1,66 @@
+// Fill time of the graded-mesh operator blocks of one medium on a smooth
+// periodic profile (N (N-1)/2 kernel calls per fill).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "assembly/graded_fills.hpp"
+#include "assembly/log_weights.hpp"
+#include "kernels/ewald.hpp"
+#include "kernels/kernel_params.hpp"
+
+namespace {
+
+using namespace grating;
+using cplx = std::complex<double>;
+
+struct Setup {
+  int N;
+  KernelCommon kc;
+  CornerTable ct;
+  std::vector<double> table, t1, t2, work, wlog, wwork;
+  std::vector<cplx> wcot, V, D, T;
+  EwaldRecords ew;
+  const double eps = 1e-13;
+  explicit Setup(int n)
+      : N(n), table(7 * n), t1(640), t2(640), work(640), wlog(n), wwork(log_weights_work_size(n)), wcot(n),
+        V(n * n), D(n * n), T(n * n) {
+    for (int j = 0; j < N; ++j) {
+      const double t = 2 * std::numbers::pi * j / N, a = 0.3;
+      const double yp = a * std::cos(t), ypp = -a * std::sin(t), s2 = 1 + yp * yp;
+      const double col[7] = {t, a * std::sin(t), 1.0, yp, ypp / s2, std::log(s2), yp * ypp / s2};
+      for (int c = 0; c < 7; ++c) table[j + c * N] = col[c];
+    }
+    int32_t code, nterms;
+    KERNPARAM(kc, true, 0.31, 1.0, 5.3, 2.2, work.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
+    EWALDINITR(5.3, 0.31, ew.real, ew.counts, ew.coeffs, eps);
+    LOGWEIGHTS(N, wlog.data(), wcot.data(), wwork.data());
+  }
+};
+
+void BM_Filmatrix3(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)));
+  const GradedFillSetup g{s.kc, s.ct, s.eps};
+  for (auto _ : state) {
+    FILMATRIX3(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), s.wcot.data(), 5.3, 2.2, s.t1.data(), s.t2.data(),
+               s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Filmatrix3)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Filmatrix1(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)));
+  const GradedFillSetup g{s.kc, s.ct, s.eps};
+  for (auto _ : state) {
+    FILMATRIX1(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), 5.3, 2.2, s.t1.data(), s.t2.data(), s.V.data(),
+               s.D.data(), s.ew, g);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Filmatrix1)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

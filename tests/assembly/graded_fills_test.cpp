@@ -1,0 +1,295 @@
+// The graded-mesh fills against independent truth.
+//
+// Flat line y = 0: the fill is a circulant matrix, so it maps e^{i n t} to a
+// multiple of itself. With the kernels' mode series K = -i sum e^{imx}/beta_m
+// (value 1) and sum (nu+m)/beta_m e^{imx} (conical value 5), the trapezoidal
+// rule plus exact weights for the log / cot parts gives, for 0 < |n| < N/2,
+//   V: -1/|n| + sum_l R(n + lN),  R(m) = -i/beta_m + 1/|m|   (R(0) = -i/beta_0)
+//   T: -i sgn n + sum_l S(n + lN), S(m) = (nu+m)/beta_m + i sgn m  (S(0) = nu/beta_0)
+// (aliasing of the smooth remainders); these lattice sums are done slowly
+// here in long double. D vanishes on a flat line.
+//
+// Curved profile y = a sin t: the action on a smooth density converges at
+// third order as N doubles; 1 and 8 threads give identical blocks; diagonal sign rules and
+// the two-circle block structure.
+#include "assembly/graded_fills.hpp"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "assembly/log_weights.hpp"
+#include "kernels/ewald.hpp"
+#include "kernels/green.hpp"
+#include "kernels/kernel_params.hpp"
+
+namespace grating {
+namespace {
+
+using cplx = std::complex<double>;
+using lcplx = std::complex<long double>;
+constexpr double kPi = std::numbers::pi;
+
+// Both media of one interface, kappa^2 = k1 above and k2 below.
+struct Media {
+  KernelCommon kc;
+  std::vector<double> t1, t2, work;
+  EwaldRecords ew1, ew2;
+  cplx k1, k2;
+  double nu;
+  double eps = 1e-13;
+  Media(cplx kappa1, cplx kappa2, double bloch, int nsum = 80)
+      : t1(8 * nsum), t2(8 * nsum), work(8 * nsum), k1(kappa1), k2(kappa2), nu(bloch) {
+    int32_t code = -1, nterms = 0;
+    KERNPARAM(kc, true, nu, 1.0, k1, k2, work.data(), 0, code, nsum, nterms, t1.data(), t2.data(), eps);
+    EXPECT_EQ(code, 0);
+    init(ew1, kc.upper, k1);
+    init(ew2, kc.lower, k2);
+  }
+  void init(EwaldRecords& e, const KernelMedium& m, cplx k) const {
+    if (m.complexFlag == 1) {
+      EWALDINITC(k, nu, e.complex, e.counts, e.coeffsComplex, eps);
+    } else {
+      EWALDINITR(k.real(), nu, e.real, e.counts, e.coeffs, eps);
+    }
+  }
+};
+
+// Node table of N nodes (ND = 1) of the curve y = a sin(t), x = t.
+std::vector<double> sine_table(int N, double a) {
+  std::vector<double> p(7 * static_cast<std::size_t>(N));
+  for (int j = 0; j < N; ++j) {
+    const double t = 2 * kPi * j / N;
+    const double yp = a * std::cos(t), ypp = -a * std::sin(t), s2 = 1 + yp * yp;
+    const double col[7] = {t, a * std::sin(t), 1.0, yp, ypp / s2, std::log(s2), yp * ypp / s2};
+    for (int c = 0; c < 7; ++c) p[j + static_cast<std::size_t>(c) * N] = col[c];
+  }
+  return p;
+}
+
+struct Blocks {
+  int N;
+  std::vector<cplx> V, D, T;
+  explicit Blocks(int n) : N(n), V(n * n), D(n * n), T(n * n) {}
+  cplx v(int i, int j) const { return V[(i - 1) + (j - 1) * N]; }
+  cplx d(int i, int j) const { return D[(i - 1) + (j - 1) * N]; }
+};
+
+struct Weights {
+  std::vector<double> wlog, work;
+  std::vector<cplx> wcot;
+  explicit Weights(int N) : wlog(N), work(log_weights_work_size(N)), wcot(N) {
+    EXPECT_EQ(LOGWEIGHTS(N, wlog.data(), wcot.data(), work.data()), 0);
+  }
+};
+
+// Fills with FILMATRIX3 (which = 3) or FILMATRIX1 for medium `which`.
+Blocks fill(const Media& m, const std::vector<double>& table, int N, int which, const CornerTable& ct,
+            int weightsN = 0) {
+  Weights w(weightsN > 0 ? weightsN : N);
+  Blocks b(N);
+  const GradedFillSetup setup{m.kc, ct, m.eps};
+  if (which == 3) {
+    FILMATRIX3(1, N, N, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(), m.t2.data(),
+               b.V.data(), b.D.data(), b.T.data(), m.ew1, setup);
+  } else {
+    FILMATRIX1(which, N, N, 1, table.data(), w.wlog.data(), m.k1, m.k2, m.t1.data(), m.t2.data(), b.V.data(),
+               b.D.data(), which == 2 ? m.ew2 : m.ew1, setup);
+  }
+  return b;
+}
+
+lcplx beta(lcplx k2, long double a) {
+  lcplx b = std::sqrt(k2 - a * a);
+  if (b.imag() < 0) b = -b;
+  return b;
+}
+
+// Discrete eigenvalues of the flat-line V and T blocks (see head comment).
+lcplx flat_v_eigen(cplx k2, double nu, int n, int N) {
+  const lcplx I(0, 1);
+  lcplx s = n != 0 ? lcplx(-1.0L / std::abs(n)) : lcplx(0);
+  for (long l = -20000; l <= 20000; ++l) {
+    const long m = n + l * N;
+    s += -I / beta(lcplx(k2), nu + m) + (m != 0 ? 1.0L / std::labs(m) : 0.0L);
+  }
+  return s;
+}
+lcplx flat_t_eigen(cplx k2, double nu, int n, int N) {
+  const lcplx I(0, 1);
+  lcplx s = n > 0 ? -I : n < 0 ? I : lcplx(0);
+  for (long l = -20000; l <= 20000; ++l) {
+    const long m = n + l * N;
+    s += lcplx(nu + m) / beta(lcplx(k2), nu + m) + (m > 0 ? I : m < 0 ? -I : lcplx(0));
+  }
+  return s;
+}
+
+// (A f)_j / f_j for f = e^{i n t}, checked to be the same for every row.
+cplx rayleigh_quotient(const std::vector<cplx>& A, int N, int n, double tol, const char* what) {
+  cplx first;
+  for (int j = 1; j <= N; ++j) {
+    cplx s = 0;
+    for (int i = 1; i <= N; ++i) s += A[(j - 1) + (i - 1) * N] * std::polar(1.0, n * 2 * kPi * (i - 1) / N);
+    const cplx q = s / std::polar(1.0, n * 2 * kPi * (j - 1) / N);
+    if (j == 1) first = q;
+    EXPECT_NEAR(std::abs(q - first), 0.0, tol) << what << " row " << j;
+  }
+  return first;
+}
+
+TEST(GradedFills, FlatLineModesMatchLatticeSums) {
+  const CornerTable flat{};  // kind 0, no corners
+  struct Case {
+    cplx k1, k2;
+    double nu;
+  };
+  // Real and complex wave numbers, Bloch numbers with u = 0 and u = 1.
+  for (const Case c : {Case{5.3, cplx(2.1, 0.4), 0.37}, Case{cplx(3.2, 0.6), 1.7, 1.21}}) {
+    const Media m(c.k1, c.k2, c.nu);
+    const int N = 32;
+    const auto table = sine_table(N, 0.0);
+    const Blocks b3 = fill(m, table, N, 3, flat);
+    const Blocks b1 = fill(m, table, N, 1, flat);
+    const Blocks b2 = fill(m, table, N, 2, flat);
+    for (int n : {-7, -2, 0, 1, 3, 9, 15}) {
+      SCOPED_TRACE(testing::Message() << "k1 " << c.k1 << " nu " << c.nu << " n " << n);
+      const lcplx v1 = flat_v_eigen(c.k1, c.nu, n, N), v2 = flat_v_eigen(c.k2, c.nu, n, N);
+      const lcplx t1 = flat_t_eigen(c.k1, c.nu, n, N);
+      EXPECT_NEAR(std::abs(rayleigh_quotient(b3.V, N, n, 1e-9, "V3") - cplx(v1)), 0.0, 1e-8);
+      EXPECT_NEAR(std::abs(rayleigh_quotient(b1.V, N, n, 1e-9, "V1") - cplx(v1)), 0.0, 1e-8);
+      EXPECT_NEAR(std::abs(rayleigh_quotient(b2.V, N, n, 1e-9, "V2") - cplx(v2)), 0.0, 1e-8);
+      EXPECT_NEAR(std::abs(rayleigh_quotient(b3.T, N, n, 1e-9, "T") - cplx(t1)), 0.0, 1e-8);
+    }
+    for (const Blocks* b : {&b1, &b2, &b3})
+      for (const cplx d : b->D) EXPECT_NEAR(std::abs(d), 0.0, 1e-9);
+  }
+}
+
+// (A f)(t = 0) for f = e^{cos t} on y = 0.3 sin t, for N = 16, 32, 64.
+TEST(GradedFills, CurvedProfileConvergesAsNDoubles) {
+  const CornerTable smooth{};
+  const Media m(4.7, cplx(2.3, 0.5), 0.29);
+  for (int which : {3, 1, 2}) {
+    std::vector<cplx> prev(3);
+    std::vector<double> diffs;
+    for (int N : {16, 32, 64}) {
+      const auto table = sine_table(N, 0.3);
+      const Blocks b = fill(m, table, N, which, smooth);
+      std::vector<cplx> cur(3);
+      for (int i = 1; i <= N; ++i) {
+        const double f = std::exp(std::cos(2 * kPi * (i - 1) / N));
+        cur[0] += b.v(1, i) * f;
+        cur[1] += b.d(1, i) * f;
+        if (which == 3) cur[2] += b.T[(i - 1) * N] * f;
+      }
+      if (N > 16) {
+        double d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(cur[k] - prev[k]));
+        diffs.push_back(d);
+      }
+      prev = cur;
+    }
+    SCOPED_TRACE(which);
+    // Only the leading log r^2 (and cot) singularity is corrected; the
+    // r^2 log r part of the kernel leaves a third-order rule (factor 8).
+    EXPECT_LT(diffs[1], diffs[0] / 6);
+    EXPECT_LT(diffs[1], 1e-3);
+  }
+}
+
+TEST(GradedFills, OneAndEightThreadsGiveIdenticalBlocks) {
+  // A cornered table exercises the piece test as well.
+  CornerTable ct{};
+  ct.kind = 4;
+  ct.count = 2;
+  ct.node(1) = 1;
+  ct.node(2) = 21;
+  ct.term(1) = -0.4;
+  ct.term(2) = 0.3;
+  const Media m(cplx(3.9, 0.2), 6.1, 0.44);
+  const int N = 41;
+  const auto table = sine_table(N, 0.5);
+  const int saved = omp_get_max_threads();
+  for (int which : {3, 1, 2}) {
+    omp_set_num_threads(1);
+    const Blocks one = fill(m, table, N, which, ct);
+    omp_set_num_threads(8);
+    const Blocks eight = fill(m, table, N, which, ct);
+    EXPECT_EQ(one.V, eight.V);
+    EXPECT_EQ(one.D, eight.D);
+    EXPECT_EQ(one.T, eight.T);
+  }
+  omp_set_num_threads(saved);
+}
+
+TEST(GradedFills, DiagonalSignsOfTheTwoMediaAndCornerTerms) {
+  CornerTable ct{};
+  ct.kind = 3;
+  ct.count = 1;
+  ct.node(1) = 3;
+  ct.term(1) = 0.25;
+  const Media m(2.5, 2.5, 0.1);  // same medium on both sides
+  for (int N : {1, 5}) {
+    const auto table = sine_table(N, 0.4);
+    const Blocks up = fill(m, table, N, 1, ct), down = fill(m, table, N, 2, ct);
+    for (int j = 1; j <= N; ++j) {
+      const double col5 = table[(j - 1) + 4 * N];
+      const double corner = j == 3 ? 0.25 : 0.0;
+      EXPECT_NEAR(std::abs(up.d(j, j) - down.d(j, j) - 2 * (col5 / N + corner)), 0.0, 1e-14) << N << " " << j;
+      EXPECT_EQ(up.v(j, j), down.v(j, j));
+    }
+    if (N == 1) {
+      Weights w(1);
+      const cplx c1(m.kc.upperConstants.c[2], m.kc.upperConstants.c[3]);
+      EXPECT_NEAR(std::abs(up.v(1, 1) - (table[5] + c1 + w.wlog[0])), 0.0, 1e-14);
+    }
+  }
+}
+
+TEST(GradedFills, TwoCirclesBlockStructure) {
+  CornerTable ct{};
+  ct.kind = 21;
+  const int N = 16, d = N / 2;
+  // Circles of radius 0.8 about (2, 2) and (4, -1.5), d nodes each.
+  std::vector<double> p(7 * N);
+  for (int j = 0; j < N; ++j) {
+    const double t = 2 * kPi * (j % d) / d, cx = j < d ? 2.0 : 4.0, cy = j < d ? 2.0 : -1.5, r = 0.8;
+    const double col[7] = {cx + r * std::cos(t), cy + r * std::sin(t), -r * std::sin(t), r * std::cos(t),
+                           1.0, std::log(r * r), 0.0};
+    for (int c = 0; c < 7; ++c) p[j + c * N] = col[c];
+  }
+  const Media m(1.9, cplx(2.8, 0.3), 0.2);
+  const Blocks inner = fill(m, p, N, 2, ct, d), outer = fill(m, p, N, 1, ct, d);
+  for (int i = 1; i <= d; ++i)
+    for (int j = d + 1; j <= N; ++j) {
+      EXPECT_EQ(inner.v(i, j), cplx(0)) << i << " " << j;
+      EXPECT_EQ(inner.v(j, i), cplx(0));
+      EXPECT_EQ(inner.d(i, j), cplx(0));
+      EXPECT_EQ(inner.d(j, i), cplx(0));
+    }
+  // Medium 1 keeps the scaled kernel value on the coupling block.
+  const int i = 2, j = d + 3;
+  const double dx = p[i - 1] - p[j - 1], dy = p[i - 1 + N] - p[j - 1 + N];
+  KernelValues4 kv;
+  GREENMAT1R(m.k1, 0, dx, std::fabs(dy), 0.0, (dy >= 0 ? 1 : -1) * p[j - 1 + 2 * N],
+             (dy >= 0 ? 1 : -1) * p[i - 1 + 2 * N], 0.0, p[j - 1 + 3 * N], p[i - 1 + 3 * N], m.kc.alpha, m.kc.upper,
+             m.t1.data(), m.kc.upperConstants, kv, m.ew1.real, m.ew1.counts, m.ew1.coeffs, m.eps);
+  EXPECT_NEAR(std::abs(outer.v(i, j) - kv(1) / double(N)), 0.0, 1e-14);
+  EXPECT_NEAR(std::abs(outer.d(i, j) - kv(2) / double(N)), 0.0, 1e-14);
+  // Inside each circle the log weight of d points enters with the factor 1/2.
+  Weights w(d);
+  KernelValues4 kw;
+  const int a = d + 2, b = d + 5;
+  const double ex = p[a - 1] - p[b - 1], ey = p[a - 1 + N] - p[b - 1 + N];
+  GREENMAT1R(m.k1, 0, ex, std::fabs(ey), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, m.kc.alpha, m.kc.upper, m.t1.data(),
+             m.kc.upperConstants, kw, m.ew1.real, m.ew1.counts, m.ew1.coeffs, m.eps);
+  EXPECT_NEAR(std::abs(outer.v(a, b) - (kw(1) / double(N) + 0.5 * w.wlog[(a - b + d) % d])), 0.0, 1e-13);
+}
+
+}  // namespace
+}  // namespace grating
