@@ -170,12 +170,13 @@ void memory(QuelProfileSetup& s, int word_end) {
   s.n *= s.L;
   sized_table(s, s.n);
   ProfileSlot& slot = current_profile();
-  int kind = 0, corners = 0;
-  s.status = 0;
+  int kind = kKindNodeMemory, corners = 0;
   s.status = hex_mem_inclusion(address.data(), static_cast<int>(address.size()), count, s.n, s.param[0],
                                s.table.data(), kind, corners);
-  slot.rec.corners.kind = kind;
-  slot.rec.corners.count = corners;
+  // quelmara has no included bodies: node data in memory is always kind 8,
+  // whichever library's traits the shared copy routine sees.
+  slot.rec.corners.kind = kKindNodeMemory;
+  slot.rec.corners.count = 0;
   if (s.status != 0) return;
   s.nN = s.n;
   raise(s);

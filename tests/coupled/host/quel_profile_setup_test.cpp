@@ -297,8 +297,14 @@ TEST_F(QuelProfileSetupTest, RebuildsEveryKindAtTwoLevels) {
         EXPECT_EQ(ps.pc, 0);  // no layer record above the last profile
         EXPECT_DOUBLE_EQ(ps.thickness, -1);
       }
-      if (kind == 7 || kind == 8) {
+      if (k >= nprof - 2) {
+        EXPECT_EQ(kind, k == nprof - 1 ? 8 : 7);  // file, then memory
+      }
+      // No corner window for node data, nor for a spline without corners.
+      if (kind == 6 || kind == 7 || kind == 8) {
         EXPECT_EQ(ps.e, 0);
+      } else {
+        EXPECT_EQ(ps.e, 1000);
       }
       QuelProfileSetup copy;
       copy.table = got;
