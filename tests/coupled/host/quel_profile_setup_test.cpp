@@ -346,6 +346,34 @@ TEST_F(QuelProfileSetupTest, PolygonAtTwoLevelsAndZeroLevel) {
   }
 }
 
+// A scratch that ends inside a profile's records, and a layer record whose
+// material cannot be read: the status says so and the profile is not counted.
+TEST_F(QuelProfileSetupTest, TruncatedRecordsFail) {
+  struct Case {
+    const char* scratch;
+    int nprof;
+  } cases[] = {
+      {"SPL      6  1.0\n    0.0 0.0\n    0.2 0.05\n", 1},
+      {"POL      4  2.0\n0 0\n0.3 0.1\n", 1},
+      {"FOU    2 0.0   32\n   C   1      0.1000000000000000\n", 1},
+      {"TRI 0.1 0.5 2\n  500 2.25,\nPLA\n", 2},
+      {"LAM 0.1 0.5 2\n  500 2.25,\nPLA\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scratch);
+    write_file("scratch.geo", c.scratch);
+    ASSERT_EQ(units().open(kScratch, "scratch.geo", OpenStatus::Old), 0);
+    QuelProfileSetup ps;
+    ps.unit = kScratch;
+    ps.nprof = c.nprof;
+    ps.n = ps.nN = 32;
+    PROFSETUP(ps);
+    EXPECT_NE(ps.status, 0);
+    EXPECT_EQ(ps.l, 0);
+    units().close(kScratch);
+  }
+}
+
 TEST_F(QuelProfileSetupTest, MissingNodeFileAndRecordsBeforeTheKind) {
   check_pass("fil nodes.dat\n", 1, 32, 32);
   // Comments and unknown words in front of the kind record are passed over.
