@@ -8,6 +8,7 @@
 // quelmara's profile data files and its node-data and spline console blocks.
 #include "coupled/host/quel_geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -238,7 +239,9 @@ void polygon(Pass& pass, Built& b) {
   args.n = b.nN;
   args.param = p;
   args.table = table_of(b);
-  args.work = Mat1<double>(corners.data(), nc, 2);
+  // The set-up reads the corners packed at the start of the table, x then
+  // y (the reader checked that the table holds at least 3 nodes a corner).
+  std::copy(corners.begin(), corners.begin() + 2 * nc, args.table.data());
   args.work = Mat1<double>(work.data(), pass.n, 6);
   args.intervals = intervals.data();
   // The corner lines are in the first columns of the work array, x then y.

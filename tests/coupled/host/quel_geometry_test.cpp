@@ -108,6 +108,15 @@ TEST_F(QuelGeometry, CheckOnlySineOverPlaneEndsCleanly) {
   EXPECT_NE(o.console.find(" Layer  1 : eps =   1.0000"), std::string::npos) << o.console;
 }
 
+TEST_F(QuelGeometry, CheckOnlyPolygonIsBuiltFromItsCornerLines) {
+  // A trapezoid ridge over a plane: the set-up must see the corners read.
+  const Outcome o =
+      run(record(2, 0), "pla\n300 1.0 1.0\npol 4 2.0 0.0\n0.0 0.0\n0.3 0.15\n0.6 0.15\n0.9 0.0\n", "out.res");
+  EXPECT_EQ(o.status, 0) << o.log << o.console;
+  EXPECT_TRUE(fs::exists("pol-2.prof"));
+  EXPECT_EQ(o.log.find("cannot be discretized"), std::string::npos) << o.log;
+}
+
 // Refusals of profile lines: code and the log line before "Calculation stopped".
 TEST_F(QuelGeometry, RefusalsEndTheRunWithTheirCodeAndLogLine) {
   struct Case {
