@@ -108,19 +108,8 @@ void spline(ProfileSetup& s, std::size_t from, int G) {
 }
 
 void node_file(ProfileSetup& s, int word_last) {
-  int last = 0;
-  const std::string name = word_after(s.line, word_last, last);
-  if (name.empty() || units().open(kNodeDataUnit, name, OpenStatus::Old) != 0) {
-    units().write_record(unit_table().console.load(), "");
-    s.status = kProfSetupNodeFileMissing;
-    return;
-  }
-  const std::string text = s.line.substr(static_cast<std::size_t>(last));
-  READPARAMS(text.data(), static_cast<int>(text.size()), 3, 0, s.param, s.N, s.w, s.status);
-  if (s.status != 0) {
-    units().close(kNodeDataUnit);
-    return;
-  }
+  s.status = open_node_file_record(s.line, word_last, 148, s.param, s.N, s.w, kProfSetupNodeFileMissing);
+  if (s.status != 0) return;
   s.w = 0;
   s.N *= s.r;
   sized_table(s, s.N);
@@ -229,6 +218,24 @@ void PROFSETUP(ProfileSetup& s) {
   }
   if (s.status != 0) return;
   ++s.k;
+}
+
+int open_node_file_record(const std::string& line, int after, int width, double* param, int& n, int& w,
+                          int missing) {
+  int f = 0, l = 0;
+  const int len = width - after;
+  NEXTWORD(line.data() + after, len, f, l);
+  if (f > len || units().open(kNodeDataUnit, line.substr(static_cast<std::size_t>(after + f - 1),
+                                                          static_cast<std::size_t>(l - f + 1)),
+                              OpenStatus::Old) != 0) {
+    units().write_record(unit_table().console.load(), "");
+    return missing;
+  }
+  const std::string text = line.substr(static_cast<std::size_t>(after + l));
+  int status = 0;
+  READPARAMS(text.data(), static_cast<int>(text.size()), 3, 0, param, n, w, status);
+  if (status != 0) units().close(kNodeDataUnit);
+  return status;
 }
 
 }  // namespace grating

@@ -50,4 +50,13 @@ struct ProfileSetup {
 // the failing step; k is then not incremented.
 void PROFSETUP(ProfileSetup& s);
 
+// The node data file named by the first word after column `after` of a
+// solver-pass kind record (`width` columns): opens it on the node data unit
+// and reads the numbers behind the name (shift, n, w) into param, n and w.
+// Returns 0 with the unit open; `missing` (and an empty console line) when
+// there is no name or the file cannot be opened; the number reader's status
+// otherwise, with the unit closed again.
+int open_node_file_record(const std::string& line, int after, int width, double* param, int& n, int& w,
+                          int missing);
+
 }  // namespace grating

@@ -7,6 +7,7 @@
 #include "common/array_view.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
+#include "input/profile_setup.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/geometry/coupled_setups.hpp"
 #include "geometry/spline_curve.hpp"
@@ -131,19 +132,8 @@ void spline(QuelProfileSetup& s, int word_end, int w) {
 }
 
 void node_file(QuelProfileSetup& s, int word_end) {
-  int last = 0;
-  const std::string name = word_after(s.line, word_end, last);
-  if (name.empty() || units().open(kNodeDataUnit, name, OpenStatus::Old) != 0) {
-    units().write_record(unit_table().console.load(), "");
-    s.status = kQuelNodeFileMissing;
-    return;
-  }
-  const std::string text = s.line.substr(static_cast<std::size_t>(last));
-  READPARAMS(text.data(), static_cast<int>(text.size()), 3, 0, s.param, s.n, s.e, s.status);
-  if (s.status != 0) {
-    units().close(kNodeDataUnit, CloseStatus::Keep);
-    return;
-  }
+  s.status = open_node_file_record(s.line, word_end, kLineWidth, s.param, s.n, s.e, kQuelNodeFileMissing);
+  if (s.status != 0) return;
   s.n *= s.L;
   s.e = 0;
   sized_table(s, s.n);
