@@ -1,6 +1,6 @@
-// Plays a host of ostrelin: loads the library with dlopen, finds the
-// entries by their plain names, runs each test in its own scratch folder,
-// sizes the result arrays from count_orders and calls ostrel.
+// Plays a host of either library: loads it with dlopen, finds the entries
+// by their plain names, runs each test in its own scratch folder, sizes the
+// result arrays from count_orders and calls the solver entry.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace grating::testing_host {
 
 namespace fs = std::filesystem;
 
-using Ostrel = void (*)(ParamRecord*, char*, char*, int*, int*, int*, int*, int*, double*, double*, int*,
+using SolverEntry = void (*)(ParamRecord*, char*, char*, int*, int*, int*, int*, int*, double*, double*, int*,
                         int*, double*, double*, char**);
 using CountOrders = void (*)(double, double, double, double, double, double, double, double, double,
                              double, int*, int*);
@@ -30,17 +30,32 @@ struct Outcome {
   std::string console;
 };
 
-class OstrelHost : public ::testing::Test {
+// What tells the libraries apart for a host.
+struct OstrelinLib {
+  static constexpr const char* path = OSTRELIN_SO;
+  static constexpr const char* entry = "ostrel";
+  static constexpr const char* begin = "BEGIN OSTRELIN LOG\n";
+  static constexpr const char* end = "END OSTRELIN LOG\n";
+};
+struct QuelmaraLib {
+  static constexpr const char* path = QUELMARA_SO;
+  static constexpr const char* entry = "quelma";
+  static constexpr const char* begin = "BEGIN QUELMARA LOG\n";
+  static constexpr const char* end = "END QUELMARA LOG\n";
+};
+
+template <class Lib>
+class LibraryHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    handle_ = dlopen(OSTRELIN_SO, RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(Lib::path, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
-    ostrel_ = reinterpret_cast<Ostrel>(dlsym(handle_, "ostrel"));
+    entry_ = reinterpret_cast<SolverEntry>(dlsym(handle_, Lib::entry));
     count_ = reinterpret_cast<CountOrders>(dlsym(handle_, "count_orders"));
     hexaddr_ = reinterpret_cast<GetHexaddr>(dlsym(handle_, "get_hexaddr"));
   }
   void SetUp() override {
-    ASSERT_NE(ostrel_, nullptr);
+    ASSERT_NE(entry_, nullptr);
     ASSERT_NE(count_, nullptr);
     ASSERT_NE(hexaddr_, nullptr);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -72,8 +87,9 @@ class OstrelHost : public ::testing::Test {
     return r;
   }
 
-  // Sizes the arrays from count_orders, as a host does, and calls ostrel.
-  Outcome run(ParamRecord r, const std::string& geometry, const std::string& name) {
+  // Sizes the arrays from count_orders, as a host does, and calls the
+  // solver entry with the status preset as given.
+  Outcome run(ParamRecord r, const std::string& geometry, const std::string& name, int preset = -12345) {
     int top = 0, bottom = 0;
     count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im,
            r.mu_bot_re, r.mu_bot_im, &top, &bottom);
@@ -81,11 +97,14 @@ class OstrelHost : public ::testing::Test {
     std::vector<double> ct(10 * ot.size()), cb(10 * ob.size()), ect(20 * r.nscat), ecb(20 * r.nscat);
     std::string g = geometry, n = name;
     Outcome o;
+    o.status = preset;
     char* log = nullptr;
     testing::internal::CaptureStdout();
-    ostrel_(&r, g.data(), n.data(), &o.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
+    entry_(&r, g.data(), n.data(), &o.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
             et.data(), eb.data(), ect.data(), ecb.data(), &log);
     o.console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g, geometry);  // the caller's texts stay as they were
+    EXPECT_EQ(n, name);
     if (log) o.log = log;
     delete[] log;
     return o;
@@ -94,17 +113,20 @@ class OstrelHost : public ::testing::Test {
   // The log begins and ends with the library's markers; a failed run has
   // "Calculation stopped" before the end.
   static void expect_framed(const Outcome& o, bool failed) {
-    EXPECT_EQ(o.log.rfind("BEGIN OSTRELIN LOG\n", 0), 0u) << o.log;
-    const std::string end = failed ? "Calculation stopped\nEND OSTRELIN LOG\n" : "END OSTRELIN LOG\n";
+    EXPECT_EQ(o.log.rfind(Lib::begin, 0), 0u) << o.log;
+    const std::string end = std::string(failed ? "Calculation stopped\n" : "") + Lib::end;
     ASSERT_GE(o.log.size(), end.size());
     EXPECT_EQ(o.log.substr(o.log.size() - end.size()), end) << o.log;
   }
 
   static inline void* handle_ = nullptr;
-  static inline Ostrel ostrel_ = nullptr;
+  static inline SolverEntry entry_ = nullptr;
   static inline CountOrders count_ = nullptr;
   static inline GetHexaddr hexaddr_ = nullptr;
   fs::path dir_, old_;
 };
+
+using OstrelHost = LibraryHost<OstrelinLib>;
+using QuelmaraHost = LibraryHost<QuelmaraLib>;
 
 }  // namespace grating::testing_host

@@ -61,7 +61,7 @@ TEST_F(Ostrelin, NullArgumentsGiveAStatusNotACrash) {
   int status = 0;
   char* log = nullptr;
   testing::internal::CaptureStdout();
-  ostrel_(&r, nullptr, nullptr, &status, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+  entry_(&r, nullptr, nullptr, &status, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
           nullptr, nullptr, nullptr, &log);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 126);  // no name at all

@@ -15,72 +15,22 @@
 #include <vector>
 
 #include "coupled/host/quel_geometry.hpp"
-#include "host/param_record.hpp"
+#include "tests/host/host_fixture.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using grating::coupled::PROFINTERSECT;
 
-using Quelma = void (*)(ParamRecord*, char*, char*, int*, int*, int*, int*, int*, double*, double*, int*, int*,
-                        double*, double*, char**);
+using namespace grating::testing_host;
 
-struct Outcome {
-  int status = 0;
-  std::string log, console;
-};
-
-class QuelGeometry : public ::testing::Test {
+class QuelGeometry : public QuelmaraHost {
  protected:
-  static void SetUpTestSuite() {
-    handle_ = dlopen(QUELMARA_SO, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    quelma_ = reinterpret_cast<Quelma>(dlsym(handle_, "quelma"));
-  }
-  void SetUp() override {
-    ASSERT_NE(quelma_, nullptr);
-    dir_ = fs::temp_directory_path() /
-           ("quelgeo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
   static ParamRecord record(int nprof, int levels) {
-    ParamRecord r{};
+    ParamRecord r = QuelmaraHost::record();
     r.nprof = nprof;
-    r.ndis = 100;
     r.nlevels = levels;
-    r.imod = 4;
-    r.nscat = 1;
-    r.energy_re = 1.0;
-    r.period = 1000.0;
-    r.lambda = 500.0;
-    r.eps_top = r.mu_top = 1.0;
-    r.eps_bot_re = 2.25;
-    r.mu_bot_re = 1.0;
     return r;
-  }
-
-  Outcome run(ParamRecord r, const std::string& geometry, const std::string& name) {
-    std::vector<int> ot(8), ob(8), et(8), eb(8);
-    std::vector<double> ct(80), cb(80), ect(80), ecb(80);
-    std::string g = geometry, n = name;
-    Outcome o;
-    int top = 0, bottom = 0;
-    char* log = nullptr;
-    testing::internal::CaptureStdout();
-    quelma_(&r, g.data(), n.data(), &o.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
-            et.data(), eb.data(), ect.data(), ecb.data(), &log);
-    o.console = testing::internal::GetCapturedStdout();
-    if (log) o.log = log;
-    delete[] log;
-    return o;
   }
 
   static std::string slurp(const std::string& path) {
@@ -90,9 +40,6 @@ class QuelGeometry : public ::testing::Test {
     return ss.str();
   }
 
-  static inline void* handle_ = nullptr;
-  static inline Quelma quelma_ = nullptr;
-  fs::path dir_, old_;
 };
 
 TEST_F(QuelGeometry, CheckOnlySineOverPlaneEndsCleanly) {

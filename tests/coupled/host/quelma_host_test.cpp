@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/param_record.hpp"
+#include "tests/host/host_fixture.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A refused allocation must come back as a null pointer, as it does
@@ -24,70 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Quelma = void (*)(ParamRecord*, char*, char*, int*, int*, int*, int*, int*, double*, double*, int*, int*,
-                        double*, double*, char**);
+using namespace grating::testing_host;
 
-struct Outcome {
-  int status = 0;
-  std::string log, console;
-};
-
-class QuelmaHost : public ::testing::Test {
+class QuelmaHost : public QuelmaraHost {
  protected:
-  static void SetUpTestSuite() {
-    handle_ = dlopen(QUELMARA_SO, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    quelma_ = reinterpret_cast<Quelma>(dlsym(handle_, "quelma"));
-  }
-  void SetUp() override {
-    ASSERT_NE(quelma_, nullptr);
-    dir_ = fs::temp_directory_path() /
-           ("quelma_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
-  static ParamRecord record() {
-    ParamRecord r{};
-    r.nprof = 1;
-    r.ndis = 100;
-    r.nlevels = 1;
-    r.imod = 4;
-    r.nscat = 1;
-    r.energy_re = 1.0;
-    r.period = 1000.0;
-    r.lambda = 500.0;
-    r.eps_top = r.mu_top = 1.0;
-    r.eps_bot_re = 2.25;
-    r.mu_bot_re = 1.0;
-    return r;
-  }
-
-  Outcome run(ParamRecord r, const std::string& geometry, const std::string& name, int preset) {
-    std::vector<int> ot(8), ob(8), et(8), eb(8);
-    std::vector<double> ct(80), cb(80), ect(80), ecb(80);
-    std::string g = geometry, n = name;
-    Outcome o;
-    o.status = preset;
-    int top = -77, bottom = 12345;  // never read
-    char* log = nullptr;
-    testing::internal::CaptureStdout();
-    quelma_(&r, g.data(), n.data(), &o.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
-            et.data(), eb.data(), ect.data(), ecb.data(), &log);
-    o.console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(g, geometry);  // the caller's texts stay as they were
-    EXPECT_EQ(n, name);
-    if (log) o.log = log;
-    delete[] log;
-    return o;
-  }
-
   static void expect_stopped(const Outcome& o, int code) {
     EXPECT_EQ(o.status, code);
     EXPECT_EQ(o.log.rfind("BEGIN QUELMARA LOG\n", 0), 0u) << o.log;
@@ -103,9 +43,6 @@ class QuelmaHost : public ::testing::Test {
     EXPECT_LT(a, b);
   }
 
-  static inline void* handle_ = nullptr;
-  static inline Quelma quelma_ = nullptr;
-  fs::path dir_, old_;
 };
 
 const char* kPlane = "pla 0\n";
