@@ -115,10 +115,11 @@ void clear_coupling(int32_t N, cplx* A) {
 
 }  // namespace
 
-void FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
-                const cplx* Wcot, cplx kappa1, cplx /*kappa2*/, const double* table1, const double* /*table2*/,
-                cplx* V, cplx* D, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup) {
-  if (N < 1) return;
+int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const double* profile,
+                   const double* Wlog, const cplx* Wcot, cplx kappa1, cplx /*kappa2*/, const double* table1,
+                   const double* /*table2*/, cplx* V, cplx* D, cplx* T, const EwaldRecords& ew,
+                   const GradedFillSetup& setup) {
+  if (N < 1) return 0;
   const NodeColumns g{profile, LD, ND};
   const KernelMedium& km = setup.kernels.upper;
   const KernelConstants& kk = setup.kernels.upperConstants;
@@ -169,12 +170,13 @@ void FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const dou
     corner_terms(ct, ND, N, 1.0, D);
     weights_periodic(N, Wlog, Wcot, V, T);
   }
+  return 0;
 }
 
-void FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
-                cplx kappa1, cplx kappa2, const double* table1, const double* table2, cplx* V, cplx* D,
-                const EwaldRecords& ew, const GradedFillSetup& setup) {
-  if (N < 1) return;
+int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile,
+                   const double* Wlog, cplx kappa1, cplx kappa2, const double* table1, const double* table2, cplx* V,
+                   cplx* D, const EwaldRecords& ew, const GradedFillSetup& setup) {
+  if (N < 1) return 0;
   const bool lower = medium == 2;
   const NodeColumns g{profile, LD, ND};
   const KernelMedium& km = lower ? setup.kernels.lower : setup.kernels.upper;
@@ -231,6 +233,7 @@ void FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double*
     corner_terms(ct, ND, N, sign, D);
     weights_periodic(N, Wlog, nullptr, V, nullptr);
   }
+  return 0;
 }
 
 }  // namespace grating

@@ -43,17 +43,25 @@ struct GradedFillSetup {
 // Rayleigh tables (doubles; a complex-path table is read as complex pairs);
 // only medium 1's is read. Requires N >= 1 (nothing is done otherwise) and
 // an even N for kind 21.
-void FILMATRIX3(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
-                const std::complex<double>* Wcot, std::complex<double> kappa1, std::complex<double> kappa2,
-                const double* table1, const double* table2, std::complex<double>* V, std::complex<double>* D,
-                std::complex<double>* T, const EwaldRecords& ewald, const GradedFillSetup& setup);
+//
+// Returns 0, or the positive status of the first kernel evaluation that
+// failed (a status::kKernel* code: a series or lattice cap reached, or an
+// overflow in the Faddeeva function); the blocks are then incomplete and
+// must not be used. A failure inside a parallel loop is collected and
+// returned after the loop; nothing throws out of the parallel region.
+[[nodiscard]] int32_t FILMATRIX3(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile,
+                                 const double* Wlog, const std::complex<double>* Wcot, std::complex<double> kappa1,
+                                 std::complex<double> kappa2, const double* table1, const double* table2,
+                                 std::complex<double>* V, std::complex<double>* D, std::complex<double>* T,
+                                 const EwaldRecords& ewald, const GradedFillSetup& setup);
 
 // Fills V and D of one medium with the four-value kernels: medium 2 when
 // `medium` is 2 (lower records, kappa2, table2; D then in its adjoint form),
 // medium 1 otherwise. Only the selected wave number and table are read.
-void FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog,
-                std::complex<double> kappa1, std::complex<double> kappa2, const double* table1,
-                const double* table2, std::complex<double>* V, std::complex<double>* D, const EwaldRecords& ewald,
-                const GradedFillSetup& setup);
+// Returns as FILMATRIX3.
+[[nodiscard]] int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile,
+                                 const double* Wlog, std::complex<double> kappa1, std::complex<double> kappa2,
+                                 const double* table1, const double* table2, std::complex<double>* V,
+                                 std::complex<double>* D, const EwaldRecords& ewald, const GradedFillSetup& setup);
 
 }  // namespace grating

@@ -45,8 +45,9 @@ void BM_Filmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    FILMATRIX3(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), s.wcot.data(), 5.3, 2.2, s.t1.data(), s.t2.data(),
-               s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+    const int32_t st = FILMATRIX3(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), s.wcot.data(), 5.3, 2.2,
+                                  s.t1.data(), s.t2.data(), s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+    if (st != 0) state.SkipWithError("FILMATRIX3 failed");
     benchmark::ClobberMemory();
   }
 }
@@ -56,8 +57,9 @@ void BM_Filmatrix1(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    FILMATRIX1(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), 5.3, 2.2, s.t1.data(), s.t2.data(), s.V.data(),
-               s.D.data(), s.ew, g);
+    const int32_t st = FILMATRIX1(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), 5.3, 2.2, s.t1.data(),
+                                  s.t2.data(), s.V.data(), s.D.data(), s.ew, g);
+    if (st != 0) state.SkipWithError("FILMATRIX1 failed");
     benchmark::ClobberMemory();
   }
 }

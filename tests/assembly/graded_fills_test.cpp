@@ -94,11 +94,13 @@ Blocks fill(const Media& m, const std::vector<double>& table, int N, int which, 
   Blocks b(N);
   const GradedFillSetup setup{m.kc, ct, m.eps};
   if (which == 3) {
-    FILMATRIX3(1, N, N, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(), m.t2.data(),
-               b.V.data(), b.D.data(), b.T.data(), m.ew1, setup);
+    EXPECT_EQ(FILMATRIX3(1, N, N, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(),
+                         m.t2.data(), b.V.data(), b.D.data(), b.T.data(), m.ew1, setup),
+              0);
   } else {
-    FILMATRIX1(which, N, N, 1, table.data(), w.wlog.data(), m.k1, m.k2, m.t1.data(), m.t2.data(), b.V.data(),
-               b.D.data(), which == 2 ? m.ew2 : m.ew1, setup);
+    EXPECT_EQ(FILMATRIX1(which, N, N, 1, table.data(), w.wlog.data(), m.k1, m.k2, m.t1.data(), m.t2.data(),
+                         b.V.data(), b.D.data(), which == 2 ? m.ew2 : m.ew1, setup),
+              0);
   }
   return b;
 }
