@@ -1,0 +1,125 @@
+// System assembly of one curved dielectric interface on the graded mesh:
+// the fills of both media, D - I, and the products that combine them into
+// the 2N x 2N system
+//   S11 = D1 V2 + f2 V1 D2,  S22 = D1 V2 + f1 V1 D2,
+//   S21 = f3 T1 V2,          S12 = f4 T1 V2          (conical mounting only).
+// In classical mounting S12 is left holding V1 D2 and S21 is not written;
+// the solve reads only the diagonal blocks then.
+#include "assembly/system_assembly.hpp"
+
+#include "common/array_helpers.hpp"
+#include "common/cancel_check.hpp"
+#include "common/lapack.hpp"
+#include "common/text_utils.hpp"
+#include "kernels/ewald.hpp"
+
+namespace grating {
+
+CouplingFactors coupling_factors(const InterfaceMaterials& m, double gamma) {
+  CouplingFactors f;
+  f.f1 = m.m1 * m.h2 * m.h2 / (m.m2 * m.h1 * m.h1);
+  f.f2 = m.m1 * m.e2 * m.e2 / (m.m2 * m.e1 * m.e1);
+  const cplx contrast = 1.0 - m.m1 / m.m2;
+  f.f3 = -gamma * contrast * m.hc * m.hc / (m.h1 * m.h1);
+  f.f4 = gamma * contrast * m.ec * m.ec / (m.e1 * m.e1);
+  return f;
+}
+
+namespace {
+
+// The Ewald records of one medium; only e^(2 pi i s) of the shift matters.
+void ewald_setup(const KernelMedium& medium, cplx kappa2, double s, double eps, EwaldRecords& ew) {
+  if (medium.complexFlag == 1) {
+    EWALDINITC(kappa2, s, ew.complex, ew.counts, ew.coeffsComplex, eps);
+  } else {
+    EWALDINITR(kappa2.real(), s, ew.real, ew.counts, ew.coeffs, eps);
+  }
+}
+
+// C := A B with A, B N x N (leading dimension N) into C (leading dimension ldc).
+void product(int N, const cplx* A, const cplx* B, cplx* C, int ldc) {
+  const cplx one(1.0), zero(0.0);
+  zgemm_("N", "N", &N, &N, &N, &one, A, &N, B, &N, &zero, C, &ldc);
+}
+
+// Y := Y + f X on the N x N blocks of leading dimension ld, column by column.
+void add_scaled_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
+  const int inc = 1;
+  for (int j = 0; j < N; ++j) {
+    const std::int64_t off = static_cast<std::int64_t>(j) * ld;
+    zaxpy_(&N, &f, X + off, &inc, Y + off, &inc);
+  }
+}
+
+// Y := f X on N x N blocks of leading dimension ld.
+void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
+  const int inc = 1;
+  for (int j = 0; j < N; ++j) {
+    const std::int64_t off = static_cast<std::int64_t>(j) * ld;
+    zcopy_(&N, X + off, &inc, Y + off, &inc);
+    zscal_(&N, &f, Y + off, &inc);
+  }
+}
+
+}  // namespace
+
+int FILSYSTEM(SystemAssembly& a) {
+  // The corner-window loops are not part of this build: refuse before any
+  // work rather than return blocks without their corner refills.
+  if (a.corners->count > 0 && a.m > 0) return status::kNotInThisBuild;
+  const int N = a.N;
+  if (N < 1) return 0;  // no nodes, no blocks
+  const int N2 = 2 * N;
+  const cplx kappa1 = a.q * a.mat.m1;
+  const cplx kappa2 = a.q * a.mat.m2;
+  const GradedFillSetup setup{*a.kernels, *a.corners, a.eps};
+  const double* table = a.nodes.table;
+  int status = 0;
+
+  EwaldRecords ew;
+  ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.alpha, a.eps, ew);
+  int st = FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
+                      a.table2, a.V1, a.D1, a.T1, ew, setup);
+  if (st != 0) return st;
+  ADDIDENT(N, -1.0, a.D1);
+  if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
+
+  // This overwrites the medium-1 records, which are no longer needed.
+  ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.alpha, a.eps, ew);
+  st = FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
+                  a.V2, a.D2, ew, setup);
+  if (st != 0) return st;
+  ADDIDENT(N, -1.0, a.D2);
+  if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
+  if (a.timer != nullptr) {
+    float system = 0.0f;
+    ADDTIME(*a.timer, system);
+  }
+
+  cplx* S11 = a.S;
+  cplx* S21 = a.S + N;
+  cplx* S12 = a.S + static_cast<std::int64_t>(N) * N2;
+  cplx* S22 = S12 + N;
+  product(N, a.D1, a.V2, S11, N2);
+  if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
+  scaled_copy_block(N, N2, cplx(1.0), S11, S22);
+  product(N, a.V1, a.D2, S12, N2);
+  if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
+
+  const CouplingFactors f = coupling_factors(a.mat, a.gamma);
+  add_scaled_block(N, N2, f.f1, S12, S22);
+  add_scaled_block(N, N2, f.f2, S12, S11);
+  if (a.gamma == 0.0) return 0;
+
+  // Conical coupling: T1 V2 formed once in the storage of S12.
+  product(N, a.T1, a.V2, S12, N2);
+  if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
+  scaled_copy_block(N, N2, f.f3, S12, S21);
+  for (int j = 0; j < N; ++j) {
+    const int inc = 1;
+    zscal_(&N, &f.f4, S12 + static_cast<std::int64_t>(j) * N2, &inc);
+  }
+  return 0;
+}
+
+}  // namespace grating

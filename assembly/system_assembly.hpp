@@ -1,0 +1,81 @@
+// System assembly of one curved interface between two dielectrics on the
+// graded mesh (FILSYSTEM): the operator blocks of both media from the fills,
+// combined into the 2N x 2N system matrix of the interface.
+//
+// Complex matrices are column-major; N collocation nodes, node j at row
+// (j-1)*ND+1 of the node table (LD rows, 7 columns, column-major).
+#pragma once
+#include <complex>
+#include <cstdint>
+
+#include "assembly/graded_fills.hpp"
+#include "common/status_codes.hpp"
+#include "geometry/profile_records.hpp"
+#include "kernels/kernel_records.hpp"
+
+namespace grating {
+
+using cplx = std::complex<double>;
+
+// The material coefficients of an interface: square roots of permittivity
+// (e) and permeability (h) of the medium above (1), below (2) and of the
+// cover (c); m = eps*mu - gamma^2 eps_c mu_c of the media above and below.
+struct InterfaceMaterials {
+  cplx e1, e2, h1, h2, m1, m2, ec, hc;
+};
+
+// f1 = m1 h2^2/(m2 h1^2), f2 = m1 e2^2/(m2 e1^2),
+// f3 = -gamma (1 - m1/m2) hc^2/h1^2, f4 = gamma (1 - m1/m2) ec^2/e1^2.
+struct CouplingFactors {
+  cplx f1, f2, f3, f4;
+};
+CouplingFactors coupling_factors(const InterfaceMaterials& m, double gamma);
+
+// Read-only view of the collocation nodes of a node table.
+struct NodeView {
+  const double* table = nullptr;
+  int LD = 0;  // rows of the table (its leading dimension)
+  int ND = 1;  // table rows per collocation node
+  double at(int j, int col) const {
+    return table[static_cast<std::int64_t>(j - 1) * ND + static_cast<std::int64_t>(col - 1) * LD];
+  }
+  double x(int j) const { return at(j, 1); }
+  double y(int j) const { return at(j, 2); }
+  double xp(int j) const { return at(j, 3); }
+  double yp(int j) const { return at(j, 4); }
+};
+
+// The arrays and records of one dielectric interface assembly.
+struct SystemAssembly {
+  int N = 0;
+  NodeView nodes;
+  int m = 0;                 // corner-window half width; > 0 with corners needs the corner loops
+  double q = 0;              // wave-number scale (d/lambda)^2
+  InterfaceMaterials mat;
+  double alpha = 0;          // Bloch parameter (not reduced)
+  double gamma = 0;          // sin(phi); 0 classical mounting
+  const double* Wlog = nullptr;   // N doubles
+  const cplx* Wcot = nullptr;     // N complex
+  const double* table1 = nullptr; // RayleighTable of medium 1 / 2
+  const double* table2 = nullptr;
+  const KernelCommon* kernels = nullptr;
+  const CornerTable* corners = nullptr;
+  double eps = 1e-8;         // kernel accuracy
+  cplx* S = nullptr;         // out: 2N x 2N SystemMatrix, leading dimension 2N
+  cplx* V1 = nullptr;        // out: MediumOperators, N x N each
+  cplx* V2 = nullptr;
+  cplx* D1 = nullptr;        // D1 - I on return
+  cplx* D2 = nullptr;        // D2 - I on return
+  cplx* T1 = nullptr;
+  float* timer = nullptr;    // kernel-functions accumulator of the phase timers
+  int scratch_unit = 15;     // polled by CANCELCHECK
+};
+
+// Graded-mesh assembly of a curved interface between two dielectrics
+// (steps 1-17 of the system assembly). Returns 0; a fill's failure status
+// unchanged (the blocks are then incomplete); status::kCancelled when the
+// scratch unit was closed; status::kNotInThisBuild when the profile has
+// corners and m > 0 (the corner-window loops are not built).
+int FILSYSTEM(SystemAssembly& a);
+
+}  // namespace grating
