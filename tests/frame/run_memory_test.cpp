@@ -7,7 +7,8 @@
 #include <fstream>
 
 #include "common/units.hpp"
-#include "frame/results_legend.hpp"
+#include "solver/results_legend.hpp"
+#include "solver/solver_state.hpp"
 #include "frame/sweep_frame.hpp"
 #include "frame_fixture.hpp"
 #include "frame/level_memory.hpp"
@@ -191,7 +192,7 @@ class ResultsLines : public ::testing::Test {
   void TearDown() override {
     units().close(7);
     std::remove(path.c_str());
-    sweep_frame_state().pc_switch_bottom = 0;
+    solver_state().pc_switch_bottom = 0;
   }
   std::vector<std::string> lines() {
     units().close(7);
@@ -212,7 +213,7 @@ TEST_F(ResultsLines, MaterialLines) {
   OUTMAT(false, 1, 2, two, one);                        // perfectly conducting layer
   OUTMAT(false, 0, 2, std::sqrt(C(3, 1)), one);         // complex eps, real mu
   OUTMAT(false, 0, 12, std::sqrt(C(3, 1)), std::sqrt(C(1, 1)));  // both complex
-  sweep_frame_state().pc_switch_bottom = 1;
+  solver_state().pc_switch_bottom = 1;
   OUTMAT(false, 0, 0, two, one);
   const auto l = lines();
   ASSERT_EQ(l.size(), 8u);

@@ -1,13 +1,13 @@
 // The method line, the legend of line codes and the material lines of the
 // results file.
-#include "frame/results_legend.hpp"
+#include "solver/results_legend.hpp"
 
 #include <string>
 
 #include "common/fortran_format.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
-#include "frame/sweep_frame.hpp"
+#include "solver/solver_state.hpp"
 
 namespace grating {
 namespace {
@@ -85,7 +85,7 @@ void OUTMAT(bool is_cover, int perfect_layer, int k, std::complex<double> a,
   const std::string bar = " | ";
   std::string line = " MAT:  ";
   if (k == 0) {
-    if (sweep_frame_state().pc_switch_bottom == 1) {
+    if (solver_state().pc_switch_bottom == 1) {
       results(line + "bottom " + "     Inf");
       return;
     }
