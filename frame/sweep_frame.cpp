@@ -18,7 +18,9 @@
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "frame/orders.hpp"
-#include "frame/results_legend.hpp"
+#include "solver/results.hpp"
+#include "solver/results_legend.hpp"
+#include "solver/solver_state.hpp"
 #include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
 #include "frame/level_memory.hpp"
@@ -42,13 +44,6 @@ constexpr int kNoMarginChange = -9999;
 void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
 void results(const std::string& text) { units().write_record(unit_table().results, text); }
 
-[[noreturn]] void not_available(const char* what) {
-  log_append((std::string(what) + " is not available in this build").c_str());
-  fatal_error(kSolverNotAvailable);
-}
-void scatsolv_not_available(LevelCall&, LevelArrays&) { not_available("The scattering computation"); }
-void combrayl_not_available(CombineCall&) { not_available("The scattering computation"); }
-void outresults_not_available(ResultsCall&) { not_available("The scattering computation"); }
 void release_spline_curve() { curve_free2(spline_curve()); }
 
 // A sweep as the frame walks it: K + 1 values, value(k) for k = 0 .. K.
@@ -180,6 +175,7 @@ void map_solver_status(int status) {
       {210, "to few quadrature nodes on corners", 210},
       {220, "to few quadrature nodes for splines", 220},
       {300, "computation cancelled on demand", 300},
+      {kSolverNotAvailable, "Calculation needs a part this build does not have", kSolverNotAvailable},
   };
   for (const Entry& e : kTable)
     if (e.status == status) fatal_with_log(e.message, e.code);
@@ -223,9 +219,11 @@ struct Config {
   int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0, lo = 0, hi = 0, nsc = 0;
 };
 
+// The perfect-conductor words of cover and substrate, set from the
+// materials before every solver and results call.
 void set_pc_words(Run& r) {
-  r.state.pc_switch_top = r.switch_top;
-  r.state.pc_switch_bottom = r.switch_bottom;
+  solver_state().pc_switch_top = r.switch_top;
+  solver_state().pc_switch_bottom = r.switch_bottom;
 }
 
 void release_curve(Run& r) {
@@ -320,6 +318,9 @@ void solve_level(Run& r, Config& c, int n_level, int level) {
   call.zfeldk1 = r.w.zfeldk1.get();
   call.zfeldl2 = r.w.zfeldl2.get();
   call.zfeldj = r.w.zfeldj.get();
+  call.field_size = r.w.size[11] / 2;
+  call.sys_size = r.w.size[9] / 2;
+  call.eps = run_state().kernel_accuracy;
 
   set_pc_words(r);
   r.w.iwork[0] = r.setup.nscat;
@@ -585,9 +586,9 @@ void set_up(Run& r) {
 namespace {
 void set_default_entries(SweepFrameState& s) {
   s.read_structure = READSTRUCTURE;
-  s.solver.scatsolv = scatsolv_not_available;
-  s.solver.combrayl = combrayl_not_available;
-  s.solver.outresults = outresults_not_available;
+  s.solver.scatsolv = SCATSOLV;
+  s.solver.combrayl = COMBRAYL;
+  s.solver.outresults = OUTRESULTS;
   s.release_curve = release_spline_curve;
 }
 }  // namespace

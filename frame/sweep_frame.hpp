@@ -16,10 +16,6 @@ constexpr double kDegree = 57.29577951308232;
 
 // The sweep frame's process-wide record.
 struct SweepFrameState {
-  // The perfect-conductor words of cover and substrate, set from the
-  // materials before every solver and results call.
-  std::atomic<int> pc_switch_top{0};
-  std::atomic<int> pc_switch_bottom{0};
   // The lower layers the frame calls: the check pass and the solver side.
   // A build without the solver holds entries that end the run with a log
   // line saying so (code kSolverNotAvailable); the tests put doubles here.

@@ -46,6 +46,9 @@ struct LevelCall {
   double* zfeldk1 = nullptr;
   double* zfeldl2 = nullptr;
   double* zfeldj = nullptr;
+  std::int64_t field_size = 0;   // complex elements of each zfeld array (Nmax^2)
+  std::int64_t sys_size = 0;     // complex elements of zsys
+  double eps = 1e-8;             // kernel accuracy, also the tolerance of material comparisons
 };
 
 // The thirteen arrays of one level, owned by the level memory for the
@@ -62,6 +65,11 @@ struct LevelArrays {
 };
 
 using ScatsolvFn = void (*)(LevelCall& call, LevelArrays& arrays);
+
+// The solver of one configuration at one level (classical mounting; a
+// grating that needs a part this build lacks ends with kSolverNotAvailable
+// and a log line naming it). call.status: 0, or the failure code.
+void SCATSOLV(LevelCall& call, LevelArrays& arrays);
 
 // The combination of one polarisation pair: A and B are the incident
 // amplitudes; status 0, or -16 on an overflow.

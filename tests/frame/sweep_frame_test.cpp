@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/results_legend.hpp"
+#include "solver/results_legend.hpp"
 #include "frame_fixture.hpp"
 
 using namespace grating;
@@ -240,12 +240,14 @@ TEST_F(FrameRun, LayerTableLargerThanTheSystemMatrixGetsItsOwnStorage) {
   EXPECT_EQ(run(), 0);  // AddressSanitizer proves the writes stayed inside
 }
 
-TEST_F(FrameRun, WithoutASolverTheRunEndsThroughTheFatalPath) {
+TEST_F(FrameRun, ASolveWithoutAStructureEndsThroughTheFatalPath) {
+  // The default solver on a scratch the check pass left empty: it finds no
+  // profile list and the frame ends the run with the scratch code.
   reset_frame_entries();
   sweep_frame_state().read_structure = structure_double;
   setup.nmax = 10;
-  EXPECT_EQ(run(), 10000 + kSolverNotAvailable);
-  EXPECT_TRUE(log_has("The scattering computation is not available in this build"));
+  EXPECT_EQ(run(), 10000 + 100);
+  EXPECT_TRUE(log_has("errors with scratch geometry data"));
 }
 
 TEST_F(FrameRun, BadSweepLinesStopWithTheirCodes) {

@@ -111,10 +111,12 @@ TEST_F(Ostrelin, RunArraysBeyondMemoryGiveMinusOne) {
   EXPECT_FALSE(fs::exists("res.txt"));
 }
 
-TEST_F(Ostrelin, LevelsAskForTheComputationThisBuildLacks) {
-  Outcome o = run(record(), kPlane, "res.txt");
+TEST_F(Ostrelin, ConicalMountingEndsAsAPartThisBuildLacks) {
+  ParamRecord r = record();
+  r.phi = 20.0;
+  Outcome o = run(r, kPlane, "res.txt");
   EXPECT_EQ(o.status, 400);
   expect_framed(o, true);
-  EXPECT_NE(o.log.find("The scattering computation is not available in this build"), std::string::npos);
+  EXPECT_NE(o.log.find("Conical mounting (phi other than 0) is not available in this build"), std::string::npos);
   EXPECT_TRUE(fs::exists("res.txt"));  // header written, file kept
 }

@@ -1,0 +1,215 @@
+// The interface operator of one profile: which routines form the Rayleigh
+// blocks (a flat perfect conductor, a flat interface, or a curved interface
+// between two dielectrics), in which order, with the failure lines of the
+// assembly and of the solves and the regrading retry of cornered profiles.
+#include <algorithm>
+
+#include "assembly/log_weights.hpp"
+#include "common/cancel_check.hpp"
+#include "common/fortran_format.hpp"
+#include "common/status_codes.hpp"
+#include "common/text_utils.hpp"
+#include "geometry/node_tables.hpp"
+#include "solver/solver_state.hpp"
+#include "solver/walk_state.hpp"
+
+namespace grating {
+namespace {
+
+constexpr int kScratchUnit = 15;
+
+float& timer(int k) { return phase_timers().t[k]; }
+void add_time(int k) {
+  float system = 0;
+  ADDTIME(timer(k), system);
+}
+// Accumulators of the phase timers, as the host driver labels them.
+constexpr int kKernelTime = 0, kSolveTime = 1, kMiscTime = 2, kMatrixTime = 3;
+
+// The check after a solve: cancellation, LAPACK's info as 170 or 180.
+bool after_solve(WalkState& s, int info) {
+  int st = s.call.status;
+  if (info == status::kCancelled || CANCELCHECK(st, kScratchUnit) != 0) {
+    s.call.status = status::kCancelled;
+    return false;
+  }
+  if (info < 0) {
+    solver_console(fmt::Record().A(" ").A(" Illegal arguments for solution ").A("of linear system on layer").I(s.K, 4));
+    s.call.status = status::kSolveIllegalArgument;
+    return false;
+  }
+  if (info > 0) {
+    solver_console(fmt::Record().A(" ").A(" Linear system not solvable ").A("on layer").I(s.K, 4));
+    s.call.status = status::kSolveSingular;
+    return false;
+  }
+  add_time(kSolveTime);
+  return true;
+}
+
+enum class Assembly { Continue, Regrade, Stop };
+
+// The status of an assembly: failures end the call with their lines,
+// -9..-1 ask for the corners to be regraded and the interface repeated.
+Assembly assembly_status(WalkState& s, int st) {
+  if (st == 0) return Assembly::Continue;
+  if (st == status::kNotInThisBuild) {
+    not_in_this_build(s, "Corner windows (a positive imod on a profile with corners)");
+    return Assembly::Stop;
+  }
+  if (st == status::kCancelled) {
+    s.call.status = status::kCancelled;
+    return Assembly::Stop;
+  }
+  if (st > 0) {
+    solver_console(fmt::Record().A("  ").A("Error in computing the Hankel function").A(" on profile").I(s.K, 3).X(11));
+    s.call.status = status::kKernelFailed;
+    return Assembly::Stop;
+  }
+  if (st <= -10) {
+    solver_console(fmt::Record().A("  ").A("Error in quadrature ").I(st, 4).A(" on profile").I(s.K, 3).X(11));
+    s.call.status = 200 - st;
+    return Assembly::Stop;
+  }
+  return Assembly::Regrade;
+}
+
+// Lowers the corner grading and rebuilds the node table. When the exponent
+// cannot be lowered any further the retries end with status 210.
+bool regrade(WalkState& s) {
+  CornerTable& ct = profile_records().corners;
+  const double before = ct.count > 0 ? ct.refinement(1) : 1.0;
+  const int st = PROFNODETAB(s.LD, s.K, Mat1<double>(s.setup.table.data(), s.LD, kNodeColumns));
+  const double after = ct.count > 0 ? ct.refinement(1) : 1.0;
+  if (st != 0 || after >= before) {
+    solver_console(fmt::Record().A("  ").A("Error in quadrature ").I(-10, 4).A(" on profile").I(s.K, 3).X(11));
+    s.call.status = status::kCornerQuadrature;
+    return false;
+  }
+  solver_console(fmt::Record().A("  ").A("refinement changed to").F(after, 6, 3).A(" on profile").I(s.K, 3));
+  return true;
+}
+
+// A flat interface; an order at a surface-wave pole of the two media has no
+// finite coefficients and ends the call as a singular system.
+bool flat_interface(WalkState& s) {
+  const InterfaceMaterials mat = s.materials();
+  int st = PLANERAYCOEF(true, s.wa, s.wb, s.call.kappa2, s.call.alpha, s.call.sin_phi, mat, s.beta_a(),
+                        s.beta_b(), s.R(), s.T());
+  if (st == 0 && s.K >= 2)
+    st = PLANERAYCOEF(false, s.wa, s.wb, s.call.kappa2, s.call.alpha, s.call.sin_phi, mat, s.beta_a(),
+                      s.beta_b(), s.Tp(), s.Rp());
+  if (st == 0) return true;
+  solver_console(fmt::Record().A(" ").A(" Linear system not solvable ").A("on layer").I(s.K, 4));
+  s.call.status = status::kSolveSingular;
+  return false;
+}
+
+// Steps of a curved dielectric interface; false when the call ended or the
+// assembly asked for regrading (then `regrade_request` is set).
+bool curved_interface(WalkState& s, bool& regrade_request) {
+  regrade_request = false;
+  LevelCall& c = s.call;
+  const InterfaceMaterials mat = s.materials();
+  const NodeView nodes = s.nodes();
+  const int N = s.N;
+
+  SystemAssembly a;
+  a.N = N;
+  a.nodes = nodes;
+  a.m = s.w;
+  a.q = c.kappa2;
+  a.mat = mat;
+  a.alpha = c.alpha;
+  a.gamma = c.sin_phi;
+  a.Wlog = c.circ;
+  a.Wcot = reinterpret_cast<const cplx*>(c.circ + N);
+  a.table1 = c.betas_top;
+  a.table2 = c.betas_bottom;
+  a.kernels = &solver_state().kernels;
+  a.corners = &profile_records().corners;
+  a.eps = c.eps;
+  a.S = s.field(c.zsys);
+  a.V1 = s.field(c.zfeldv1);
+  a.V2 = s.field(c.zfeldv2);
+  a.D1 = s.field(c.zfeldk1);
+  a.D2 = s.field(c.zfeldl2);
+  a.T1 = s.field(c.zfeldj);
+  a.timer = &timer(kKernelTime);
+  a.scratch_unit = kScratchUnit;
+  int st = FILSYSTEM(a);
+  int poll = 0;
+  if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
+  if (s.K == 1) add_time(kMatrixTime);
+  switch (assembly_status(s, st)) {
+    case Assembly::Stop:
+      return false;
+    case Assembly::Regrade:
+      regrade_request = true;
+      return false;
+    case Assembly::Continue:
+      break;
+  }
+
+  RHPLANE(N, nodes, s.wa, 1.0, s.beta_a(), s.B1());
+  if (s.K >= 2)
+    RHTRANS(N, nodes, s.wb, c.alpha, c.sin_phi, s.beta_b(), mat, a.V1, a.D1, s.B2(), a.T1, c.field_size);
+  if (s.K == 1) {
+    int poll2 = 0;
+    if (CANCELCHECK(poll2, kScratchUnit) != 0) {
+      c.status = status::kCancelled;
+      return false;
+    }
+  } else {
+    add_time(kMatrixTime);
+  }
+  const int info = SOLVESYS(s.K >= 2, false, N, s.wa.count, s.wb.count, c.iwork, c.sin_phi, a.S, s.B1(),
+                            s.B2(), kScratchUnit);
+  if (!after_solve(s, info)) return false;
+
+  // V1 and T1 are free once the right-hand sides are formed.
+  const RayleighScratch scratch{a.T1, c.field_size, a.V1, c.field_size};
+  PROFRAYCOEF(true, N, nodes, s.wa, s.wb, c.alpha, c.sin_phi, mat, a.V2, a.D2, s.beta_a(), s.beta_b(),
+              s.B1(), s.R(), s.T(), scratch);
+  if (s.K >= 2) {
+    PROFRAYCOEF(false, N, nodes, s.wa, s.wb, c.alpha, c.sin_phi, mat, a.V2, a.D2, s.beta_a(), s.beta_b(),
+                s.B2(), s.Tp(), s.Rp(), scratch);
+    add_time(kMatrixTime);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool interface_operator(WalkState& s) {
+  if (s.P == 1) {
+    if (s.K == 1 && s.kind == 0) {
+      IDENTRAYCOEF(s.wa.count, s.M, s.R(), s.T());
+      add_time(kMiscTime);
+      return true;
+    }
+    not_in_this_build(s, "A curved perfectly conducting profile");
+    return false;
+  }
+  if (s.kind == 0) {
+    if (!flat_interface(s)) return false;
+    if (s.K >= 2) {
+      int st = 0;
+      if (CANCELCHECK(st, kScratchUnit) != 0) {
+        s.call.status = status::kCancelled;
+        return false;
+      }
+      add_time(kMatrixTime);
+    }
+    return true;
+  }
+  for (;;) {
+    bool again = false;
+    if (curved_interface(s, again)) return true;
+    if (!again) return false;
+    if (!regrade(s)) return false;
+    // The weights depend on N only; the node table was rebuilt in place.
+  }
+}
+
+}  // namespace grating

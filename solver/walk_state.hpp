@@ -1,0 +1,92 @@
+// The state of one solver call as it walks the profiles from the substrate
+// upward: the call's arrays, the current profile, the two media of its
+// interface with their order windows, and what carries over from one
+// interface to the next. Shared by the walk (scatsolv.cpp), the media step
+// (media.cpp) and the interface step (interface_step.cpp).
+#pragma once
+#include <complex>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/profile_setup.hpp"
+#include "solver/interface_ops.hpp"
+#include "solver/scatsolv.hpp"
+
+namespace grating {
+
+// One medium: n = sqrt(eps), m = sqrt(mu), k = n m, q = k^2 - tau^2.
+struct MediumRecord {
+  cplx n, m, k, q;
+};
+
+struct WalkState {
+  LevelCall& call;
+  LevelArrays& arr;
+  explicit WalkState(LevelCall& c, LevelArrays& a) : call(c), arr(a) {}
+
+  // Constants of the call.
+  cplx tau, tau2;          // s n_c m_c and its square
+  double two_pi_d = 0;     // 2 pi / d
+  int nscatt = 0;          // e: evanescent orders added on each side of a window
+
+  // The current profile.
+  ProfileSetup setup;
+  int K = 0;               // profiles read so far (this one's number)
+  int N = 0, LD = 0, ND = 1;
+  int kind = 0;
+  int w = 0;               // corner-window half width after clipping to imod
+  bool spline = false;
+  bool last = false;
+  int P = 0;               // perfect conductor below the medium above
+  cplx nL, mL;             // the layer line's material (the cover for the last profile)
+  double thickness = 0;
+
+  // The two media and their windows.
+  MediumRecord upper, lower;
+  OrderWindow wa, wb;      // windows of the medium above and below
+  int M = 0;               // substrate's window count (0: perfect conductor)
+  int shortfall = -10000;  // order shortfall f; -10000 none
+
+  // Carried from the previous processed profile.
+  double h = 0;            // phase distance of the layer below the current profile
+  bool prev_flat = false;
+
+  std::vector<double> kernel_scratch;  // kernel set-up scratch when zsys is too small
+
+  // Rayleigh blocks and their scratch (LevelArrays::m).
+  cplx* R() { return reinterpret_cast<cplx*>(arr.m[0]); }
+  cplx* T() { return reinterpret_cast<cplx*>(arr.m[1]); }
+  cplx* Rp() { return reinterpret_cast<cplx*>(arr.m[2]); }
+  cplx* Tp() { return reinterpret_cast<cplx*>(arr.m[3]); }
+  cplx* Racc() { return reinterpret_cast<cplx*>(arr.m[4]); }
+  cplx* Tacc() { return reinterpret_cast<cplx*>(arr.m[5]); }
+  cplx* X() { return reinterpret_cast<cplx*>(arr.m[6]); }
+  cplx* Y() { return reinterpret_cast<cplx*>(arr.m[7]); }
+  cplx* B1() { return reinterpret_cast<cplx*>(arr.a2); }
+  cplx* B2() { return reinterpret_cast<cplx*>(arr.a3); }
+  cplx* beta_a() { return reinterpret_cast<cplx*>(arr.a4); }
+  cplx* beta_b() { return reinterpret_cast<cplx*>(arr.a5); }
+  cplx* field(double* p) { return reinterpret_cast<cplx*>(p); }
+
+  NodeView nodes() const { return NodeView{setup.table.data(), LD, ND}; }
+  InterfaceMaterials materials() const {
+    return InterfaceMaterials{upper.n, lower.n, upper.m, lower.m, upper.q, lower.q,
+                              call.eps_t, call.mu_t};
+  }
+};
+
+// Console and log lines of the solver.
+void solver_console(const std::string& text);
+// Ends the call with status::kNotInThisBuild and a log line naming `what`.
+void not_in_this_build(WalkState& s, const char* what);
+
+// The media step of the current profile (media, windows, kernel set-up).
+// Returns false when it ended the call (status set).
+bool settle_media(WalkState& s);
+
+// The interface operator of the current profile: R, T (and T', R' for
+// K >= 2). Returns false when it ended the call (status set).
+bool interface_operator(WalkState& s);
+
+}  // namespace grating
