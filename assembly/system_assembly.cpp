@@ -76,8 +76,10 @@ int FILSYSTEM(SystemAssembly& a) {
   const double* table = a.nodes.table;
   int status = 0;
 
+  // The Ewald sums see the Bloch number u + (fractional shift) of each
+  // medium; only exp(2 pi i s) of it enters.
   EwaldRecords ew;
-  ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.alpha, a.eps, ew);
+  ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.kernels->alpha, a.eps, ew);
   int st = FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
                       a.table2, a.V1, a.D1, a.T1, ew, setup);
   if (st != 0) return st;
@@ -85,7 +87,7 @@ int FILSYSTEM(SystemAssembly& a) {
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
 
   // This overwrites the medium-1 records, which are no longer needed.
-  ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.alpha, a.eps, ew);
+  ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
   st = FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
                   a.V2, a.D2, ew, setup);
   if (st != 0) return st;
