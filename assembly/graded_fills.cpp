@@ -6,7 +6,13 @@
 // region per column B over the rows i < B: a thread writes only the entries
 // (i, B) and (B, i) of its own rows i, so no lock is needed. The diagonal
 // and weight loops own whole columns. Nothing is allocated inside a region.
+//
+// A kernel that fails hands back a status, never an exception: the first
+// status of the team is kept in an atomic, the remaining pairs are skipped,
+// and the fill returns it after the join, before any later step.
 #include "assembly/graded_fills.hpp"
+
+#include <atomic>
 
 #include "common/array_helpers.hpp"
 #include "common/lapack.hpp"
@@ -51,13 +57,26 @@ int32_t piece_flag(const CornerTable& ct, int32_t i, int32_t B, int32_t ND) {
   return flag;
 }
 
-// Runs pair(i, B) for every i < B, one parallel region per column B.
+// Runs pair(i, B) -> status for every i < B, one parallel region per column
+// B. Returns 0, or the status of the first failing pair as the threads
+// recorded it (later pairs of that column are skipped, later columns not
+// started).
 template <class Pair>
-void pair_loop(int32_t N, const Pair& pair) {
+int32_t pair_loop(int32_t N, const Pair& pair) {
+  std::atomic<int32_t> failed{0};
   for (int32_t B = 2; B <= N; ++B) {
 #pragma omp parallel for schedule(static, 4)
-    for (int32_t i = 1; i < B; ++i) pair(i, B);
+    for (int32_t i = 1; i < B; ++i) {
+      if (failed.load(std::memory_order_relaxed) != 0) continue;
+      const int32_t st = pair(i, B);
+      if (st != 0) {
+        int32_t none = 0;
+        failed.compare_exchange_strong(none, st, std::memory_order_relaxed);
+      }
+    }
+    if (const int32_t st = failed.load(); st != 0) return st;
   }
+  return 0;
 }
 
 void scale_block(int32_t N, cplx* A) {
@@ -132,26 +151,26 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
   const bool complexPath = km.complexFlag == 1;
   const cplx* ctable = reinterpret_cast<const cplx*>(table1);
 
-  pair_loop(N, [&](int32_t i, int32_t B) {
+  const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
     const double dx = g.x(i) - g.x(B), dy = g.y(i) - g.y(B);
     const double sg = dy >= 0.0 ? 1.0 : -1.0;
     const int32_t piece = piece_flag(ct, i, B, ND);
     const double xB = g.xp(B), xi = g.xp(i), yB = g.yp(B), yi = g.yp(i);
     KernelValues6 v;
-    if (complexPath) {
-      GREEN3C(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, ctable, kk, v,
-              ew.complex, ew.counts, ew.coeffsComplex, eps);
-    } else {
-      GREENMAT3R(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, table1, kk, v,
-                 ew.real, ew.counts, ew.coeffs, eps);
-    }
+    const int32_t st =
+        complexPath ? GREEN3C(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, ctable, kk,
+                              v, ew.complex, ew.counts, ew.coeffsComplex, eps)
+                    : GREENMAT3R(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, table1,
+                                 kk, v, ew.real, ew.counts, ew.coeffs, eps);
     V[idx(i, B, N)] = v(1);
     D[idx(i, B, N)] = v(2);
     V[idx(B, i, N)] = v(3);
     D[idx(B, i, N)] = v(4);
     T[idx(i, B, N)] = v(5);
     T[idx(B, i, N)] = v(6);
+    return st;
   });
+  if (failed != 0) return failed;
 
 #pragma omp parallel for schedule(static)
   for (int32_t p = 1; p <= N; ++p) {
@@ -191,7 +210,7 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
   const bool complexPath = km.complexFlag == 1;
   const cplx* ctable = reinterpret_cast<const cplx*>(table);
 
-  pair_loop(N, [&](int32_t i, int32_t B) {
+  const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
     const double dx = g.x(i) - g.x(B), dy = g.y(i) - g.y(B);
     const double sg = dy >= 0.0 ? 1.0 : -1.0;
     const int32_t piece = piece_flag(ct, i, B, ND);
@@ -200,18 +219,18 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
     const int32_t a = lower ? i : B, b = lower ? B : i;
     const double xa = g.xp(a), ya = g.yp(a), xb = g.xp(b), yb = g.yp(b);
     KernelValues4 v;
-    if (complexPath) {
-      GREEN1C(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, ctable, kk, v,
-              ew.complex, ew.counts, ew.coeffsComplex, eps);
-    } else {
-      GREENMAT1R(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, table, kk, v, ew.real,
-                 ew.counts, ew.coeffs, eps);
-    }
+    const int32_t st =
+        complexPath ? GREEN1C(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, ctable, kk, v,
+                              ew.complex, ew.counts, ew.coeffsComplex, eps)
+                    : GREENMAT1R(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, table, kk,
+                                 v, ew.real, ew.counts, ew.coeffs, eps);
     V[idx(i, B, N)] = v(1);
     D[idx(i, B, N)] = v(2);
     V[idx(B, i, N)] = v(3);
     D[idx(B, i, N)] = v(4);
+    return st;
   });
+  if (failed != 0) return failed;
 
   const double sign = lower ? -1.0 : 1.0;
 #pragma omp parallel for schedule(static)

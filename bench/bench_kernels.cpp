@@ -100,8 +100,10 @@ void BM_GREENMAT1R(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    GREENMAT1R(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper, m.table.data(),
-               m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps);
+    if (GREENMAT1R(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper, m.table.data(),
+                   m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps) != 0) {
+      state.SkipWithError("kernel failed");
+    }
     benchmark::DoNotOptimize(v);
   }
 }
@@ -114,8 +116,11 @@ void BM_GREEN1C(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    GREEN1C(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper,
-            reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc, m.eps);
+    if (GREEN1C(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper,
+                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc,
+                m.eps) != 0) {
+      state.SkipWithError("kernel failed");
+    }
     benchmark::DoNotOptimize(v);
   }
 }
@@ -128,8 +133,10 @@ void BM_GREENMAT3R(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    GREENMAT3R(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper, m.table.data(),
-               m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps);
+    if (GREENMAT3R(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper, m.table.data(),
+                   m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps) != 0) {
+      state.SkipWithError("kernel failed");
+    }
     benchmark::DoNotOptimize(v);
   }
 }
@@ -142,8 +149,11 @@ void BM_GREEN3C(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    GREEN3C(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper,
-            reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc, m.eps);
+    if (GREEN3C(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper,
+                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc,
+                m.eps) != 0) {
+      state.SkipWithError("kernel failed");
+    }
     benchmark::DoNotOptimize(v);
   }
 }

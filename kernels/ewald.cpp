@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/status_codes.hpp"
+
 namespace grating {
 
 namespace {
@@ -14,17 +16,25 @@ namespace {
 constexpr double kSmallKappa2 = 2.0;
 constexpr double kTaylorArgument = 6.0;
 
-// Coefficients c_i = ad^i / i! until i*|c_i| < 0.2 eps with i >= nmin
-// (capped at the record's 70); returns N.
+// Coefficients c_i = ad^i / i! until i*|c_i| < 0.2 eps with i >= nmin, at
+// most the record's 70; N := the last i. Returns 0, or
+// status::kKernelTaylorCap when the test never held (N is then 70 and the
+// series falls short of the accuracy). With |ad| <= 6, as the set-ups make
+// it, the test holds by i = 41 for eps >= 1e-15 (the run's least accuracy);
+// it can fail only for eps below 70 * 6^70/70!/0.2 = 8.6e-44, or an eps or
+// ad that is no finite number.
 template <class C>
-int32_t taylor_coefficients(C ad, int32_t nmin, double eps, C* c) {
+int32_t taylor_coefficients(C ad, int32_t nmin, double eps, C* c, int32_t& N) {
   c[0] = ad;
-  int32_t i = 2;
-  for (; i <= kEwaldMaxCoefficients; ++i) {
+  for (int32_t i = 2; i <= kEwaldMaxCoefficients; ++i) {
     c[i - 1] = ad * c[i - 2] / static_cast<double>(i);
-    if (i * std::abs(c[i - 1]) < 0.2 * eps && i >= nmin) break;
+    if (i * std::abs(c[i - 1]) < 0.2 * eps && i >= nmin) {
+      N = i;
+      return 0;
+    }
   }
-  return std::min<int32_t>(i, kEwaldMaxCoefficients);
+  N = kEwaldMaxCoefficients;
+  return status::kKernelTaylorCap;
 }
 
 // Argument beyond which the leading omitted term of an image is below eps/2.
@@ -37,8 +47,8 @@ double image_cutoff(double cLead, int32_t nmin, double eps) {
 
 }  // namespace
 
-void EWALDINITR(double a, double s, EwaldParams& params, EwaldCounts& counts, EwaldCoefficients& coeffs,
-                double eps) {
+int32_t EWALDINITR(double a, double s, EwaldParams& params, EwaldCounts& counts, EwaldCoefficients& coeffs,
+                   double eps) {
   double d = 1.0, ad = a;
   int32_t nmin = 2;
   if (a > kSmallKappa2) {
@@ -55,12 +65,13 @@ void EWALDINITR(double a, double s, EwaldParams& params, EwaldCounts& counts, Ew
   params.cos2pis = std::cos(twoPiS);
   params.sin2pis = std::sin(twoPiS);
   counts.nmin = nmin;
-  counts.N = taylor_coefficients(ad, nmin, eps, coeffs.c);
+  counts.status = taylor_coefficients(ad, nmin, eps, coeffs.c, counts.N);
   params.xmax = image_cutoff(coeffs.c[nmin - 2], nmin, eps);
+  return counts.status;
 }
 
-void EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& counts,
-                EwaldCoefficientsComplex& coeffs, double eps) {
+int32_t EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& counts,
+                   EwaldCoefficientsComplex& coeffs, double eps) {
   const long double are = a.real(), aim = a.imag();
   const double mod = static_cast<double>(std::sqrt(are * are + aim * aim));
   double d = 1.0;
@@ -84,8 +95,9 @@ void EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& count
   params.cos2pis = std::cos(twoPiS);
   params.sin2pis = std::sin(twoPiS);
   counts.nmin = nmin;
-  counts.N = taylor_coefficients(ad, nmin, eps, coeffs.c);
+  counts.status = taylor_coefficients(ad, nmin, eps, coeffs.c, counts.N);
   params.xmax = image_cutoff(std::abs(coeffs.c[nmin - 2]), nmin, eps);
+  return counts.status;
 }
 
 }  // namespace grating

@@ -16,13 +16,17 @@
 namespace grating {
 
 // Ewald records of a medium with real kappa^2 = a >= 0 and Bloch number s,
-// for the kernel accuracy eps.
-void EWALDINITR(double a, double s, EwaldParams& params, EwaldCounts& counts, EwaldCoefficients& coeffs,
-                double eps);
+// for the kernel accuracy eps. Returns counts.status: 0, or
+// status::kKernelTaylorCap when the Taylor coefficients do not fall below
+// the accuracy within kEwaldMaxCoefficients terms (eps below about 8.6e-44,
+// zero, negative or no number; a non-finite a). The records are written in
+// either case; the kernels refuse records with a status.
+int32_t EWALDINITR(double a, double s, EwaldParams& params, EwaldCounts& counts, EwaldCoefficients& coeffs,
+                   double eps);
 
 // The same for a complex kappa^2 (complex-path media).
-void EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& counts,
-                EwaldCoefficientsComplex& coeffs, double eps);
+int32_t EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& counts,
+                   EwaldCoefficientsComplex& coeffs, double eps);
 
 // Spatial term of one image with argument X = E^2 r^2 > 0.
 // value = sum_{q=0..n} c_q E_{q+1}(X), deriv = -dvalue/dX = sum c_q E_q(X)

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
+#include "common/status_codes.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/kernel_params.hpp"
 #include "kernels/special_functions.hpp"
@@ -21,9 +23,19 @@ constexpr cplx I(0.0, 1.0);
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // An image with z = E^2 r^2 at or below this coincides with the point.
 constexpr double kCoincident = 1e-10;
-// Caps that end the image and mode loops should non-finite input keep the
-// stopping tests from ever holding; finite input stops long before.
+// Caps of the image and mode loops; reaching one is a status, never a value.
+// Each sum first works out how many terms it will need and returns the
+// status at once when that exceeds its cap (or is no number), so that a
+// hopeless input costs nothing; the loops keep the cap as well.
+// Images: records that EWALDINITR/C set up without status have e2 >= 1/12
+// (d <= 3) and a cut-off xmax below 760, so a finite offset needs at most
+// about 17 images each way; only hand-made records come near this cap.
 constexpr int kMaxImages = 1000000;
+// Orders of the mode series and of the Ewald mode sum in each direction.
+// The series of a far pair needs about |kappa| + |ln(y) - ln(eps)|/y orders
+// and the Ewald mode sum about sqrt(|kappa^2| ln(1/eps)/6): 1e7 covers
+// |kappa^2| up to about 1e11, far beyond any grating a run describes;
+// larger wave numbers end with a status.
 constexpr int kMaxModes = 10000000;
 
 // ---- orders: exponent beta and 1/beta of order alpha + m ------------------
@@ -90,11 +102,15 @@ inline cplx exp_i(const cplx& beta, double y) {
   return beta.imag() == 0.0 ? ph : ph * std::exp(-beta.imag() * y);
 }
 
-inline cplx faddeeva(cplx z) {
-  double re, im;
-  int32_t flag;
+// w(z) into w; false (w untouched) when FADDEEVA reports an overflow, whose
+// outputs are then no value of w.
+inline bool faddeeva(cplx z, cplx& w) {
+  double re = 0.0, im = 0.0;
+  int32_t flag = 0;
   FADDEEVA(z.real(), z.imag(), re, im, flag);
-  return cplx(re, im);
+  if (flag != 0) return false;
+  w = cplx(re, im);
+  return true;
 }
 
 // ---- the sums of one evaluation ---------------------------------------------
@@ -152,8 +168,10 @@ void mode_series(const Orders& ord, double alpha, int32_t minusU, double dx, dou
   }
 }
 
-// Number of orders the series needs for accuracy eps at height y > 0.
-int32_t series_length(double reK2, double alpha, double y, double L, bool complexForm) {
+// Number of orders the series needs for accuracy eps at height y > 0, into
+// mPair; status::kKernelSeriesCap when that exceeds kMaxModes (or is no
+// number), with mPair untouched.
+int32_t series_length(double reK2, double alpha, double y, double L, bool complexForm, int32_t& mPair) {
   double m;
   if (!complexForm || reK2 > 0.0) {
     const double g = (std::log(1.0 - std::exp(-0.5 * y)) - L) / y;
@@ -162,7 +180,9 @@ int32_t series_length(double reK2, double alpha, double y, double L, bool comple
     const double g = (std::log(1.0 - std::exp(-y)) - L) / y;
     m = std::fabs(alpha) + std::sqrt(reK2 + std::max(g * g, 1.0 - reK2));
   }
-  return static_cast<int32_t>(std::min(m, static_cast<double>(kMaxModes)));
+  if (!(m <= kMaxModes)) return status::kKernelSeriesCap;
+  mPair = static_cast<int32_t>(m);
+  return 0;
 }
 
 // ---- Ewald splitting ------------------------------------------------------------
@@ -180,61 +200,90 @@ inline Ewald ewald_view(const EwaldParamsComplex& p) {
           cplx(p.halfExpAdRe, p.halfExpAdIm)};
 }
 
+// What one order of the Ewald mode sum did.
+enum class Order { Added, Last, Overflow };
+
+// Orders each way after which the Ewald mode sum has ended: the Gaussian
+// e^{-xi^2 d} is below `limit` once |xi| > sqrt(ln(1/limit)/d), and z- lies
+// in the upper half plane once Im beta sqrt(d) >= y E, which holds for
+// Im beta >= sqrt(xi^2 - Re kappa^2) >= y/(2d) (beta computed by the kernel;
+// a table is trusted to agree). NaN when an input is no number.
+double spectral_reach(cplx k2, double alpha, double y, const Ewald& ew, double limit) {
+  const double gauss = std::sqrt(std::max(0.0, std::log(1.0 / limit)) / ew.d);
+  const double h = y / (2.0 * ew.d);
+  const double upper = std::sqrt(std::max(0.0, k2.real()) + h * h);
+  return std::fabs(alpha) + 1.0 + std::max(gauss, upper);
+}
+
 // Spectral part: mode terms with the Faddeeva function, from m = 0 outwards
 // in each direction until e^{-xi^2 d} < eps/2/|H| (tested only where z- lies
-// in the closed upper half plane).
+// in the closed upper half plane). Returns 0, status::kKernelSpectralCap when
+// a direction needs more than kMaxModes orders, or
+// status::kKernelFaddeevaOverflow; the sums are then incomplete.
 template <class Orders, bool Swap>
-void ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, double y, const Ewald& ew, double eps,
-                 Sums& s) {
+int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, double y, const Ewald& ew,
+                    double eps, Sums& s) {
   const double E = std::sqrt(ew.e2);
   const double yE = y * E;
   const cplx H = ew.halfExpAd * std::exp(-y * y * ew.e2);
   const double limit = 0.5 * eps / std::abs(H);
-  // One order; returns false when the direction ends here.
+  if (!(spectral_reach(ord.k2, alpha, y, ew, limit) <= kMaxModes)) return status::kKernelSpectralCap;
+  // One order; Last when the direction ends here (nothing added).
   auto order = [&](const cplx& p, double xi, const cplx& beta, const cplx& rec, bool test) {
     const double decay = std::exp(-xi * xi * ew.d);
     const cplx zc = beta * ew.sqrtd;
     const bool upper = zc.imag() - yE >= 0.0;  // z- in the closed upper half plane
-    if (test && upper && decay < limit) return false;
+    if (test && upper && decay < limit) return Order::Last;
     const cplx K0 = H * decay;
     cplx g, a;
     if (y == 0.0) {
-      g = 2.0 * rec * (K0 * faddeeva(zc));
+      cplx w;
+      if (!faddeeva(zc, w)) return Order::Overflow;
+      g = 2.0 * rec * (K0 * w);
       a = 0.0;
     } else {
-      const cplx kwp = K0 * faddeeva(cplx(zc.real(), zc.imag() + yE));
+      // Below the real axis w(z) = 2 e^{-z^2} - w(-z); K0 2 e^{-z^2} is the
+      // plain mode term e^{i beta y}. Both arguments have Im >= 0.
       const cplx zm(zc.real(), zc.imag() - yE);
-      // Below the real axis w(z) = 2 e^{-z^2} - w(-z); K0 2 e^{-z^2} is the plain mode term e^{i beta y}.
-      const cplx kwm = upper ? K0 * faddeeva(zm) : exp_i(beta, y) - K0 * faddeeva(-zm);
+      cplx wp, wm;
+      if (!faddeeva(cplx(zc.real(), zc.imag() + yE), wp) || !faddeeva(upper ? zm : -zm, wm)) {
+        return Order::Overflow;
+      }
+      const cplx kwp = K0 * wp;
+      const cplx kwm = upper ? K0 * wm : exp_i(beta, y) - K0 * wm;
       g = rec * (kwp + kwm);
       a = kwm - kwp;
     }
     add_mode<Swap>(s, p, xi, g, a);
-    return true;
+    return Order::Added;
   };
   const cplx start = std::polar(1.0, minusU * dx);
-  order(start, alpha, ord.b0, ord.r0, false);
-  const cplx stepPlus = std::polar(1.0, dx), stepMinus = std::conj(stepPlus);
+  if (order(start, alpha, ord.b0, ord.r0, false) == Order::Overflow) return status::kKernelFaddeevaOverflow;
+  const cplx stepPlus = std::polar(1.0, dx);
   cplx beta, rec;
-  cplx p = start;
-  for (int n = 1; n <= kMaxModes; ++n) {
-    p *= stepMinus;
-    const double xi = alpha - n;
-    ord.at(n, -1, xi, beta, rec);
-    if (!order(p, xi, beta, rec, true)) break;
+  for (const int dir : {-1, +1}) {
+    const cplx step = dir < 0 ? std::conj(stepPlus) : stepPlus;
+    cplx p = start;
+    Order last = Order::Added;
+    // Unreachable after spectral_reach for computed orders; a table whose
+    // exponents disagree with kappa^2 could still come here.
+    for (int n = 1; last == Order::Added; ++n) {
+      if (n > kMaxModes) return status::kKernelSpectralCap;
+      p *= step;
+      const double xi = alpha + dir * n;
+      ord.at(n, dir, xi, beta, rec);
+      last = order(p, xi, beta, rec, true);
+    }
+    if (last == Order::Overflow) return status::kKernelFaddeevaOverflow;
   }
-  p = start;
-  for (int n = 1; n <= kMaxModes; ++n) {
-    p *= stepPlus;
-    const double xi = alpha + n;
-    ord.at(n, +1, xi, beta, rec);
-    if (!order(p, xi, beta, rec, true)) break;
-  }
+  return 0;
 }
 
 // Spatial part: lattice images x~ -+ 2 pi j until the image cut-off.
+// Returns 0, or status::kKernelImageCap when a direction does not reach the
+// cut-off within kMaxImages images (the sums are then incomplete).
 template <class C, bool Six, bool Swap>
-void ewald_images(bool piece, double dx, const Coefs& c, const Ewald& ew, const EwaldCounts& ec, const C* coeffs,
+int32_t ewald_images(bool piece, double dx, const Coefs& c, const Ewald& ew, const EwaldCounts& ec, const C* coeffs,
                   Sums& s) {
   const double y = c.absY;
   const cplx bloch(ew.c2pi, ew.s2pi);
@@ -247,6 +296,10 @@ void ewald_images(bool piece, double dx, const Coefs& c, const Ewald& ew, const 
     xt = dx + kTwoPi;
     o0 = std::conj(bloch);
   }
+  // Images needed each way: z exceeds the cut-off once |X_j| >= 2 pi j - |xt|
+  // passes sqrt(xmax/e2). Past this test the loops below end before their cap.
+  const double reach = (std::sqrt(std::max(ew.xmax, 0.0) / ew.e2) + std::fabs(xt)) / kTwoPi + 1.0;
+  if (!(reach < kMaxImages)) return status::kKernelImageCap;
   const double kt = c.a11 * c.a6 - c.a10 * c.a7;  // cross product of the two tangents
   // Returns false at the first image beyond the cut-off.
   auto image = [&](double Xj, const cplx& o) {
@@ -300,15 +353,18 @@ void ewald_images(bool piece, double dx, const Coefs& c, const Ewald& ew, const 
   };
   const cplx stepUp = bloch, stepDown = std::conj(bloch);
   cplx o = o0;
-  for (int j = 0; j < kMaxImages; ++j) {
+  for (int j = 0;; ++j) {
+    if (j >= kMaxImages) return status::kKernelImageCap;
     if (!image(xt - kTwoPi * j, o)) break;
     o *= stepUp;
   }
   o = o0;
-  for (int j = 1; j < kMaxImages; ++j) {
+  for (int j = 1;; ++j) {
+    if (j > kMaxImages) return status::kKernelImageCap;
     o *= stepDown;
     if (!image(xt + kTwoPi * j, o)) break;
   }
+  return 0;
 }
 
 // ---- the incoming-wave correction (medium switch -1) --------------------------
@@ -358,32 +414,57 @@ void assemble(const Sums& s, const Coefs& c, double imageScale, const cplx& bloc
 
 enum class Path { Dispatch, SeriesOnly, EwaldOnly };
 
-// The whole kernel: dispatch, sums, optional correction, assembly into v.
-// mPairForced is the series length for Path::SeriesOnly.
+// The sums of one evaluation: mode series or Ewald splitting. Returns 0 or
+// the status of the first cap reached (or the Faddeeva overflow).
 template <class Orders, class EP, class C, bool Six, bool Swap, bool ComplexForm>
-void evaluate(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& c, double alpha,
-              const KernelMedium& md, const EP& ep, const EwaldCounts& ec, const C* coeffs, double eps, cplx* v,
-              Path path = Path::Dispatch, int32_t mPairForced = 0, bool correct = true) {
-  Sums s{};
+int32_t sums(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& c, double alpha,
+             const KernelMedium& md, const EP& ep, const EwaldCounts& ec, const C* coeffs, double eps, Path path,
+             int32_t mPair, Sums& s, double& imageScale) {
   const double y = c.absY;
+  if (!std::isfinite(X) || !std::isfinite(y) || !std::isfinite(kappa2.real()) || !std::isfinite(kappa2.imag())) {
+    return status::kKernelNonFinite;
+  }
   const double L = -std::log(0.5 * eps);
   const double q = ComplexForm ? std::abs(kappa2) : kappa2.real();
   const bool far = path == Path::SeriesOnly || (path == Path::Dispatch && 20.0 * q * y * y > L);
-  double imageScale = 0.0;
+  imageScale = 0.0;
   if (far) {
-    const int32_t mPair = path == Path::SeriesOnly ? mPairForced : series_length(kappa2.real(), alpha, y, L, ComplexForm);
+    if (path != Path::SeriesOnly) {
+      if (const int32_t st = series_length(kappa2.real(), alpha, y, L, ComplexForm, mPair); st != 0) return st;
+    }
     mode_series<Orders, Swap>(ord, alpha, md.minusU, X, y, mPair, s);
-  } else {
-    const Ewald ew = ewald_view(ep);
-    ewald_images<C, Six, Swap>(piece, X, c, ew, ec, coeffs, s);
-    ewald_modes<Orders, Swap>(ord, alpha, md.minusU, X, y, ew, eps, s);
-    imageScale = 2.0 * ew.e2;
+    return 0;
+  }
+  if (ec.status != 0) return ec.status;  // the Ewald set-up could not reach the accuracy
+  const Ewald ew = ewald_view(ep);
+  if (const int32_t st = ewald_images<C, Six, Swap>(piece, X, c, ew, ec, coeffs, s); st != 0) return st;
+  if (const int32_t st = ewald_modes<Orders, Swap>(ord, alpha, md.minusU, X, y, ew, eps, s); st != 0) return st;
+  imageScale = 2.0 * ew.e2;
+  return 0;
+}
+
+// The whole kernel: dispatch, sums, optional correction, assembly into v.
+// mPairForced is the series length for Path::SeriesOnly. Returns 0, or the
+// status of sums(); v then holds quiet NaNs, never a partial sum.
+template <class Orders, class EP, class C, bool Six, bool Swap, bool ComplexForm>
+int32_t evaluate(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& c, double alpha,
+                 const KernelMedium& md, const EP& ep, const EwaldCounts& ec, const C* coeffs, double eps, cplx* v,
+                 Path path = Path::Dispatch, int32_t mPairForced = 0, bool correct = true) {
+  Sums s{};
+  double imageScale = 0.0;
+  const int32_t st = sums<Orders, EP, C, Six, Swap, ComplexForm>(ord, kappa2, piece, X, c, alpha, md, ep, ec, coeffs,
+                                                                 eps, path, mPairForced, s, imageScale);
+  if (st != 0) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < 6; ++k) v[k] = cplx(nan, nan);
+    return st;
   }
   if constexpr (!ComplexForm) {
-    if (correct && md.switchWord == -1) incoming_correction<Swap>(ord, alpha, md.minusU, md.M, X, y, s);
+    if (correct && md.switchWord == -1) incoming_correction<Swap>(ord, alpha, md.minusU, md.M, X, c.absY, s);
   }
   const double nu = md.u + alpha;
   assemble<Six, Swap>(s, c, imageScale, std::polar(1.0, -nu * X), v);
+  return 0;
 }
 
 inline Coefs four_value_coefs(double y, double cy1, double cy2, double cx1, double cx2) {
@@ -394,21 +475,23 @@ inline Coefs six_value_coefs(double Y, double absY, double a6, double a7, double
   return {a6, a7, a8, a9, a10, a11, Y, absY, Y >= 0.0 ? 1.0 : -1.0};  // -0 counts as Y >= 0
 }
 
-// Four-value record from the six-value evaluation.
+// Four-value record from the six-value evaluation; returns its status.
 template <class Orders, class EP, class C, bool Swap, bool ComplexForm>
-void four_values(const Orders& ord, cplx kappa2, int32_t piece, double dx, double y, double cy1, double cy2,
+int32_t four_values(const Orders& ord, cplx kappa2, int32_t piece, double dx, double y, double cy1, double cy2,
                  double cx1, double cx2, double alpha, const KernelMedium& md, KernelValues4& values, const EP& ep,
                  const EwaldCounts& ec, const C* coeffs, double eps, Path path = Path::Dispatch,
                  int32_t mPair = 0, bool correct = true) {
   cplx v[6];
-  evaluate<Orders, EP, C, false, Swap, ComplexForm>(ord, kappa2, piece & 1, dx, four_value_coefs(y, cy1, cy2, cx1, cx2),
-                                                    alpha, md, ep, ec, coeffs, eps, v, path, mPair, correct);
+  const int32_t st = evaluate<Orders, EP, C, false, Swap, ComplexForm>(
+      ord, kappa2, piece & 1, dx, four_value_coefs(y, cy1, cy2, cx1, cx2), alpha, md, ep, ec, coeffs, eps, v, path,
+      mPair, correct);
   values.value[0] = v[0];
   values.value[1] = v[1];
   if constexpr (Swap) {
     values.value[2] = v[2];
     values.value[3] = v[3];
   }
+  return st;
 }
 
 const EwaldParams kNoEwald{};
@@ -419,68 +502,68 @@ const EwaldCounts kNoCounts{};
 
 // ---- four-value kernels -----------------------------------------------------------
 
-void GREEN1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
-             double cx2, double alpha, const KernelMedium& medium, const double* table,
-             const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep, const EwaldCounts& ec,
-             const EwaldCoefficients& eco, double eps) {
+int32_t GREEN1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
+                double cx2, double alpha, const KernelMedium& medium, const double* table,
+                const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep, const EwaldCounts& ec,
+                const EwaldCoefficients& eco, double eps) {
   const RealOrders ord(table, medium, constants, kappa2);
-  four_values<RealOrders, EwaldParams, double, false, false>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha,
-                                                            medium, values, ep, ec, eco.c, eps);
+  return four_values<RealOrders, EwaldParams, double, false, false>(
+      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, ep, ec, eco.c, eps);
 }
 
-void GREENMAT1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double,
-                double cx1, double cx2, double alpha, const KernelMedium& medium, const double* table,
-                const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep,
-                const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
+int32_t GREENMAT1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double,
+                   double cx1, double cx2, double alpha, const KernelMedium& medium, const double* table,
+                   const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep,
+                   const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
   const RealOrders ord(table, medium, constants, kappa2);
-  four_values<RealOrders, EwaldParams, double, true, false>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha,
-                                                           medium, values, ep, ec, eco.c, eps);
+  return four_values<RealOrders, EwaldParams, double, true, false>(
+      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, ep, ec, eco.c, eps);
 }
 
-void GREEN1C(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
-             double cx2, double alpha, const KernelMedium& medium, const cplx* table,
-             const KernelConstants& constants, KernelValues4& values, const EwaldParamsComplex& ep,
-             const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
+int32_t GREEN1C(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
+                double cx2, double alpha, const KernelMedium& medium, const cplx* table,
+                const KernelConstants& constants, KernelValues4& values, const EwaldParamsComplex& ep,
+                const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
   const ComplexOrders ord(table, medium, constants, kappa2);
-  four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2,
-                                                                   alpha, medium, values, ep, ec, eco.c, eps);
+  return four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(
+      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, ep, ec, eco.c, eps);
 }
 
-void EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2, double cx1,
-             double cx2, KernelValues4& values, const KernelMedium& medium, const double* table,
-             const KernelConstants& constants, const EwaldParams& ep, const EwaldCounts& ec,
-             const EwaldCoefficients& eco, double eps) {
+int32_t EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2, double cx1,
+                double cx2, KernelValues4& values, const KernelMedium& medium, const double* table,
+                const KernelConstants& constants, const EwaldParams& ep, const EwaldCounts& ec,
+                const EwaldCoefficients& eco, double eps) {
   const RealOrders ord(table, medium, constants, kappa2);
-  four_values<RealOrders, EwaldParams, double, false, false>(ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2,
-                                                            s - medium.u, medium, values, ep, ec, eco.c, eps,
-                                                            Path::EwaldOnly, 0, false);
+  return four_values<RealOrders, EwaldParams, double, false, false>(
+      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, s - medium.u, medium, values, ep, ec, eco.c, eps, Path::EwaldOnly,
+      0, false);
 }
 
-void RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                   int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
-                   const KernelConstants& constants) {
+int32_t RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
+                      int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
+                      const KernelConstants& constants) {
   const RealOrders ord(table, medium, constants, kappa2);
-  four_values<RealOrders, EwaldParams, double, false, false>(ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha,
-                                                            medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
-                                                            Path::SeriesOnly, mPair, false);
+  return four_values<RealOrders, EwaldParams, double, false, false>(
+      ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
+      Path::SeriesOnly, mPair, false);
 }
 
-void RAYLEIGHSERR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                  int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
-                  const KernelConstants& constants) {
+int32_t RAYLEIGHSERR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
+                     int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
+                     const KernelConstants& constants) {
   const RealOrders ord(table, medium, constants, kappa2);
-  four_values<RealOrders, EwaldParams, double, true, false>(ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha,
-                                                           medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
-                                                           Path::SeriesOnly, mPair, false);
+  return four_values<RealOrders, EwaldParams, double, true, false>(
+      ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
+      Path::SeriesOnly, mPair, false);
 }
 
-void RAYLEIGHSERC(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                  int32_t mPair, KernelValues4& values, const KernelMedium& medium, const cplx* table,
-                  const KernelConstants& constants) {
+int32_t RAYLEIGHSERC(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
+                     int32_t mPair, KernelValues4& values, const KernelMedium& medium, const cplx* table,
+                     const KernelConstants& constants) {
   const ComplexOrders ord(table, medium, constants, kappa2);
-  four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha,
-                                                                   medium, values, kNoEwaldC, kNoCounts, nullptr,
-                                                                   1.0, Path::SeriesOnly, mPair);
+  return four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(
+      ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, kNoEwaldC, kNoCounts, nullptr, 1.0,
+      Path::SeriesOnly, mPair);
 }
 
 void RAYLEIGHCORR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
@@ -497,33 +580,33 @@ void RAYLEIGHCORR(cplx kappa2, double alpha, double dx, double y, double cy1, do
 
 // ---- six-value kernels --------------------------------------------------------------
 
-void GREEN3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-             double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
-             const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep, const EwaldCounts& ec,
-             const EwaldCoefficients& eco, double eps) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  evaluate<RealOrders, EwaldParams, double, true, false, false>(ord, kappa2, piece & 1, X,
-                                                                six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11),
-                                                                alpha, medium, ep, ec, eco.c, eps, values.value);
-}
-
-void GREENMAT3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
+int32_t GREEN3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
                 double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
-                const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep,
-                const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
+                const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep, const EwaldCounts& ec,
+                const EwaldCoefficients& eco, double eps) {
   const RealOrders ord(table, medium, constants, kappa2);
-  evaluate<RealOrders, EwaldParams, double, true, true, false>(ord, kappa2, piece & 1, X,
-                                                               six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11),
-                                                               alpha, medium, ep, ec, eco.c, eps, values.value);
+  return evaluate<RealOrders, EwaldParams, double, true, false, false>(
+      ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c, eps,
+      values.value);
 }
 
-void GREEN3C(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-             double a9, double a10, double a11, double alpha, const KernelMedium& medium, const cplx* table,
-             const KernelConstants& constants, KernelValues6& values, const EwaldParamsComplex& ep,
-             const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
+int32_t GREENMAT3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
+                   double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
+                   const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep,
+                   const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
+  const RealOrders ord(table, medium, constants, kappa2);
+  return evaluate<RealOrders, EwaldParams, double, true, true, false>(
+      ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c, eps,
+      values.value);
+}
+
+int32_t GREEN3C(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
+                double a9, double a10, double a11, double alpha, const KernelMedium& medium, const cplx* table,
+                const KernelConstants& constants, KernelValues6& values, const EwaldParamsComplex& ep,
+                const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
   const ComplexOrders ord(table, medium, constants, kappa2);
-  evaluate<ComplexOrders, EwaldParamsComplex, cplx, true, true, true>(
-      ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c,
+  return evaluate<ComplexOrders, EwaldParamsComplex, cplx, true, true, true>(
+       ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c,
       eps, values.value);
 }
 

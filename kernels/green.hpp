@@ -28,7 +28,13 @@
 //
 // All kernels read only their arguments and the records handed in, write
 // only their value record, and may run on many threads at once. eps is the
-// kernel accuracy (KernelAccuracy). Real routines take the real table
+// kernel accuracy (KernelAccuracy).
+//
+// Every kernel returns a status: 0, or a positive status::kKernel* code when
+// it could not finish (an offset or kappa^2 not finite; the mode series, the
+// Ewald image or mode sum needing more terms than its cap; Ewald records
+// whose set-up did not reach the accuracy, EwaldCounts::status; an overflow
+// of w(z)). The values it writes are then quiet NaNs. Real routines take the real table
 // (4*nsum doubles with the storage rule of the kernel parameters) and read
 // only Re kappa2; complex routines the complex table.
 #pragma once
@@ -41,35 +47,38 @@ namespace grating {
 // ---- four-value kernels ---------------------------------------------------
 // Arguments 5 (yFixed) and 8 (spare) are not read. GREEN1R writes values 1
 // and 2 only.
-void GREEN1R(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1, double cy2, double spare,
-             double cx1, double cx2, double alpha, const KernelMedium& medium, const double* table,
-             const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep, const EwaldCounts& ec,
-             const EwaldCoefficients& eco, double eps);
-void GREENMAT1R(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1, double cy2,
-                double spare, double cx1, double cx2, double alpha, const KernelMedium& medium, const double* table,
-                const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep,
-                const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
-void GREEN1C(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1, double cy2, double spare,
-             double cx1, double cx2, double alpha, const KernelMedium& medium, const cplx* table,
-             const KernelConstants& constants, KernelValues4& values, const EwaldParamsComplex& ep,
-             const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps);
+[[nodiscard]] int32_t GREEN1R(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1, double cy2,
+                              double spare, double cx1, double cx2, double alpha, const KernelMedium& medium,
+                              const double* table, const KernelConstants& constants, KernelValues4& values,
+                              const EwaldParams& ep, const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
+[[nodiscard]] int32_t GREENMAT1R(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1,
+                                 double cy2, double spare, double cx1, double cx2, double alpha,
+                                 const KernelMedium& medium, const double* table, const KernelConstants& constants,
+                                 KernelValues4& values, const EwaldParams& ep, const EwaldCounts& ec,
+                                 const EwaldCoefficients& eco, double eps);
+[[nodiscard]] int32_t GREEN1C(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1, double cy2,
+                              double spare, double cx1, double cx2, double alpha, const KernelMedium& medium,
+                              const cplx* table, const KernelConstants& constants, KernelValues4& values,
+                              const EwaldParamsComplex& ep, const EwaldCounts& ec, const EwaldCoefficientsComplex& eco,
+                              double eps);
 
 // Building blocks of the four-value kernels.
 // Ewald evaluation of values 1 and 2 (s = u + alpha).
-void EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2, double cx1,
-             double cx2, KernelValues4& values, const KernelMedium& medium, const double* table,
-             const KernelConstants& constants, const EwaldParams& ep, const EwaldCounts& ec,
-             const EwaldCoefficients& eco, double eps);
-// Mode series over orders |m| <= mPair; RAYLEIGHSER1R writes values 1, 2.
-void RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                   int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
-                   const KernelConstants& constants);
-void RAYLEIGHSERR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                  int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
-                  const KernelConstants& constants);
-void RAYLEIGHSERC(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                  int32_t mPair, KernelValues4& values, const KernelMedium& medium, const cplx* table,
-                  const KernelConstants& constants);
+[[nodiscard]] int32_t EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2,
+                              double cx1, double cx2, KernelValues4& values, const KernelMedium& medium,
+                              const double* table, const KernelConstants& constants, const EwaldParams& ep,
+                              const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
+// Mode series over orders |m| <= mPair (the caller's bound); RAYLEIGHSER1R
+// writes values 1, 2.
+[[nodiscard]] int32_t RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1,
+                                    double cx2, int32_t mPair, KernelValues4& values, const KernelMedium& medium,
+                                    const double* table, const KernelConstants& constants);
+[[nodiscard]] int32_t RAYLEIGHSERR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1,
+                                   double cx2, int32_t mPair, KernelValues4& values, const KernelMedium& medium,
+                                   const double* table, const KernelConstants& constants);
+[[nodiscard]] int32_t RAYLEIGHSERC(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1,
+                                   double cx2, int32_t mPair, KernelValues4& values, const KernelMedium& medium,
+                                   const cplx* table, const KernelConstants& constants);
 // Incoming instead of outgoing waves in the propagating orders |m| <= M-1
 // (medium switch -1), added to the record in place.
 void RAYLEIGHCORR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
@@ -78,18 +87,20 @@ void RAYLEIGHCORR(cplx kappa2, double alpha, double dx, double y, double cy1, do
 
 // ---- six-value kernels ------------------------------------------------------
 // GREEN3R writes values 1, 2 and 5 only.
-void GREEN3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-             double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
-             const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep, const EwaldCounts& ec,
-             const EwaldCoefficients& eco, double eps);
-void GREENMAT3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-                double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
-                const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep,
-                const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
-void GREEN3C(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-             double a9, double a10, double a11, double alpha, const KernelMedium& medium, const cplx* table,
-             const KernelConstants& constants, KernelValues6& values, const EwaldParamsComplex& ep,
-             const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps);
+[[nodiscard]] int32_t GREEN3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7,
+                              double a8, double a9, double a10, double a11, double alpha, const KernelMedium& medium,
+                              const double* table, const KernelConstants& constants, KernelValues6& values,
+                              const EwaldParams& ep, const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
+[[nodiscard]] int32_t GREENMAT3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7,
+                                 double a8, double a9, double a10, double a11, double alpha,
+                                 const KernelMedium& medium, const double* table, const KernelConstants& constants,
+                                 KernelValues6& values, const EwaldParams& ep, const EwaldCounts& ec,
+                                 const EwaldCoefficients& eco, double eps);
+[[nodiscard]] int32_t GREEN3C(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7,
+                              double a8, double a9, double a10, double a11, double alpha, const KernelMedium& medium,
+                              const cplx* table, const KernelConstants& constants, KernelValues6& values,
+                              const EwaldParamsComplex& ep, const EwaldCounts& ec, const EwaldCoefficientsComplex& eco,
+                              double eps);
 
 // ---- piece tests ------------------------------------------------------------
 // True when a corner row lies strictly between the rows of nodes i and j

@@ -5,6 +5,7 @@
 #include "kernels/hankel.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -50,8 +51,25 @@ const HankelConstants kC = make_constants();
 constexpr double kEuler = 0.5772156649015329;
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kSqrtHalfPi = 1.2533141373155003;
-constexpr int kForwardSteps = 30;  // cap of the forward recurrence
-constexpr int kSeriesCap = 100;    // the series for |zeta| <= 2 needs < 20 terms
+constexpr int kForwardSteps = 30;  // cap of the forward recurrence; reaching it gives nz = -2
+// Cap of the power series of K0, K1. It cannot be reached: after k terms the
+// series' test quantity is a1 = t1^k / k! with t1 = |zeta|^2/4 <= 1, because
+// ZKBESSEL01 takes the series only when rho = |zeta| <= 2 (a NaN fails that
+// test and takes the recurrence); ZHANKEL01 refuses |z| < tol before. With
+// tol = 2^-52 (fixed at load time) a1 <= 1/k! falls below tol at k = 18,
+// which k_series_worst_terms() counts and the static_assert holds below cap.
+constexpr int kSeriesCap = 100;
+constexpr int k_series_worst_terms() {
+  double a1 = 1.0, ak = 1.0;
+  int k = 0;
+  do {
+    a1 /= ak;  // t1 = 1, the largest the branch admits
+    ak += 1.0;
+    ++k;
+  } while (a1 > DBL_EPSILON);  // tol = max(D1MACH(4), 1e-18) = DBL_EPSILON
+  return k;
+}
+static_assert(k_series_worst_terms() < kSeriesCap, "the K0/K1 power series cap must stay unreachable");
 
 // 1 when y underflows in one part while the other part is relatively tiny.
 int ZUNDERCHK(cplx y, double ascle, double tol) {

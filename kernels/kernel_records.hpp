@@ -70,7 +70,10 @@ struct EwaldParamsComplex {
 
 struct EwaldCounts {
   int32_t nmin = 0;    // least number of Taylor terms per image (2 or 6)
-  int32_t unused = 0;  // kept for the record's layout; nothing reads it
+  // 0, or status::kKernelTaylorCap when the coefficients did not fall below
+  // the accuracy within kEwaldMaxCoefficients terms: every kernel that takes
+  // the Ewald path with these records then returns it.
+  int32_t status = 0;
   int32_t N = 0;       // number of coefficients computed
 };
 

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace grating {
 
@@ -74,7 +75,11 @@ void FADDEEVA(double x, double y, double& re, double& im, int32_t& flag) {
   const double ax = std::fabs(x);
   const double ay = std::fabs(y);
   if (ax > kMaxArgument || ay > kMaxArgument) {
+    // No value can be formed: the outputs are set to NaN rather than left
+    // as whatever the caller's variables held.
     flag = -1;
+    re = std::numeric_limits<double>::quiet_NaN();
+    im = re;
     return;
   }
   const double xs = ax / 6.3;

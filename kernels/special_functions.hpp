@@ -19,8 +19,9 @@ double D1MACH(int32_t code);
 double EXPINTE1(double x);
 
 // w(x + iy) = exp(-z^2) erfc(-iz), Poppe and Wijers' algorithm.
-// flag := 0, or -1 when the result would overflow (|x| or |y| > 5e153, or
-// the reflection for y < 0 overflows; re, im then hold a partial result).
+// flag := 0, or -1 when the result would overflow: |x| or |y| > 5e153 (re,
+// im then NaN), or the reflection for y < 0 overflows (re, im then hold
+// w(-z) without the reflection term). With flag -1 re, im are no value of w.
 void FADDEEVA(double x, double y, double& re, double& im, int32_t& flag);
 
 }  // namespace grating

@@ -10,8 +10,9 @@
 // here in long double. D vanishes on a flat line.
 //
 // Curved profile y = a sin t: the action on a smooth density converges at
-// third order as N doubles; 1 and 8 threads give identical blocks; diagonal sign rules and
-// the two-circle block structure.
+// third order as N doubles; 1 and 8 threads give identical blocks and the
+// same status when a kernel fails; diagonal sign rules and the two-circle
+// block structure.
 #include "assembly/graded_fills.hpp"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <vector>
 
 #include "assembly/log_weights.hpp"
+#include "common/status_codes.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/green.hpp"
 #include "kernels/kernel_params.hpp"
@@ -87,21 +90,24 @@ struct Weights {
   }
 };
 
-// Fills with FILMATRIX3 (which = 3) or FILMATRIX1 for medium `which`.
-Blocks fill(const Media& m, const std::vector<double>& table, int N, int which, const CornerTable& ct,
-            int weightsN = 0) {
+// Fills b with FILMATRIX3 (which = 3) or FILMATRIX1 for medium `which`;
+// returns the fill's status.
+int32_t fill_status(const Media& m, const std::vector<double>& table, int N, int which, const CornerTable& ct,
+                    Blocks& b, int weightsN = 0) {
   Weights w(weightsN > 0 ? weightsN : N);
-  Blocks b(N);
   const GradedFillSetup setup{m.kc, ct, m.eps};
   if (which == 3) {
-    EXPECT_EQ(FILMATRIX3(1, N, N, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(),
-                         m.t2.data(), b.V.data(), b.D.data(), b.T.data(), m.ew1, setup),
-              0);
-  } else {
-    EXPECT_EQ(FILMATRIX1(which, N, N, 1, table.data(), w.wlog.data(), m.k1, m.k2, m.t1.data(), m.t2.data(),
-                         b.V.data(), b.D.data(), which == 2 ? m.ew2 : m.ew1, setup),
-              0);
+    return FILMATRIX3(1, N, N, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(), m.t2.data(),
+                      b.V.data(), b.D.data(), b.T.data(), m.ew1, setup);
   }
+  return FILMATRIX1(which, N, N, 1, table.data(), w.wlog.data(), m.k1, m.k2, m.t1.data(), m.t2.data(), b.V.data(),
+                    b.D.data(), which == 2 ? m.ew2 : m.ew1, setup);
+}
+
+Blocks fill(const Media& m, const std::vector<double>& table, int N, int which, const CornerTable& ct,
+            int weightsN = 0) {
+  Blocks b(N);
+  EXPECT_EQ(fill_status(m, table, N, which, ct, b, weightsN), 0);
   return b;
 }
 
@@ -229,6 +235,47 @@ TEST(GradedFills, OneAndEightThreadsGiveIdenticalBlocks) {
   omp_set_num_threads(saved);
 }
 
+// A failing kernel inside the parallel pair loop is the fill's status, the
+// same with 1 and 8 threads: one node whose abscissa is no number (only its
+// pairs fail, somewhere in the middle of the loop), and Ewald records whose
+// set-up could not reach the accuracy (every near pair fails).
+TEST(GradedFills, AFailingKernelIsTheFillsStatusOnOneAndEightThreads) {
+  CornerTable ct{};
+  ct.kind = 1;
+  const int N = 48;
+  const int saved = omp_get_max_threads();
+  {
+    const Media m(cplx(3.9, 0.2), 6.1, 0.44);
+    auto table = sine_table(N, 0.5);
+    table[29] = std::numeric_limits<double>::quiet_NaN();  // x of node 30
+    for (int which : {3, 1, 2}) {
+      for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        Blocks b(N);
+        EXPECT_EQ(fill_status(m, table, N, which, ct, b), status::kKernelNonFinite) << which << " " << threads;
+      }
+    }
+  }
+  {
+    Media m(5.3, 2.2, 0.37);
+    const double eps = m.eps;
+    m.eps = 0.0;  // no Taylor series reaches it
+    m.init(m.ew1, m.kc.upper, m.k1);
+    m.init(m.ew2, m.kc.lower, m.k2);
+    ASSERT_EQ(m.ew1.counts.status, status::kKernelTaylorCap);
+    m.eps = eps;
+    const auto table = sine_table(N, 0.5);
+    for (int which : {3, 1, 2}) {
+      for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        Blocks b(N);
+        EXPECT_EQ(fill_status(m, table, N, which, ct, b), status::kKernelTaylorCap) << which << " " << threads;
+      }
+    }
+  }
+  omp_set_num_threads(saved);
+}
+
 TEST(GradedFills, DiagonalSignsOfTheTwoMediaAndCornerTerms) {
   CornerTable ct{};
   ct.kind = 3;
@@ -278,9 +325,10 @@ TEST(GradedFills, TwoCirclesBlockStructure) {
   const int i = 2, j = d + 3;
   const double dx = p[i - 1] - p[j - 1], dy = p[i - 1 + N] - p[j - 1 + N];
   KernelValues4 kv;
-  GREENMAT1R(m.k1, 0, dx, std::fabs(dy), 0.0, (dy >= 0 ? 1 : -1) * p[j - 1 + 2 * N],
-             (dy >= 0 ? 1 : -1) * p[i - 1 + 2 * N], 0.0, p[j - 1 + 3 * N], p[i - 1 + 3 * N], m.kc.alpha, m.kc.upper,
-             m.t1.data(), m.kc.upperConstants, kv, m.ew1.real, m.ew1.counts, m.ew1.coeffs, m.eps);
+  ASSERT_EQ(GREENMAT1R(m.k1, 0, dx, std::fabs(dy), 0.0, (dy >= 0 ? 1 : -1) * p[j - 1 + 2 * N],
+                       (dy >= 0 ? 1 : -1) * p[i - 1 + 2 * N], 0.0, p[j - 1 + 3 * N], p[i - 1 + 3 * N], m.kc.alpha,
+                       m.kc.upper, m.t1.data(), m.kc.upperConstants, kv, m.ew1.real, m.ew1.counts, m.ew1.coeffs,
+                       m.eps), 0);
   EXPECT_NEAR(std::abs(outer.v(i, j) - kv(1) / double(N)), 0.0, 1e-14);
   EXPECT_NEAR(std::abs(outer.d(i, j) - kv(2) / double(N)), 0.0, 1e-14);
   // Inside each circle the log weight of d points enters with the factor 1/2.
@@ -288,8 +336,8 @@ TEST(GradedFills, TwoCirclesBlockStructure) {
   KernelValues4 kw;
   const int a = d + 2, b = d + 5;
   const double ex = p[a - 1] - p[b - 1], ey = p[a - 1 + N] - p[b - 1 + N];
-  GREENMAT1R(m.k1, 0, ex, std::fabs(ey), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, m.kc.alpha, m.kc.upper, m.t1.data(),
-             m.kc.upperConstants, kw, m.ew1.real, m.ew1.counts, m.ew1.coeffs, m.eps);
+  ASSERT_EQ(GREENMAT1R(m.k1, 0, ex, std::fabs(ey), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, m.kc.alpha, m.kc.upper, m.t1.data(),
+                       m.kc.upperConstants, kw, m.ew1.real, m.ew1.counts, m.ew1.coeffs, m.eps), 0);
   EXPECT_NEAR(std::abs(outer.v(a, b) - (kw(1) / double(N) + 0.5 * w.wlog[(a - b + d) % d])), 0.0, 1e-13);
 }
 

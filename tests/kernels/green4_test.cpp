@@ -134,10 +134,10 @@ TEST(Green4, IndependentOfTheSplittingParameter) {
     for (double y : {0.0, 0.05, 0.3}) {
       for (double dx : {0.2, -1.9, 3.1}) {
         KernelValues4 v1{}, v2{};
-        GREENMAT1R(a, 1, dx, y, 0, 0.3, -0.7, 0, 0.45, 0.2, m.alpha(), m.kc.upper, m.table.data(),
-                   m.kc.upperConstants, v1, p1, n1, c1, eps);
-        GREENMAT1R(a, 1, dx, y, 0, 0.3, -0.7, 0, 0.45, 0.2, m.alpha(), m.kc.upper, m.table.data(),
-                   m.kc.upperConstants, v2, p2, n2, c2, eps);
+        ASSERT_EQ(GREENMAT1R(a, 1, dx, y, 0, 0.3, -0.7, 0, 0.45, 0.2, m.alpha(), m.kc.upper, m.table.data(),
+                             m.kc.upperConstants, v1, p1, n1, c1, eps), 0);
+        ASSERT_EQ(GREENMAT1R(a, 1, dx, y, 0, 0.3, -0.7, 0, 0.45, 0.2, m.alpha(), m.kc.upper, m.table.data(),
+                             m.kc.upperConstants, v2, p2, n2, c2, eps), 0);
         for (int k = 0; k < 4; ++k)
           EXPECT_LE(rel_err(v1.value[k], v2.value[k]), 1e-11) << a << " y=" << y << " dx=" << dx << " " << k + 1;
       }
@@ -221,16 +221,16 @@ TEST(Green4, ReducedFormsMatchTheFullKernel) {
   const Medium m(5.3, 0.37, 60, 1e-12);
   for (double y : {0.3, 1.0}) {
     KernelValues4 full{}, two{}, ew{};
-    GREENMAT1R(5.3, 1, 0.7, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.alpha(), m.kc.upper, m.table.data(),
-               m.kc.upperConstants, full, m.ep, m.ec, m.eco, m.eps);
+    ASSERT_EQ(GREENMAT1R(5.3, 1, 0.7, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.alpha(), m.kc.upper, m.table.data(),
+                         m.kc.upperConstants, full, m.ep, m.ec, m.eco, m.eps), 0);
     two.value[2] = two.value[3] = cplx(-5, -5);
-    GREEN1R(5.3, 1, 0.7, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.alpha(), m.kc.upper, m.table.data(), m.kc.upperConstants,
-            two, m.ep, m.ec, m.eco, m.eps);
+    ASSERT_EQ(GREEN1R(5.3, 1, 0.7, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.alpha(), m.kc.upper, m.table.data(),
+                      m.kc.upperConstants, two, m.ep, m.ec, m.eco, m.eps), 0);
     EXPECT_EQ(two(1), full(1));
     EXPECT_EQ(two(2), full(2));
     EXPECT_EQ(two(3), cplx(-5, -5));  // left as it was
-    EWALD1R(5.3, 1, m.nu, 0.7, y, 0.3, 0.2, 0.45, 0.1, ew, m.kc.upper, m.table.data(), m.kc.upperConstants, m.ep,
-            m.ec, m.eco, m.eps);
+    ASSERT_EQ(EWALD1R(5.3, 1, m.nu, 0.7, y, 0.3, 0.2, 0.45, 0.1, ew, m.kc.upper, m.table.data(), m.kc.upperConstants,
+                      m.ep, m.ec, m.eco, m.eps), 0);
     EXPECT_LE(rel_err(ew(1), full(1)), 1e-11);
     EXPECT_LE(rel_err(ew(2), full(2)), 1e-11);
   }

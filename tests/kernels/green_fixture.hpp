@@ -6,6 +6,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "kernels/ewald.hpp"
@@ -53,13 +55,12 @@ struct Medium {
 
   KernelValues4 four(double dx, double y, double cy1, double cy2, double cx1, double cx2, int piece = 1) const {
     KernelValues4 v{};
-    if (complex()) {
-      GREEN1C(k2, piece, dx, y, 0.0, cy1, cy2, 0.0, cx1, cx2, kc.alpha, kc.upper, ctable(), kc.upperConstants, v,
-              epc, ec, ecoc, eps);
-    } else {
-      GREENMAT1R(k2, piece, dx, y, 0.0, cy1, cy2, 0.0, cx1, cx2, kc.alpha, kc.upper, table.data(),
-                 kc.upperConstants, v, ep, ec, eco, eps);
-    }
+    const int32_t st =
+        complex() ? GREEN1C(k2, piece, dx, y, 0.0, cy1, cy2, 0.0, cx1, cx2, kc.alpha, kc.upper, ctable(),
+                            kc.upperConstants, v, epc, ec, ecoc, eps)
+                  : GREENMAT1R(k2, piece, dx, y, 0.0, cy1, cy2, 0.0, cx1, cx2, kc.alpha, kc.upper, table.data(),
+                               kc.upperConstants, v, ep, ec, eco, eps);
+    if (st != 0) throw std::runtime_error("four-value kernel status " + std::to_string(st));
     return v;
   }
   // Six values for the pair (observation o, source s) with offset (X, Y)
@@ -67,13 +68,12 @@ struct Medium {
   KernelValues6 six(double X, double Y, double xs, double ys, double xo, double yo, int piece = 1) const {
     const double sg = Y >= 0.0 ? 1.0 : -1.0;
     KernelValues6 v{};
-    if (complex()) {
-      GREEN3C(k2, piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, kc.alpha, kc.upper, ctable(),
-              kc.upperConstants, v, epc, ec, ecoc, eps);
-    } else {
-      GREENMAT3R(k2, piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, kc.alpha, kc.upper, table.data(),
-                 kc.upperConstants, v, ep, ec, eco, eps);
-    }
+    const int32_t st =
+        complex() ? GREEN3C(k2, piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, kc.alpha, kc.upper,
+                            ctable(), kc.upperConstants, v, epc, ec, ecoc, eps)
+                  : GREENMAT3R(k2, piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, kc.alpha, kc.upper,
+                               table.data(), kc.upperConstants, v, ep, ec, eco, eps);
+    if (st != 0) throw std::runtime_error("six-value kernel status " + std::to_string(st));
     return v;
   }
 };

@@ -69,6 +69,14 @@ TEST(Faddeeva, OverflowIsFlagged) {
     FADDEEVA(c.x, c.y, re, im, flag);
     EXPECT_EQ(flag, -1) << c.x << " " << c.y;
   }
+  // Beyond the argument bound nothing is computed: the outputs are NaN,
+  // not whatever the caller's variables held.
+  double re = 1.0, im = 1.0;
+  int32_t flag = 0;
+  FADDEEVA(1.0, 6e153, re, im, flag);
+  EXPECT_EQ(flag, -1);
+  EXPECT_TRUE(std::isnan(re));
+  EXPECT_TRUE(std::isnan(im));
 }
 
 TEST(MachineConstants, Tables) {
