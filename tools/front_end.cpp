@@ -99,8 +99,11 @@ int front_end_main(const FrontEnd& fe, int argc, char** argv) {
   try {
     return arguments(fe, argc, argv);
   } catch (...) {
-    say(std::string("Fehler ") + fe.name + ": unexpected failure");
-    return 0;
+    // The front end itself failed (no memory for its arrays, say): the
+    // caller of the program must see it in the exit code, not only on
+    // standard output.
+    std::printf("Fehler %s: unexpected failure\n", fe.name);
+    return kUnexpectedFailureExit;
   }
 }
 
