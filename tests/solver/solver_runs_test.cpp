@@ -1,0 +1,381 @@
+// Whole computations through the library's entry, as a host runs them,
+// against closed forms: a flat interface against the Fresnel coefficients,
+// films and stacks against the transfer-matrix (Airy) recursion, a flat
+// perfect conductor, a profile between equal media merged into its layer,
+// the host records against the results file, and the failures a grating can
+// provoke with their codes and lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../host/host_fixture.hpp"
+
+namespace grating::testing_host {
+namespace {
+
+using C = std::complex<double>;
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+// One run's outcome with the host's arrays.
+struct Solved {
+  Outcome o;
+  int top = 0, bottom = 0;
+  std::vector<int> ot, ob, et, eb;
+  std::vector<double> ct, cb, ect, ecb;
+  // Record positions of order n (the host's order arrays say where it is).
+  int at_top(int n) const { return static_cast<int>(std::find(ot.begin(), ot.end(), n) - ot.begin()); }
+  int at_bottom(int n) const { return static_cast<int>(std::find(ob.begin(), ob.end(), n) - ob.begin()); }
+  double eff_top(int k) const { return ct[10 * k]; }
+  double eff_bottom(int k) const { return cb[10 * k]; }
+  C field_top(int k, int comp) const { return C(ct[10 * k + 4 + 2 * comp], ct[10 * k + 5 + 2 * comp]); }
+  C field_bottom(int k, int comp) const { return C(cb[10 * k + 4 + 2 * comp], cb[10 * k + 5 + 2 * comp]); }
+  double sum() const {
+    double s = 0;
+    for (int k = 0; k < top; ++k) s += eff_top(k);
+    for (int k = 0; k < bottom; ++k) s += eff_bottom(k);
+    return s;
+  }
+};
+
+class SolverRuns : public OstrelHost {
+ protected:
+  static ParamRecord base(double eps_top, C eps_bottom, double theta) {
+    ParamRecord r = record();
+    r.ndis = 20;
+    r.nlevels = 1;
+    r.imod = 0;
+    r.nscat = 2;
+    r.lambda = 632.8;
+    r.theta = theta;
+    r.eps_top = eps_top;
+    r.eps_bot_re = eps_bottom.real();
+    r.eps_bot_im = eps_bottom.imag();
+    return r;
+  }
+  Solved solve(ParamRecord r, const std::string& geometry, const std::string& name = "res.txt") {
+    Solved s;
+    count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
+           r.mu_bot_im, &s.top, &s.bottom);
+    s.ot.assign(std::max(s.top, 0), -99);
+    s.ob.assign(std::max(s.bottom, 0), -99);
+    s.et.assign(2 * r.nscat, -99);
+    s.eb.assign(2 * r.nscat, -99);
+    s.ct.assign(10 * s.ot.size(), -99.0);
+    s.cb.assign(10 * s.ob.size(), -99.0);
+    s.ect.assign(20 * r.nscat, -99.0);
+    s.ecb.assign(20 * r.nscat, -99.0);
+    std::string g = geometry, n = name;
+    char* log = nullptr;
+    s.o.status = -12345;
+    testing::internal::CaptureStdout();
+    entry_(&r, g.data(), n.data(), &s.o.status, &s.top, &s.bottom, s.ot.data(), s.ob.data(), s.ct.data(),
+           s.cb.data(), s.et.data(), s.eb.data(), s.ect.data(), s.ecb.data(), &log);
+    s.o.console = testing::internal::GetCapturedStdout();
+    if (log) s.o.log = log;
+    delete[] log;
+    return s;
+  }
+};
+
+// ---------------------------------------------------------------- closed forms
+
+// A stack of homogeneous media from the cover (0) to the substrate (L),
+// thicknesses t_1 .. t_{L-1} in nm, for one polarisation: the field that
+// is continuous across the interfaces (E_z for TE, B_z for TM) and its
+// admittance p = k_y/mu (TE) or k_y/eps (TM).
+struct Stack {
+  std::vector<C> eps;          // permittivity of each medium, mu = 1
+  std::vector<double> t;       // t[j] the thickness of medium j (j = 1 .. L-1)
+  double lambda = 632.8;
+  double theta = 0;            // incidence in the cover
+  bool te = true;
+
+  C ky(int j) const {
+    const double k0 = 2 * std::numbers::pi / lambda;
+    const double s = std::sqrt(eps[0].real()) * std::sin(theta * kDeg);
+    C b = std::sqrt(eps[j] - s * s) * k0;
+    if (b.imag() < 0) b = -b;
+    return b;
+  }
+  C p(int j) const { return te ? ky(j) : ky(j) / eps[j]; }
+  // r at the top interface and the substrate's amplitude at the bottom
+  // interface, both per unit incident amplitude at the top interface.
+  void solve(C& r, C& tau) const {
+    const int L = static_cast<int>(eps.size()) - 1;
+    auto rij = [&](int a, int b) { return (p(a) - p(b)) / (p(a) + p(b)); };
+    auto tij = [&](int a, int b) { return 2.0 * p(a) / (p(a) + p(b)); };
+    r = rij(L - 1, L);
+    tau = tij(L - 1, L);
+    for (int j = L - 1; j >= 1; --j) {
+      const C ph = std::exp(C(0, 1) * ky(j) * t[j]);
+      const C den = 1.0 + rij(j - 1, j) * r * ph * ph;
+      tau = tij(j - 1, j) * ph * tau / den;
+      r = (rij(j - 1, j) + r * ph * ph) / den;
+    }
+  }
+  double R() const {
+    C r, tau;
+    solve(r, tau);
+    return std::norm(r);
+  }
+  double T() const {
+    C r, tau;
+    solve(r, tau);
+    const int L = static_cast<int>(eps.size()) - 1;
+    return (p(L).real() / p(0).real()) * std::norm(tau);
+  }
+};
+
+std::string layer(double t, C eps) {
+  std::ostringstream s;
+  s.precision(17);
+  s << t << " (" << eps.real() << "," << eps.imag() << ") 1.0\n";
+  return s.str();
+}
+
+// TE is delta = 90, TM delta = 0 (psi = 0).
+ParamRecord polarised(ParamRecord r, bool te) {
+  r.delta = te ? 90.0 : 0.0;
+  r.psi = 0.0;
+  return r;
+}
+
+// The incident amplitude of the polarisation's field component.
+double incident_amplitude(double theta, bool te) {
+  if (theta == 0) return te ? 1.0 : -1.0;
+  return theta > 0 ? 1.0 : -1.0;
+}
+
+// ------------------------------------------------------------------- tests
+
+TEST_F(SolverRuns, FlatInterfaceGivesTheFresnelCoefficients) {
+  struct Case {
+    double eps_top;
+    C eps_bottom;
+    double theta;
+  };
+  const Case cases[] = {
+      {1.0, 2.25, 0.0},   {1.0, 2.25, 30.0},  {1.0, 2.25, -60.0}, {1.0, 2.25, 89.0},
+      {2.25, 1.0, 20.0},  {2.25, 1.0, 41.0},  // below the critical angle of 41.81 degrees
+      {2.25, 1.0, 50.0},  {2.25, 1.0, 80.0},  // beyond it: total reflection, nothing transmitted
+      {1.0, C(2.25, 0.4), 35.0},               // absorbing substrate: no transmitted order
+  };
+  for (const Case& c : cases) {
+    for (bool te : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "eps " << c.eps_top << " / " << c.eps_bottom << ", theta "
+                                        << c.theta << (te ? " TE" : " TM"));
+      Stack st{{c.eps_top, c.eps_bottom}, {0.0}, 632.8, c.theta, te};
+      C r, t;
+      st.solve(r, t);
+      const Solved s = solve(polarised(base(c.eps_top, c.eps_bottom, c.theta), te), "PLA\n");
+      ASSERT_EQ(s.o.status, 0) << s.o.log;
+      const int k = s.at_top(0), kb = s.at_bottom(0);
+      ASSERT_LT(k, s.top);
+      EXPECT_NEAR(s.eff_top(k), 100 * std::norm(r), 1e-10);  // percent: 1e-12 of the power
+      const double a = incident_amplitude(c.theta, te);
+      const double ct = std::cos(c.theta * kDeg);
+      // E_z is the TE coefficient itself; for TM, B_z = -E_x / cos(theta).
+      const C coef = te ? s.field_top(k, 2) : -s.field_top(k, 0) / ct;
+      EXPECT_LT(std::abs(coef - a * r), 1e-12);
+      const bool transmits = c.eps_bottom.imag() == 0 && c.eps_top * std::pow(std::sin(c.theta * kDeg), 2) <
+                                                             c.eps_bottom.real();
+      if (!transmits) {
+        EXPECT_EQ(kb, s.bottom);  // order 0 does not propagate below
+        if (c.eps_bottom.imag() == 0) {
+          EXPECT_NEAR(s.eff_top(k), 100.0, 1e-10);
+        }
+        continue;
+      }
+      ASSERT_LT(kb, s.bottom);
+      EXPECT_NEAR(s.eff_bottom(kb), 100 * st.T(), 1e-10);
+      EXPECT_NEAR(s.sum(), 100.0, 1e-10);
+      if (te) {
+        EXPECT_LT(std::abs(s.field_bottom(kb, 2) - a * t), 1e-12);
+      }
+    }
+  }
+}
+
+TEST_F(SolverRuns, FilmsAndStacksGiveTheTransferMatrixResult) {
+  struct Case {
+    std::vector<C> eps;       // cover .. substrate
+    std::vector<double> t;    // t[1] .. t[L-1] in nm
+    double theta;
+  };
+  const Case cases[] = {
+      {{1.0, 2.0, 2.25}, {0.0, 150.0}, 20.0},                      // lossless film
+      {{1.0, C(2.0, 0.3), 2.25}, {0.0, 240.0}, -35.0},             // absorbing film
+      {{1.0, 2.1, 1.3, 2.25}, {0.0, 80.0, 210.0}, 50.0},                      // two films
+      {{1.0, 2.1, 1.3, C(3.0, 0.05), 2.25}, {0.0, 80.0, 210.0, 95.0}, 50.0},  // three films
+      {{1.0, 2.1, 1.3, C(3.0, 0.05), 2.25}, {0.0, 80.0, 210.0, 95.0}, 0.0},
+      {{1.0, 2.1, 1.3, 2.25}, {0.0, 80.0, 210.0}, 0.0},
+  };
+  for (const Case& c : cases) {
+    // Profiles are listed from the substrate upward, each with the layer
+    // above it.
+    std::string g = "PLA\n";
+    double total = 0;
+    for (std::size_t j = c.eps.size() - 2; j >= 1; --j) {
+      g += layer(c.t[j], c.eps[j]) + "PLA\n";
+      total += c.t[j];
+    }
+    for (bool te : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.eps.size() - 2 << " films, theta " << c.theta << (te ? " TE" : " TM"));
+      ParamRecord r = polarised(base(1.0, c.eps.back(), c.theta), te);
+      r.nprof = static_cast<int>(c.eps.size()) - 1;
+      const Solved s = solve(r, g);
+      ASSERT_EQ(s.o.status, 0) << s.o.log;
+      const Stack st{c.eps, c.t, 632.8, c.theta, te};
+      C rl, tl;
+      st.solve(rl, tl);
+      const int k = s.at_top(0), kb = s.at_bottom(0);
+      ASSERT_LT(k, s.top);
+      ASSERT_LT(kb, s.bottom);
+      EXPECT_NEAR(s.eff_top(k), 100 * st.R(), 1e-10);
+      EXPECT_NEAR(s.eff_bottom(kb), 100 * st.T(), 1e-10);
+      bool lossless = true;
+      for (const C& e : c.eps) lossless = lossless && e.imag() == 0;
+      if (lossless) {
+        EXPECT_NEAR(s.sum(), 100.0, 1e-10);
+      }
+      // The coefficients refer to the cover's reference height, the top of
+      // the stack: r carries the incident and the reflected phase across it.
+      if (te) {
+        const double a = incident_amplitude(c.theta, true);
+        const C k0 = st.ky(0);
+        EXPECT_LT(std::abs(s.field_top(k, 2) - a * rl * std::exp(C(0, -2) * k0 * total)), 1e-12);
+        EXPECT_LT(std::abs(s.field_bottom(kb, 2) - a * tl * std::exp(C(0, -1) * k0 * total)), 1e-12);
+      }
+    }
+  }
+}
+
+TEST_F(SolverRuns, FlatPerfectConductorReflectsEverything) {
+  for (bool te : {true, false}) {
+    const Solved s = solve(polarised(base(1.0, C(-1e9, -1e9), 25.0), te), "PLA\n");
+    ASSERT_EQ(s.o.status, 0) << s.o.log;
+    EXPECT_EQ(s.bottom, 0);
+    const int k = s.at_top(0);
+    EXPECT_NEAR(s.sum(), 100.0, 1e-12);
+    const C coef = te ? s.field_top(k, 2) : -s.field_top(k, 0) / std::cos(25.0 * kDeg);
+    EXPECT_LT(std::abs(coef - (te ? -1.0 : 1.0)), 1e-14);
+  }
+}
+
+TEST_F(SolverRuns, ProfileBetweenEqualMediaIsMergedIntoItsLayer) {
+  // A sinusoid inside a glass layer above a glass substrate is no interface
+  // at all: the grating is the plane on top. Same for a sinusoid in the
+  // middle of a layer of one material.
+  ParamRecord r = base(1.0, 2.25, 15.0);
+  r.nprof = 2;
+  const Solved with = solve(r, "SIN 0.2\n250.0 2.25 1.0\nPLA\n");
+  ASSERT_EQ(with.o.status, 0) << with.o.log;
+  r.nprof = 1;
+  const Solved without = solve(r, "PLA\n");
+  ASSERT_EQ(without.o.status, 0) << without.o.log;
+  EXPECT_NEAR(with.eff_top(0), without.eff_top(0), 1e-12);
+  EXPECT_NEAR(with.eff_bottom(0), without.eff_bottom(0), 1e-12);
+
+  ParamRecord r3 = base(1.0, 2.25, 15.0);
+  r3.nprof = 3;
+  const Solved three = solve(r3, "SIN 0.2\n250.0 1.69 1.0\nSIN 0.1\n150.0 1.69 1.0\nPLA\n");
+  ParamRecord r2 = r3;
+  r2.nprof = 2;
+  const Solved two = solve(r2, "SIN 0.2\n400.0 1.69 1.0\nPLA\n");
+  ASSERT_EQ(three.o.status, 0) << three.o.log;
+  ASSERT_EQ(two.o.status, 0) << two.o.log;
+  ASSERT_EQ(three.top, two.top);
+  for (int k = 0; k < two.top; ++k) EXPECT_NEAR(three.eff_top(k), two.eff_top(k), 1e-12);
+  for (int k = 0; k < two.bottom; ++k) EXPECT_NEAR(three.eff_bottom(k), two.eff_bottom(k), 1e-12);
+}
+
+TEST_F(SolverRuns, HostRecordsAgreeWithTheResultsFile) {
+  ParamRecord r = polarised(base(1.0, 2.25, 10.0), true);
+  r.ndis = 40;
+  r.nlevels = 2;
+  const Solved s = solve(r, "SIN 0.3\n");
+  ASSERT_EQ(s.o.status, 0) << s.o.log;
+  std::ifstream in("res.txt");
+  std::string line;
+  std::vector<std::pair<int, double>> tte, bte;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line.substr(std::min<std::size_t>(5, line.size())));
+    int n = 0;
+    double theta = 0, eff = 0;
+    std::string coef, phase;
+    if (line.rfind(" TTE:", 0) == 0 || line.rfind(" BTE:", 0) == 0) {
+      // order, angle, "(re,im)", phase, efficiency
+      std::string rest = line.substr(5);
+      const auto close = rest.find(')');
+      std::istringstream head(rest.substr(0, rest.find('(')));
+      head >> n >> theta;
+      std::istringstream tail(rest.substr(close + 1));
+      tail >> phase >> eff;
+      (line[1] == 'T' ? tte : bte).push_back({n, eff});
+    }
+  }
+  // Two levels: the records are those of the last one.
+  ASSERT_EQ(tte.size(), 2u * s.top);
+  ASSERT_EQ(bte.size(), 2u * s.bottom);
+  for (int k = 0; k < s.top; ++k) {
+    EXPECT_EQ(s.ot[k], tte[s.top + k].first);
+    EXPECT_NEAR(s.eff_top(k), tte[s.top + k].second, 0.6e-4);
+  }
+  for (int k = 0; k < s.bottom; ++k) {
+    EXPECT_EQ(s.ob[k], bte[s.bottom + k].first);
+    EXPECT_NEAR(s.eff_bottom(k), bte[s.bottom + k].second, 0.6e-4);
+  }
+}
+
+TEST_F(SolverRuns, FailuresAGratingCanProvokeEndWithTheirCodeAndLine) {
+  struct Case {
+    const char* what;
+    double theta;
+    int ndis;
+    const char* geometry;
+    int nprof;
+    int code;
+    const char* log;
+    const char* console;
+  };
+  const Case cases[] = {
+      // A layer of eps = sin^2(theta) carries a mode-0 surface wave.
+      {"surface wave", 30.0, 20, "SIN 0.1\n150.0 0.25 1.0\nPLA\n", 2, 130,
+       "Incidence angles lead to mode 0 surface waves", "surface waves, can not be handled!"},
+      // A layer of almost no index: k^2 - gamma^2 = 0 for the kernels.
+      {"zero wave number", 10.0, 20, "SIN 0.1\n150.0 (1e-7,0.0) 1.0\nPLA\n", 2, 150,
+       "for some material k^2-gamma^2=0", "k^2-gamma^2=0 for layer material"},
+      // A layer of index 20 is not resolved by 20 nodes.
+      {"too coarse", 10.0, 20, "SIN 0.1\n150.0 400.0 1.0\nSIN 0.1\n", 2, 155,
+       "refraction index of layer material to large", nullptr},
+      // What this build cannot compute yet ends as such.
+      {"included body", 10.0, 20, "PLA\n300.0 1.0 1.0\nELL 0.1 0.1 0.0\n100.0 2.25 1.0\nPLA\n", 3, 400,
+       "An included body is not available in this build", nullptr},
+      {"corner windows", 10.0, 20, "LAM 0.2 0.5 4.0\n", 1, 400,
+       "Corner windows (a positive imod on a profile with corners) is not available", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParamRecord r = base(1.0, 2.25, c.theta);
+    r.ndis = c.ndis;
+    r.nprof = c.nprof;
+    if (c.code == 400 && std::string(c.what) == "corner windows") r.imod = 4;
+    const Solved s = solve(r, c.geometry);
+    EXPECT_EQ(s.o.status, c.code) << s.o.log << s.o.console;
+    expect_framed(s.o, true);
+    EXPECT_NE(s.o.log.find(c.log), std::string::npos) << s.o.log;
+    if (c.console) {
+      EXPECT_NE(s.o.console.find(c.console), std::string::npos) << s.o.console;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grating::testing_host
