@@ -120,11 +120,11 @@ void READPARAMS(const char* text, int length, int c, int b, double* values, int&
                 int& status) {
   status = 0;
   w = 1000;
-  std::string_view rec(text, static_cast<std::size_t>(length > 0 ? length : 0));
-  // A "#" starts a comment; read only the numbers before it, so that a
-  // commented line that omits its trailing values is read like one without
-  // the comment instead of failing on the "#".
-  rec = rec.substr(0, rec.find('#'));
+  // The whole text is read list-directed: a "#" comment is harmless only
+  // behind all c values. Met before them it is no number, a read error like
+  // any word (status -1, which the check pass turns into code 1080), not the
+  // end of the record: a line that omits trailing values carries no comment.
+  const std::string_view rec(text, static_cast<std::size_t>(length > 0 ? length : 0));
   int d = 0;
   ReadStatus st = read_values(rec, values, c);
   if (st == ReadStatus::Ok) {

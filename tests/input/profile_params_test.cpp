@@ -31,8 +31,10 @@ TEST(ReadParams, FallbacksForOmittedValues) {
       {"1", 5, 1, 100, -1, 100, 1000, {}},            // c = 5, b = 1 needs 2 values
       {"1 2", 5, 1, 100, 0, 100, 1000, {1, 2, 0, keep, keep}},
       {"", 3, 0, 100, 0, 100, 1000, {0, keep, keep}},  // c = 3, b = 0: empty is fine
-      // A comment ends the numbers, whether or not all c values precede it.
-      {"1 2 3 # note", 6, 3, 100, 0, 100, 1000, {1, 2, 3, 0, keep, keep}},
+      // A comment before all c values is a read error, not the end of the line.
+      {"1 2 3 # note", 6, 3, 100, -1, 100, 1000, {}},
+      {"1 2 3 4 20 # note", 6, 3, 100, -1, 100, 1000, {}},
+      {"# note", 3, 0, 100, -1, 100, 1000, {}},
       {"1 # 2 3", 6, 3, 100, -1, 100, 1000, {}},
       {"1 2 3 word", 6, 3, 100, -1, 100, 1000, {}},
       {"1 2 3 4 20 5 # note", 6, 3, 100, 0, 20, 5, {}},  // a comment after c values

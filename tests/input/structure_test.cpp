@@ -198,6 +198,14 @@ const Refusal kRefusals[] = {
     {"sine numbers", 1, "Profiles\nSIN abc\n", 1080, "Error reading the parameter of profile: 1"},
     {"comment before values", 1, "Profiles\nLAM 0.2 0.5 # two values\n", 1080,
      "Error reading the parameter of profile: 1"},
+    // Without the comment these lines are complete (omitted trailing values
+    // default); with it before all their values they are refused.
+    {"comment before omitted values", 1, "Profiles\nSIN 0.1 # deep\n", 1080,
+     "Error reading the parameter of profile: 1"},
+    {"comment before all values", 2, "Profiles\nPLA\n100 1 1\nELL 0.1 0.1 0 # ellipse\n", 1080,
+     "Error reading the parameter of profile: 2"},
+    {"comment behind a node file name", 1, "Profiles\nFIL nodes.dat # ramp\n", 1080,
+     "Error reading the parameter of profile: 1"},
     {"inclusion on top", 2, "Profiles\nPLA\n100 1 1\nELL 0.2 0.2 0\n", 1070, "Please inlude plane interface !!"},
     {"not separated", 2, "Profiles\nSIN 0.4\n0.01 1 1\nPLA\n", 1072, "Profiles 1 and 2 not separated!"},
     {"overlong line", 1, nullptr, 1085, nullptr},
@@ -383,10 +391,13 @@ void write_ramp(const char* name) {
 // profile data files and plot points of a check-only pass.
 TEST_F(StructurePass, NodeFileAndTwoCirclesStack) {
   write_ramp("ramp.dat");
-  const std::string text = "Profiles\nFIL ramp.dat # ramp\n200 2.25 1 # glass\n2CI 0.1 0.5 0.2 0\n300 4 1\nPLA\n";
+  // The comment stands behind all three numbers a FIL line can carry.
+  const std::string text =
+      "Profiles\nFIL ramp.dat 0 0 1000 # ramp\n200 2.25 1 # glass\n2CI 0.1 0.5 0.2 0\n300 4 1\nPLA\n";
   ASSERT_EQ(run(text, 3), 0) << host_log().text;
   EXPECT_EQ(trimmed(file_lines("scratch.txt")),
-            (Lines{"PROFILES", "FIL ramp.dat # ramp", "200 2.25 1 #", "2CI 0.1 0.5 0.2 0", "300 4 1 #", "PLA"}));
+            (Lines{"PROFILES", "FIL ramp.dat 0 0 1000 # ramp", "200 2.25 1 #", "2CI 0.1 0.5 0.2 0", "300 4 1 #",
+                   "PLA"}));
   EXPECT_EQ(trimmed(file_lines("results.txt")),
             (Lines{std::string(70, '-'), "PROFILES", "File     ramp.dat    0.0000    16", "200 2.25 1",
                    "2circles  0.1 0.5 0.2 0", "300 4 1", "Plane      5"}));
