@@ -9,6 +9,7 @@
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/units.hpp"
 #include "frame/sweep_frame.hpp"
 #include "input/sweeps.hpp"
@@ -27,27 +28,27 @@ struct SweepText {
 const SweepText kLambda = {"lambda            |",
                            {"  not enough data for lambda", "not enough data for lambda"},
                            {"  cannot read data for lambda", "cannot read data for lambda"},
-                           50};
+                           status::kLambdaSweep};
 const SweepText kTheta = {"theta             |",
                           {"  not enough data for theta", "not enough data for theta"},
                           {"  cannot read data for theta", "cannot read data for theta"},
-                          60};
+                          status::kThetaSweep};
 const SweepText kPhi = {"phi               |",
                         {"  not enough data for phi", "not enough data for phi"},
                         {"  cannot read data for phi", "cannot read data for phi"},
-                        70};
+                        status::kPhiSweep};
 const SweepText kDelta = {"delta             |",
                           {"  not enough data for delta", " not enough data for delta"},
                           {"  cannot read data for delta", " cannot read data for delta"},
-                          80};
+                          status::kDeltaSweep};
 const SweepText kPsi = {"psi               |",
                         {"  not enough data for psi", "  not enough data for psi"},
                         {"  cannot read data for psi", "  cannot read data for psi"},
-                        90};
+                        status::kPsiSweep};
 const SweepText kEnergy = {"energy            | ",
                            {"  not enough data for energy", "  not enough data for energy"},
                            {"  cannot read data for energy", "  cannot read data for energy"},
-                           95};
+                           status::kEnergySweep};
 
 void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
 
@@ -57,7 +58,7 @@ void console(const std::string& text) { units().write_record(UnitRegistry::kCons
   const char* const* msg = status > 0 ? t.missing : t.unreadable;
   console(msg[0]);
   log_append(msg[1]);
-  if (status == 1004) {
+  if (status == status::kSweepNotAList) {
     console("  input does not start with V");
     log_append("  input does not start with V");
   }

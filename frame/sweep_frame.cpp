@@ -15,6 +15,7 @@
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "frame/orders.hpp"
@@ -116,13 +117,13 @@ PeriodLine read_period_line(const char* line) {
     const char* msg = "Error reading period and number of profiles!";
     console(fmt::ListRecord() << msg);
     log_append(msg);
-    fatal_error(15);
+    fatal_error(status::kPeriodLine);
   }
   if (r.nprof <= 0) {
     const char* msg = "Nothing to do, grating has no profiles!";
     console(fmt::ListRecord() << msg);
     log_append(msg);
-    fatal_error(10);
+    fatal_error(status::kNoProfiles);
   }
   return r;
 }
@@ -161,21 +162,25 @@ void map_solver_status(int status) {
     int code;
   };
   static const Entry kTable[] = {
-      {100, "errors with scratch geometry data", 100},
-      {180, "some linear system not solvable", 180},
-      {190, "some linear system not solvable", 180},
-      {170, "Illegal arguments for solution of linear system", 170},
-      {195, "Illegal arguments for solution of linear system", 170},
-      {130, "Incidence angles lead to mode 0 surface waves, which can not be handled", 130},
-      {150, "for some material k^2-gamma^2=0", 150},
-      {155, "refraction index of layer material to large for discretization", 155},
-      {120, "unknown profile for gamma", 120},
-      {160, "nsum zu klein", 160},
-      {200, "error in computing Hankel function", 200},
-      {210, "to few quadrature nodes on corners", 210},
-      {220, "to few quadrature nodes for splines", 220},
-      {300, "computation cancelled on demand", 300},
-      {kSolverNotAvailable, "Calculation needs a part this build does not have", kSolverNotAvailable},
+      {status::kScratchUnreadable, "errors with scratch geometry data", status::kScratchUnreadable},
+      {status::kSolveSingular, "some linear system not solvable", status::kSolveSingular},
+      {status::kLayerSingular, "some linear system not solvable", status::kSolveSingular},
+      {status::kSolveIllegalArgument, "Illegal arguments for solution of linear system",
+       status::kSolveIllegalArgument},
+      {status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
+       status::kSolveIllegalArgument},
+      {status::kSurfaceWave, "Incidence angles lead to mode 0 surface waves, which can not be handled",
+       status::kSurfaceWave},
+      {status::kZeroWaveNumber, "for some material k^2-gamma^2=0", status::kZeroWaveNumber},
+      {status::kTooCoarse, "refraction index of layer material to large for discretization",
+       status::kTooCoarse},
+      {status::kCornersOnUnknownKind, "unknown profile for gamma", status::kCornersOnUnknownKind},
+      {status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
+      {status::kKernelFailed, "error in computing Hankel function", status::kKernelFailed},
+      {status::kCornerQuadrature, "to few quadrature nodes on corners", status::kCornerQuadrature},
+      {status::kSplineQuadrature, "to few quadrature nodes for splines", status::kSplineQuadrature},
+      {status::kCancelled, "computation cancelled on demand", status::kCancelled},
+      {status::kNotInThisBuild, "Calculation needs a part this build does not have", status::kNotInThisBuild},
   };
   for (const Entry& e : kTable)
     if (e.status == status) fatal_with_log(e.message, e.code);
@@ -259,12 +264,12 @@ void order_ranges(Run& r, Config& c) {
     const std::string msg = "Choose finer discretization -number of orderstop: " +
                             int_text(r.n_top) + "  bottom:" + int_text(r.n_bottom) +
                             "to large for discretization number" + int_text(r.setup.nmax);
-    fatal_with_log(msg.c_str(), 35);
+    fatal_with_log(msg.c_str(), status::kTooManyOrders);
   }
   // The pool vector of a single-polarisation run needs room for 4 values.
   if (r.single && 4LL * r.setup.nmax < 40) {
     console(fmt::ListRecord() << "Please choose larger nmax");
-    fatal_with_log("Please choose larger nmax", 35);
+    fatal_with_log("Please choose larger nmax", status::kTooManyOrders);
   }
   c.nsc = r.setup.nscat;
   for (int i = 0; i < r.layer_count; ++i) {
@@ -326,7 +331,7 @@ void solve_level(Run& r, Config& c, int n_level, int level) {
   r.w.iwork[0] = r.setup.nscat;
   const int result = scattalloc(call, r.state.solver.scatsolv);
   release_curve(r);
-  if (result == -1) fatal_with_log("scattalloc gets no memory, go home", 20);
+  if (result == -1) fatal_with_log("scattalloc gets no memory, go home", status::kNoLevelMemory);
   if (call.status != 0) {
     release_curve(r);
     if (call.status == 300 && r.single && n_level < r.setup.nmax) pool_free(1, r.pool);
@@ -352,7 +357,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   comb.A = A;
   comb.B = B;
   r.state.solver.combrayl(comb);
-  if (comb.status == -16) fatal_with_log("Overflow problems occured.", 25);
+  if (comb.status == -16) fatal_with_log("Overflow problems occured.", status::kCoefficientOverflow);
 
   set_pc_words(r);
   ResultsCall out;
@@ -416,7 +421,7 @@ void polarisations(Run& r, Config& c, int n_level, int level, int W, const int (
           int status = 0;
           pool_alloc(1, r.pool, pool_n, status);
           // Later levels read this vector back: without it the run cannot go on.
-          if (status != 0) fatal_with_log("pool_alloc gets no memory, go home", 20);
+          if (status != 0) fatal_with_log("pool_alloc gets no memory, go home", status::kNoLevelMemory);
           SETNULL(static_cast<int>(pool_n), r.w.zfeldj.get());
         } else {
           pool_get(1, r.pool, pool_n, r.w.zfeldj.get());
@@ -541,7 +546,8 @@ void wavelength(Run& r, double lambda0) {
           console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
           console("");
           fatal_with_log(
-              "Incidence angles lead to mode 0 surface waves, which can not be handled", 130);
+              "Incidence angles lead to mode 0 surface waves, which can not be handled",
+              status::kSurfaceWave);
         }
         if (status != 0) {
           anomaly = status;
@@ -578,7 +584,7 @@ void set_up(Run& r) {
   console(" " + std::string(70, '='));
 
   if (units().open(kScratchUnit, "", OpenStatus::Scratch) != 0)
-    fatal_with_log("The geometry scratch file cannot be opened", 999);
+    fatal_with_log("The geometry scratch file cannot be opened", status::kScratchUnopenable);
 }
 
 }  // namespace
@@ -636,7 +642,7 @@ void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, Ra
   double* table = w.zsys.get();
   if (table_n > w.size[9]) {
     own_table = try_allocate<double>(table_n);
-    if (!own_table) fatal_with_log("no memory for the layer table", 20);
+    if (!own_table) fatal_with_log("no memory for the layer table", status::kNoLevelMemory);
     table = own_table.get();
   }
   std::array<double, kStructureParams> params{};

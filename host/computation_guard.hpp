@@ -1,6 +1,7 @@
 // One computation at a time per library: the units, the process-wide
 // records and the log belong to the run in progress. A solver entry holds a
-// guard for the whole call; a second call while it is held is refused.
+// guard for the whole call; a second call while it is held is refused
+// (status::kComputationRunning).
 #pragma once
 #include <atomic>
 
@@ -23,8 +24,5 @@ class ComputationGuard {
   }
   bool acquired_;
 };
-
-// Status of a solver call refused because another computation is running.
-constexpr int kComputationRunning = 301;
 
 }  // namespace grating

@@ -9,6 +9,7 @@
 #include "common/library.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "frame/run_state.hpp"
@@ -23,9 +24,6 @@ constexpr const char* kDashes2 = "-------------------------------";          // 
 // The discretisation levels are capped so that the finest level stays
 // within what the dense solves can hold: (levels - 1) * N <= 10000.
 constexpr int kMaxFinestStep = 10000;
-// Code of a discretisation that cannot size any array.
-constexpr int kBadDiscretisation = 30;
-
 // A real as F20.12 and an integer as I10, with trailing blanks removed.
 std::string real_piece(double x) { return fmt::F(x, 20, 12); }
 std::string int_piece(int v) { return fmt::I(v, 10); }
@@ -179,7 +177,7 @@ Levels clip_levels(int n, int nlevels, int max_levels) {
 
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
                 int& status, const ResultArrays& results) {
-  status = 999;
+  status = status::kRunNotStarted;
   phase_timers() = PhaseTimers{};
   UnitTable& table = unit_table();
   table.input = 4;
@@ -211,7 +209,7 @@ void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::
   if (setup.n <= 0) {
     // Every work array is sized from N: refuse it before anything is sized.
     fatal_with_log(("Discretization number must be positive: " + int_text(setup.n)).c_str(),
-                   kBadDiscretisation);
+                   status::kBadDiscretisation);
   }
   const Levels levels = clip_levels(setup.n, nd[1]);
   setup.check_only = levels.check_only;

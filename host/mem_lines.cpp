@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/errors.hpp"
+#include "common/status_codes.hpp"
 #include "input/node_data.hpp"
 
 namespace grating {
@@ -39,7 +40,7 @@ std::unique_ptr<char[]> expand_mem_lines(char** geometry) {
       // Cutting the line would lose its shift and node limit unnoticed.
       if (line.size() > kMemBuffer - 1)
         fatal_with_log(("Profile line longer than 149 characters: " + std::string(line)).c_str(),
-                       1065);
+                       status::kMemoryData);
       char buffer[kMemBuffer];
       std::memset(buffer, ' ', kMemBuffer - 1);
       std::memcpy(buffer, line.data(), line.size());

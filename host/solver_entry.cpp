@@ -9,6 +9,7 @@
 #include "common/errors.hpp"
 #include "common/library.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "host/computation_guard.hpp"
 #include "host/exports.hpp"
 #include "host/mem_lines.hpp"
@@ -46,7 +47,7 @@ void solver_entry(const ParamRecord* rec, const char* geometry, const char* resu
   const LibraryTraits& lib = library();
   ComputationGuard guard;
   if (!guard.acquired()) {
-    if (status) *status = kComputationRunning;
+    if (status) *status = status::kComputationRunning;
     if (log) *log = refusal_log(lib);
     return;
   }
@@ -55,7 +56,7 @@ void solver_entry(const ParamRecord* rec, const char* geometry, const char* resu
   const int code = guarded_entry([&] {
     text.assign(lib.log_begin);
     text += '\n';
-    if (!rec || !status) throw FatalError(-1);
+    if (!rec || !status) throw FatalError(status::kNoMemory);
     const ParamRecord r = *rec;
     // The expansion works on the entry's own pointer: the caller's text stays as it was.
     char* geo = const_cast<char*>(geometry ? geometry : "");

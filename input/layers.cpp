@@ -8,6 +8,7 @@
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "input/materials.hpp"
@@ -63,7 +64,7 @@ std::string field33(double x) {
               .F(z.imag(), 12, 5).A(" i").str());
   WRITELOG("Error, do not handle " + std::string(what) + ": " + field33(z.real()) + ", " +
            field33(z.imag()));
-  fatal_error(1012);
+  fatal_error(status::kLayerMaterial);
 }
 
 }  // namespace
@@ -79,15 +80,15 @@ void READLAYERS(int& pc, char* line, int line_length, char* material, int materi
       !read_thickness(line, line_length, thickness, e)) {
     console(fmt::ListRecord() << "Error reading material data from input file");
     WRITELOG("Error reading material data from input file");
-    fatal_error(1010);
+    fatal_error(status::kLayerLineMissing);
   }
-  if (!(thickness > 0)) refuse_numbered("Error, negative thickness for profile", number, 1011);
+  if (!(thickness > 0)) refuse_numbered("Error, negative thickness for profile", number, status::kLayerThickness);
 
   dcomplex eps, mu;
   int last = 0;
   READMATERIAL(line + e, line_length - e, eps, mu, last, status);
-  if (status == 1) refuse_numbered("Error, I need more materials for profile", number, 1012);
-  if (status < 0) refuse_numbered("Error reading material data above profile", number, 1012);
+  if (status == 1) refuse_numbered("Error, I need more materials for profile", number, status::kLayerMaterial);
+  if (status < 0) refuse_numbered("Error reading material data above profile", number, status::kLayerMaterial);
   if (material_length > 0) material[0] = ' ';
 
   if (is_perfect_conductor(eps)) {
@@ -104,13 +105,13 @@ void READLAYERS(int& pc, char* line, int line_length, char* material, int materi
       console(fmt::Record().X(1).A("Error, do not handle negativ index").F(index.real(), 12, 5)
                   .A(" +").F(index.imag(), 12, 5).A(" i").str());
       WRITELOG("Error, do not handle negativ index: " + field33(index.real()));
-      fatal_error(1012);
+      fatal_error(status::kLayerMaterial);
     }
   }
   // The "#" goes one blank behind the material; a material that ends in the
   // last two columns leaves no room for it inside the line.
   const int hash = e + last + 2;
-  if (hash > line_length) refuse_numbered("Error, material text too long for profile", number, 1012);
+  if (hash > line_length) refuse_numbered("Error, material text too long for profile", number, status::kLayerMaterial);
   line[hash - 1] = '#';
 }
 

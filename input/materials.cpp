@@ -11,6 +11,7 @@
 #include "common/library.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 
@@ -135,25 +136,25 @@ void READTOPBOTTOM(char* top, int top_length, char* bottom, int bottom_length, d
   READMATERIAL(top, top_length, eps_top, mu_top, last, status);
   if (status == 1) {
     refuse(" Error, I need more numbers for top material",
-           "Error, I need more numbers for top material", 1001);
+           "Error, I need more numbers for top material", status::kTopMaterial);
   }
   if (status != 0) {
     refuse(" Error reading top material coefficients", "Error reading top material coefficients",
-           1001);
+           status::kTopMaterial);
   }
   const bool coupled = coupled_forms();
   if (is_perfect_conductor(eps_top)) {
     const std::string text = coupled ? "Only bottom material can be perfectly conducting!"
                                      : "Only bottom material or inclusion can be perfectly conducting!";
-    refuse(" " + text, text, 1001);
+    refuse(" " + text, text, status::kTopMaterial);
   }
   // The cover must be lossless: real, and positive (non-zero in the coupled
   // library).
   auto cover_refused = [coupled](dcomplex z) {
     return z.imag() != 0 || (coupled ? z.real() == 0 : z.real() <= 0);
   };
-  if (cover_refused(eps_top)) refuse_value("top permittivity", eps_top, 1001);
-  if (cover_refused(mu_top)) refuse_value("top permeability", mu_top, 1001);
+  if (cover_refused(eps_top)) refuse_value("top permittivity", eps_top, status::kTopMaterial);
+  if (cover_refused(mu_top)) refuse_value("top permeability", mu_top, status::kTopMaterial);
   eps_top = std::sqrt(eps_top);
   mu_top = std::sqrt(mu_top);
   list_material("Top               | ", top, last);
@@ -161,19 +162,19 @@ void READTOPBOTTOM(char* top, int top_length, char* bottom, int bottom_length, d
   READMATERIAL(bottom, bottom_length, eps_bot, mu_bot, last, status);
   if (status == 1) {
     refuse(" Error, I need more numbers for bottom material",
-           "Error, I need more numbers for bottom material", 1002);
+           "Error, I need more numbers for bottom material", status::kBottomMaterial);
   }
   if (status != 0) {
     refuse(" Error reading bottom material coefficients",
-           "Error reading bottom material coefficients", 1002);
+           "Error reading bottom material coefficients", status::kBottomMaterial);
   }
   if (is_perfect_conductor(eps_bot)) {
     switch_bot = 1;
     if (kernel_pc_switch) *kernel_pc_switch = 1;
     eps_bot = kPerfectConductorRoot;
   } else {
-    if (eps_bot.imag() < 0 || eps_bot == 0.0) refuse_value("bottom permittivity", eps_bot, 1002);
-    if (mu_bot.imag() < 0 || mu_bot == 0.0) refuse_value("bottom permeability", mu_bot, 1002);
+    if (eps_bot.imag() < 0 || eps_bot == 0.0) refuse_value("bottom permittivity", eps_bot, status::kBottomMaterial);
+    if (mu_bot.imag() < 0 || mu_bot == 0.0) refuse_value("bottom permeability", mu_bot, status::kBottomMaterial);
     eps_bot = std::sqrt(eps_bot);
     mu_bot = std::sqrt(mu_bot);
     // ostrelin refuses two purely imaginary roots (both values negative
@@ -185,7 +186,7 @@ void READTOPBOTTOM(char* top, int top_length, char* bottom, int bottom_length, d
       char field[33];
       REALTOSTR(field, index.real());
       refuse(value_line("Error, do not handle negative index of substrat ", index),
-             "Error, do not handle negative index of substrat " + std::string(field, 33), 1002);
+             "Error, do not handle negative index of substrat " + std::string(field, 33), status::kBottomMaterial);
     }
   }
   list_material("Bottom            | ", bottom, last);

@@ -16,6 +16,7 @@
 #include "common/library.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "input/profile_blocks.hpp"
@@ -116,7 +117,7 @@ Header read_header(int& N, bool& inclusion, bool stop_at_inclusion, char* line) 
     default: msg += " names a block of fewer than " + int_text(N) + " nodes"; break;
   }
   WRITELOG(msg);
-  fatal_error(1065);
+  fatal_error(status::kMemoryData);
 }
 
 const double* checked_block(const char* address, int length, int N) {
@@ -371,17 +372,17 @@ void LOADPROFILEFILE(char* line, int& status, int /*length*/) {
     }
   }
   if (units().open(kNodeDataUnit, name, OpenStatus::Old) != 0)
-    fail_file("Profile data file " + name + " not found", 1058);
+    fail_file("Profile data file " + name + " not found", status::kNodeFileMissing);
 
   int N = 0;
   bool inclusion = false;
   switch (read_header(N, inclusion, false, nullptr)) {
     case Header::Nodes: break;
-    case Header::EndOfFile: fail_file("Number of nodes in " + name + " not found", 1066);
-    default: fail_file("Error reading profile data from " + name, 1065);
+    case Header::EndOfFile: fail_file("Number of nodes in " + name + " not found", status::kMemNodeCount);
+    default: fail_file("Error reading profile data from " + name, status::kMemoryData);
   }
   // The count must fit the six columns of the rewritten line.
-  if (N > kMaxBlockNodes) fail_file("Number of nodes in " + name + " too large", 1065);
+  if (N > kMaxBlockNodes) fail_file("Number of nodes in " + name + " too large", status::kMemoryData);
 
   // The rest: behind the file name through the last non-blank column.
   const int end = std::min(LASTNONBLANK(line, kMemLineColumns), kMemLineColumns);
@@ -391,14 +392,14 @@ void LOADPROFILEFILE(char* line, int& status, int /*length*/) {
   // would be cut is refused rather than silently shortened.
   const int rest_used = LASTNONBLANK(rest.data(), static_cast<int>(rest.size())) - 1;
   if (kMemHeadColumns + rest_used > kMemLineColumns)
-    fail_file("Profile line too long for the address of " + name, 1065);
+    fail_file("Profile line too long for the address of " + name, status::kMemoryData);
 
   if (inclusion && !library().node_file_inclusions)
-    fail_file("Error - " + std::string(library().name) + " does not handle inclusions", 1067);
+    fail_file("Error - " + std::string(library().name) + " does not handle inclusions", status::kInclusionNotHandled);
   status = alloc_profile_block(inclusion, line, name_end + 1, N, rest.data(),
                                static_cast<int>(rest.size()));
-  if (status == -4) fail_file("Error reading profile data from " + name, 1065);
-  if (status == -2) fail_file("Parametrization of profile not ok", 1066);
+  if (status == -4) fail_file("Error reading profile data from " + name, status::kMemoryData);
+  if (status == -2) fail_file("Parametrization of profile not ok", status::kMemNodeCount);
   line[kLineColumns - 1] = '\0';
   units().close(kNodeDataUnit, CloseStatus::Keep);
 }

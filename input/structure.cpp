@@ -15,6 +15,7 @@
 
 #include "common/gauss_tables.hpp"
 #include "common/fortran_format.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "geometry/analytic_bodies.hpp"
@@ -57,12 +58,12 @@ bool Pass::read_line() {
 
 void Pass::read_line_or_fail() {
   if (!read_line())
-    refuse(kCodeInputRead, {" Error reading data from input file"}, {"Error reading data from input file"});
+    refuse(status::kInputRead, {" Error reading data from input file"}, {"Error reading data from input file"});
 }
 
 void Pass::refuse_overlong() {
   const std::string width = int_text(library().line_width);
-  refuse(kCodeInputRead, {"", " Input line longer than " + width + " characters:", " " + line},
+  refuse(status::kInputRead, {"", " Input line longer than " + width + " characters:", " " + line},
          {"Input line longer than " + width + " characters: " + line});
 }
 
@@ -129,7 +130,7 @@ void datafile_switch(Pass& pass) {
   constexpr int kStructureFileUnit = 11;
   if (name.empty() || units().open(kStructureFileUnit, name, OpenStatus::Old) != 0) {
     const std::string msg = "Grating structure file \"" + name + "\" not found!";
-    pass.refuse(kCodeStructureFile, {" " + msg}, {msg});
+    pass.refuse(status::kStructureFile, {" " + msg}, {msg});
   }
   units().close(unit_table().input.load(), CloseStatus::Delete);
   unit_table().input.store(kStructureFileUnit);
@@ -144,7 +145,7 @@ void layer_line(Pass& pass, Profile& pr) {
   READLAYERS(pc, pass.line.data(), static_cast<int>(pass.line.size()), a.layer_text, a.layer_text_length,
              pass.thickness, pass.layer_eps, pass.layer_mu, pass.k, status);
   if (pc == 1 && pr.kind <= kKindNodeMemory)
-    pass.refuse(kCodePerfectConductorLayer, {" Input error - perfect conductor only for inclusions!"},
+    pass.refuse(status::kConductorLayer, {" Input error - perfect conductor only for inclusions!"},
                 {"Input error - perfect conductor only for inclusions!"});
   // The results file gets the line up to its first "#", the scratch the "#"
   // as well.
@@ -202,7 +203,7 @@ void separation(Pass& pass, const Profile& pr) {
       pass.console("  Scattering solver would stop !");
       WRITELOG("Scattering solver would stop!");
     } else {
-      pass.refuse(kCodeNotSeparated, {}, {"Scattering solver stops!", log_line});
+      pass.refuse(status::kNotSeparated, {}, {"Scattering solver stops!", log_line});
     }
   }
 }
@@ -231,7 +232,7 @@ void READSTRUCTURE(StructureArgs& a) {
   Pass pass{a};
   a.has_inclusion = false;
   if (units().rewind(unit_table().input.load()) != 0)
-    pass.refuse(kCodeRewind, {" Error backspace"}, {"Error backspace"});
+    pass.refuse(status::kRewind, {" Error backspace"}, {"Error backspace"});
   pass.levels = a.n > 0 ? a.nmax / a.n : 0;
   INITGAUSS();
   OUTMATERIALS(0, 0, 1, std::string_view(a.substrate_text, a.substrate_length), a.eps_b * a.eps_b,
@@ -299,7 +300,7 @@ void READSTRUCTURE(StructureArgs& a) {
     pass.console(" Please inlude plane interface !!");
     WRITELOG("Inclusion cannot be the upper profile");
     WRITELOG("Please inlude plane interface !!");
-    if (!a.check_only) fatal_error(kCodeInclusionOnTop);
+    if (!a.check_only) fatal_error(status::kInclusionOnTop);
   }
   contrast_warning(a.nprof, CRITCONTRAST(a.nprof, a.eps_t, pass.lower_eps, a.mu_t, pass.lower_mu));
   a.status = pass.status;

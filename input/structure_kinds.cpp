@@ -9,6 +9,7 @@
 
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "geometry/analytic_bodies.hpp"
@@ -55,7 +56,7 @@ void record_and_numbers(Pass& pass, Profile& pr, int c, int b) {
   pr.Np = pass.a.n;
   if (!read_params(pass.rest_of_line(), c, b, pr.p, pr.Np, pr.w)) {
     const int number = pass.k + 1;
-    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+    pass.refuse(status::kProfileNumbers, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
                 {"Error reading the parameter of profile: " + int_text(number)});
   }
 }
@@ -110,7 +111,7 @@ void plane(Pass& pass, Profile& pr) {
 
 void sine(Pass& pass, Profile& pr) {
   record_and_numbers(pass, pr, 4, 1);
-  if (std::fabs(pr.p[1]) > 0.5) check_fail(pass, 1021, "Horizontal shift not ok!");
+  if (std::fabs(pr.p[1]) > 0.5) check_fail(pass, status::kSineShift, "Horizontal shift not ok!");
   size_table(pass, pr);
   SINPROFILE(profile_records(), pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower);
   pr.kind = profile_records().corners.kind;
@@ -130,11 +131,12 @@ void lamellar_checks(Pass& pass, const Profile& pr, int code_par, const char* pa
 
 void lamellar(Pass& pass, Profile& pr) {
   record_and_numbers(pass, pr, 6, 3);
-  lamellar_checks(pass, pr, 1024, "Parameters of lamell profile not ok!", 1025, 1026);
+  lamellar_checks(pass, pr, status::kLamellarParameters, "Parameters of lamell profile not ok!",
+                  status::kLamellarShift, status::kLamellarGrading);
   size_table(pass, pr);
   setup_refused(pass, LAMELLARPROFILE(profile_records(), pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop,
                                       pr.upper, pr.lower),
-                1024);
+                status::kLamellarParameters);
   pr.kind = profile_records().corners.kind;
   listing_rest(pass, "Lamell");
   finish_profile(pass, pr, BlockOrder::AfterLayer);
@@ -143,12 +145,14 @@ void lamellar(Pass& pass, Profile& pr) {
 void triangle(Pass& pass, Profile& pr) {
   record_and_numbers(pass, pr, 6, 3);
   const double* p = pr.p;
-  if (pr.Np % 2 != 0) check_fail(pass, 1031, "Please choose even nmin !");
-  if (std::fabs(p[3]) > 0.5) check_fail(pass, 1029, "Horizontal shift not ok!");
-  if (p[2] < 1.0 || p[2] > 5.0) check_fail(pass, 1030, "Mesh grading parameter not ok!");
-  if (!(p[0] > 0.0) || std::fabs(p[1]) > 2.0) check_fail(pass, 1028, "Parameters of triangle profile not ok!");
+  if (pr.Np % 2 != 0) check_fail(pass, status::kTriangleOddNodes, "Please choose even nmin !");
+  if (std::fabs(p[3]) > 0.5) check_fail(pass, status::kTriangleShift, "Horizontal shift not ok!");
+  if (p[2] < 1.0 || p[2] > 5.0) check_fail(pass, status::kTriangleGrading, "Mesh grading parameter not ok!");
+  if (!(p[0] > 0.0) || std::fabs(p[1]) > 2.0)
+    check_fail(pass, status::kTriangleParameters, "Parameters of triangle profile not ok!");
   size_table(pass, pr);
-  setup_refused(pass, TRIPROFILE(pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower), 1028);
+  setup_refused(pass, TRIPROFILE(pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower),
+                status::kTriangleParameters);
   pr.kind = profile_records().corners.kind;
   listing_rest(pass, "Triangle ");
   finish_profile(pass, pr, BlockOrder::AfterLayer);
@@ -158,25 +162,25 @@ void fourier(Pass& pass, Profile& pr) {
   pr.Np = pass.a.n;
   if (!read_params(pass.rest_of_line(), 4, 1, pr.p, pr.Np, pr.w)) {
     const int number = pass.k + 1;
-    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+    pass.refuse(status::kProfileNumbers, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
                 {"Error reading the parameter of profile: " + int_text(number)});
   }
   const int announced = analytic::trunc_or(pr.p[0], 0);
-  if (announced < 1) check_fail(pass, 1048, "Need some terms in the Fourier series");
+  if (announced < 1) check_fail(pass, status::kFourierTerms, "Need some terms in the Fourier series");
   if (announced > kMaxFourierTerms) {
     pass.console(" Only 64 Fourier terms are allowed");
     pass.console(" extra terms are skipped");
     WRITELOG("Only 64 Fourier terms are allowed");
     WRITELOG("extra terms are skipped");
   }
-  if (std::fabs(pr.p[1]) > 0.5) check_fail(pass, 1049, "Horizontal shift not ok!");
+  if (std::fabs(pr.p[1]) > 0.5) check_fail(pass, status::kFourierShift, "Horizontal shift not ok!");
   size_table(pass, pr);
   // Cosine k at k, sine k at Np + k (the reader wants Np + 1 sine slots).
   pr.data.assign(static_cast<std::size_t>(2 * pr.Np + 1), 0.0);
   int status = 0;
   READFOURIER(profile_records(), pr.nt, pr.Np, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower,
               pr.data.data(), pr.data.data() + pr.Np, status);
-  if (status < 0) fatal_error(1050);  // the reader has written its message
+  if (status < 0) fatal_error(status::kFourierCoefficients);  // the reader has written its message
   pr.kind = profile_records().corners.kind;
   pr.terms = analytic::trunc_or(pr.p[0], 0);
   fmt::Record rec, lst;
@@ -203,9 +207,11 @@ void fourier(Pass& pass, Profile& pr) {
 
 void ellipse(Pass& pass, Profile& pr) {
   record_and_numbers(pass, pr, 6, 3);
-  if (pass.k == 0) below_fail(pass, 1040, "There must be a profile below the included ellipse on position", true);
-  if (!(pr.p[0] > 0.0) || !(pr.p[1] > 0.0)) check_fail(pass, 1041, "Parameters of included ellipse not ok!");
-  if (std::fabs(pr.p[3]) > 0.5) check_fail(pass, 1042, "Horizontal shift not ok!");
+  if (pass.k == 0)
+    below_fail(pass, status::kBodyFirst, "There must be a profile below the included ellipse on position", true);
+  if (!(pr.p[0] > 0.0) || !(pr.p[1] > 0.0))
+    check_fail(pass, status::kEllipseParameters, "Parameters of included ellipse not ok!");
+  if (std::fabs(pr.p[3]) > 0.5) check_fail(pass, status::kEllipseShift, "Horizontal shift not ok!");
   size_table(pass, pr);
   int status = 0;
   ELLIPSEPROFILE(profile_records(), pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower, status);
@@ -219,7 +225,7 @@ void ellipse(Pass& pass, Profile& pr) {
       pass.console("  Scattering solver stops !");
       WRITELOG("Neighboring ellipses intersect !");
       WRITELOG("Scattering solver stops !");
-      fatal_error(1043);
+      fatal_error(status::kEllipsesIntersect);
     }
   }
   pr.kind = profile_records().corners.kind;
@@ -230,12 +236,15 @@ void ellipse(Pass& pass, Profile& pr) {
 
 void rectangle(Pass& pass, Profile& pr) {
   record_and_numbers(pass, pr, 6, 3);
-  if (pass.k == 0) below_fail(pass, 1041, "There must be a profile below the included rectangle on position", true);
-  lamellar_checks(pass, pr, 1044, "Parameters of included rectangle not ok!", 1045, 1046);
+  if (pass.k == 0)
+    below_fail(pass, status::kRectangleFirst, "There must be a profile below the included rectangle on position",
+               true);
+  lamellar_checks(pass, pr, status::kRectangleParameters, "Parameters of included rectangle not ok!",
+                  status::kRectangleShift, status::kRectangleGrading);
   size_table(pass, pr);
   setup_refused(pass, RECPROFILE(profile_records(), pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper,
                                  pr.lower),
-                1044);
+                status::kRectangleParameters);
   pr.kind = profile_records().corners.kind;
   inclusion_seen(pass, pr);
   listing_rest(pass, "Rectangle ");
@@ -244,15 +253,18 @@ void rectangle(Pass& pass, Profile& pr) {
 
 void two_circles(Pass& pass, Profile& pr) {
   record_and_numbers(pass, pr, 6, 3);
-  if (pass.k == 0) below_fail(pass, 1040, "There must be a profile below the included circles on position", true);
+  if (pass.k == 0)
+    below_fail(pass, status::kBodyFirst, "There must be a profile below the included circles on position", true);
   const double* p = pr.p;
   if (pr.Np % 2 != 0)
-    pass.refuse(1060, {"", " Discretization of included circles not ok!", " Please choose even discretization number !"},
+    pass.refuse(status::kCircles,
+                {"", " Discretization of included circles not ok!", " Please choose even discretization number !"},
                 {"Discretization of included circles not ok!", "Please choose even discretization number !"});
   const double d = p[2] * p[2] - p[0] * p[0];
-  if (d >= p[1] * p[1] || d >= (1.0 - p[1]) * (1.0 - p[1])) check_fail(pass, 1060, "Included circles intersect!");
-  if (!(p[2] > 0.0) || p[2] >= 1.0) check_fail(pass, 1060, "Radius of included circles not ok!");
-  if (std::fabs(p[3]) > 0.5) check_fail(pass, 1061, "Horizontal shift not ok!");
+  if (d >= p[1] * p[1] || d >= (1.0 - p[1]) * (1.0 - p[1]))
+    check_fail(pass, status::kCircles, "Included circles intersect!");
+  if (!(p[2] > 0.0) || p[2] >= 1.0) check_fail(pass, status::kCircles, "Radius of included circles not ok!");
+  if (std::fabs(p[3]) > 0.5) check_fail(pass, status::kCirclesShift, "Horizontal shift not ok!");
   size_table(pass, pr);
   TWOCIRCLEPROFILE(profile_records(), pr.nt, pr.p, pr.table_view(), pr.xtop, pr.upper, pr.lower);
   pr.kind = profile_records().corners.kind;
@@ -275,18 +287,18 @@ void node_file(Pass& pass, Profile& pr) {
                                 : "";
   if (pr.name.empty() || units().open(kNodeDataUnit, pr.name, OpenStatus::Old) != 0) {
     const std::string msg = "Profile data file " + pr.name + " not found";
-    pass.refuse(1058, {"", " Profile data file " + pr.name + " not found"}, {msg});
+    pass.refuse(status::kNodeFileMissing, {"", " Profile data file " + pr.name + " not found"}, {msg});
   }
   pr.Np = a.n;
   if (!read_params(pass.line.substr(static_cast<std::size_t>(pr.name_last)), 3, 0, pr.p, pr.Np, pr.w)) {
     units().close(kNodeDataUnit);
     const int number = pass.k + 1;
-    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+    pass.refuse(status::kProfileNumbers, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
                 {"Error reading the parameter of profile: " + int_text(number)});
   }
   if (std::fabs(pr.p[0]) > 0.5) {
     units().close(kNodeDataUnit);
-    check_fail(pass, 1057, "Horizontal shift not ok!");
+    check_fail(pass, status::kNodeFileShift, "Horizontal shift not ok!");
   }
   // The name stands in the file-name buffer at its columns in the line.
   if (a.file_name != nullptr && a.file_name_length > 0) {
@@ -308,7 +320,7 @@ void node_file(Pass& pass, Profile& pr) {
       default: text = "not enough  data in " + pr.name; break;
     }
     units().close(kNodeDataUnit);
-    check_fail(pass, 1056, text);
+    check_fail(pass, status::kNodeFileData, text);
   }
   units().close(kNodeDataUnit);
   ProfileRecords& rec = profile_records();
@@ -318,7 +330,7 @@ void node_file(Pass& pass, Profile& pr) {
   pr.nt = used;
   pass.results(fmt::Record().A("File     ").A(pr.name).F(pr.p[0], 10, 4).I(pr.Np, 6).str());
   if (is_included_body(kind) && pass.k == 0)
-    below_fail(pass, 1040, "There must be a profile below the inclusion given by file ", false);
+    below_fail(pass, status::kBodyFirst, "There must be a profile below the inclusion given by file ", false);
   inclusion_seen(pass, pr);
   finish_profile(pass, pr, BlockOrder::AfterLayer);
 }
@@ -344,20 +356,20 @@ void memory(Pass& pass, Profile& pr) {
   READMEMARGS(after.data(), static_cast<int>(after.size()), pr.p[0], block_nodes, pr.Np, status);
   if (status < 0) {
     const int number = pass.k + 1;
-    pass.refuse(kCodeParameters, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
+    pass.refuse(status::kProfileNumbers, {fmt::Record().A("Error reading the parameter of profile").I(number, 4).str()},
                 {"Error reading the parameter of profile: " + int_text(number)});
   }
-  if (std::fabs(pr.p[0]) > 0.5) check_fail(pass, 1064, "Horizontal shift not ok!");
+  if (std::fabs(pr.p[0]) > 0.5) check_fail(pass, status::kMemoryShift, "Horizontal shift not ok!");
   size_table(pass, pr);
   int used = pr.nt;
   status = hex_mem_profile(pr.name.data(), static_cast<int>(pr.name.size()), block_nodes, used, pr.p[0],
                            pr.table.data(), pr.xtop, pr.upper, pr.lower);
   const int number = pass.k + 1;
   if (status == -2)
-    pass.refuse(1065, {"", " Error reading profile data from RAM for interface " + int_text(number)},
+    pass.refuse(status::kMemoryData, {"", " Error reading profile data from RAM for interface " + int_text(number)},
                 {"Error reading profile data for interface " + int_text(number)});
   if (status != 0)
-    pass.refuse(1065, {" Number of nodes  for interface " + int_text(number) + "  incompatible with n"},
+    pass.refuse(status::kMemoryData, {" Number of nodes  for interface " + int_text(number) + "  incompatible with n"},
                 {"Number of nodes for interface " + int_text(number) + " incompatible with discretization"});
   ProfileRecords& rec = profile_records();
   rec.corners.kind = kind;
@@ -367,7 +379,7 @@ void memory(Pass& pass, Profile& pr) {
   // The console block comes before the check of the body's position.
   pr.write_block(pass, pass.k + 1);
   if (is_included_body(kind) && pass.k == 0)
-    below_fail(pass, 1040, "There must be a profile below the inclusion given in RAM ", false);
+    below_fail(pass, status::kBodyFirst, "There must be a profile below the inclusion given in RAM ", false);
   inclusion_seen(pass, pr);
   finish_profile(pass, pr, BlockOrder::Written);
 }
@@ -378,9 +390,11 @@ void memory(Pass& pass, Profile& pr) {
 void polygon(Pass& pass, Profile& pr, bool inc) {
   record_and_numbers(pass, pr, 5, 2);
   if (inc && pass.k == 0)
-    below_fail(pass, 1040, "There must be a profile below the included polygon on position", true);
-  if (pr.p[1] < 1.0 || pr.p[1] > 5.0) check_fail(pass, inc ? 1053 : 1035, "Mesh grading parameter not ok!");
-  if (std::fabs(pr.p[2]) > 0.5) check_fail(pass, inc ? 1054 : 1036, "Horizontal shift not ok!");
+    below_fail(pass, status::kBodyFirst, "There must be a profile below the included polygon on position", true);
+  if (pr.p[1] < 1.0 || pr.p[1] > 5.0)
+    check_fail(pass, inc ? status::kInclusionGrading : status::kPolygonGrading, "Mesh grading parameter not ok!");
+  if (std::fabs(pr.p[2]) > 0.5)
+    check_fail(pass, inc ? status::kInclusionShift : status::kPolygonShift, "Horizontal shift not ok!");
   // The set-ups take the exponent from p(3) and the shift from p(4).
   pr.p[3] = pr.p[2];
   pr.p[2] = pr.p[1];
@@ -392,7 +406,8 @@ void polygon(Pass& pass, Profile& pr, bool inc) {
     READINCPOLYGON(rec.corners, pass.line, pr.p, pr.table.data(), pr.Np, pass.a.scratch_unit, status, width);
   else
     READPOLYGON(rec.corners, pass.line, pr.p, pr.table.data(), pr.Np, pass.a.scratch_unit, status, width);
-  if (status < 0) fatal_error(inc ? 1052 : 1034);  // the reader has written its message
+  if (status < 0)
+    fatal_error(inc ? status::kInclusionCorners : status::kPolygonCorners);  // the reader has written its message
   pr.data.assign(static_cast<std::size_t>(pr.Np) * 6, 0.0);
   std::vector<std::int32_t> intervals(static_cast<std::size_t>(pr.Np), 0);
   PolygonArgs args;
@@ -411,17 +426,19 @@ void polygon(Pass& pass, Profile& pr, bool inc) {
   const int number = pass.k + 1;
   if (status == kPolygonCrossing) {
     if (inc)
-      curve_defect(pass, 1112, fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting polygonal inclusion !").str(),
+      curve_defect(pass, status::kSelfCrossingInclusion,
+                   fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting polygonal inclusion !").str(),
                    "Profile " + int_text(number) + " is a selfintersecting polygonal inclusion!");
     else
-      curve_defect(pass, 1110, fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting polygon !").str(),
+      curve_defect(pass, status::kSelfCrossingPolygon,
+                   fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting polygon !").str(),
                    "Profile " + int_text(number) + " is a selfintersecting polygon!");
   } else if (status == kPolygonCounterClockwise) {
-    curve_defect(pass, 1113,
+    curve_defect(pass, status::kInclusionOrientation,
                  fmt::Record().A(" Corners of polygonal inclusion").I(number, 3).A(" not given in clockwise order !").str(),
                  "Corners of polygonal inclusion " + int_text(number) + " not given in clockwise order!");
   } else {
-    setup_refused(pass, status, inc ? 1052 : 1034);
+    setup_refused(pass, status, inc ? status::kInclusionCorners : status::kPolygonCorners);
   }
   pr.kind = rec.corners.kind;
   inclusion_seen(pass, pr);
@@ -439,20 +456,20 @@ void polygon(Pass& pass, Profile& pr, bool inc) {
 void spline(Pass& pass, Profile& pr) {
   record_and_numbers(pass, pr, 5, 1);
   const int m = analytic::trunc_or(pr.p[0], 0);
-  if (m <= 2) check_fail(pass, 1066, "Need more nodes for spline profile");
-  if (m >= 8096) check_fail(pass, 1066, "To much spline nodes");
+  if (m <= 2) check_fail(pass, status::kSplineNodes, "Need more nodes for spline profile");
+  if (m >= 8096) check_fail(pass, status::kSplineNodes, "To much spline nodes");
   if (pr.p[1] < 1.0) pr.p[1] = 0.0;  // no grading
-  if (pr.p[1] > 5.0) check_fail(pass, 1035, "Mesh grading parameter not ok!");
-  if (std::fabs(pr.p[2]) > 0.5) check_fail(pass, 1036, "Horizontal shift not ok!");
+  if (pr.p[1] > 5.0) check_fail(pass, status::kPolygonGrading, "Mesh grading parameter not ok!");
+  if (std::fabs(pr.p[2]) > 0.5) check_fail(pass, status::kPolygonShift, "Horizontal shift not ok!");
   pr.p[3] = pr.p[2];
   pr.p[2] = pr.p[1];
   ProfileRecords& rec = profile_records();
   size_table(pass, pr);
   if (pr.table.size() < static_cast<std::size_t>(2 * m)) pr.table.resize(static_cast<std::size_t>(2 * m));
   std::vector<int> marks(static_cast<std::size_t>(m), 0);
-  if (READSPLINE(rec.corners, m, pr.table.data(), pr.Np, marks.data()) != 0) fatal_error(1066);
+  if (READSPLINE(rec.corners, m, pr.table.data(), pr.Np, marks.data()) != 0) fatal_error(status::kSplineNodes);
   if (rec.corners.kind == kKindIncludedSpline && pass.k == 0)
-    below_fail(pass, 1040, "There must be a profile below the included spline profile on position", true);
+    below_fail(pass, status::kBodyFirst, "There must be a profile below the included spline profile on position", true);
   pr.data.assign(static_cast<std::size_t>(2 * m), 0.0);
   double xext[2] = {0.0, 0.0};
   int n = m;
@@ -464,15 +481,16 @@ void spline(Pass& pass, Profile& pr) {
   const int status = SPLINECHECK(spline_curve(), rec.corners, true, number, pr.nt, pr.p, n, pr.table.data(),
                                  pr.data.data(), xext, marks.data(), pr.xtop, pr.upper, pr.lower);
   if (status == kSplineSelfCrossing) {
-    curve_defect(pass, 1111, fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting spline profile !").str(),
+    curve_defect(pass, status::kSelfCrossingSpline,
+                 fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting spline profile !").str(),
                  "Profile " + int_text(number) + " is a selfintersecting spline profile !");
   } else if (status == kSplineAnticlockwise) {
     // A body running anticlockwise is refused as the included polygon is.
-    curve_defect(pass, 1113,
+    curve_defect(pass, status::kInclusionOrientation,
                  fmt::Record().A(" Corners of spline inclusion").I(number, 3).A(" not given in clockwise order !").str(),
                  "Corners of spline inclusion " + int_text(number) + " not given in clockwise order!");
   } else {
-    setup_refused(pass, status, 1066);
+    setup_refused(pass, status, status::kSplineNodes);
   }
   pr.kind = rec.corners.kind;
   pr.spline_nodes = n;

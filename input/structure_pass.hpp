@@ -11,19 +11,11 @@
 #include "common/errors.hpp"
 #include "common/library.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "geometry/profile_records.hpp"
 #include "input/structure.hpp"
 
 namespace grating::structure_detail {
-
-// Fatal codes of the frame.
-constexpr int kCodePerfectConductorLayer = 1020;
-constexpr int kCodeInclusionOnTop = 1070;
-constexpr int kCodeNotSeparated = 1072;
-constexpr int kCodeStructureFile = 1082;
-constexpr int kCodeRewind = 1083;
-constexpr int kCodeInputRead = 1085;
-constexpr int kCodeParameters = 1080;
 
 enum class Keyword { PLA, SIN, LAM, TRI, POL, SPL, ELL, REC, FOU, INC, FIL, TWO_CI, MEM, None };
 

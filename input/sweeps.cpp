@@ -8,6 +8,7 @@
 
 #include "common/library.hpp"
 #include "common/list_read.hpp"
+#include "common/status_codes.hpp"
 
 namespace grating {
 
@@ -135,7 +136,7 @@ void READVLIST(std::string& line, std::string& copy, ComplexSweep& values, int& 
   pos = static_cast<int>(a0) + 1;
   values.assign(1, {0.0, 0.0});
   if (a0 >= line.size() || (line[a0] != 'v' && line[a0] != 'V')) {
-    status = 1004;
+    status = status::kSweepNotAList;
     return;
   }
   std::size_t m = find_char(line, '#', a0 + 1);

@@ -17,6 +17,7 @@
 #include "common/fortran_format.hpp"
 #include "common/gauss_tables.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "coupled/geometry/coupled_setups.hpp"
@@ -97,7 +98,8 @@ struct Pass {
     return true;
   }
   void read_or_fail() {
-    if (!read()) stop(1085, {" Error reading data from input file"}, "Error reading data from input file");
+    if (!read())
+      stop(status::kInputRead, {" Error reading data from input file"}, "Error reading data from input file");
   }
   void first_word() {
     NEXTWORD(line.data(), kLineWidth, wf, wl);
@@ -108,7 +110,7 @@ struct Pass {
   std::string rest() const { return line.substr(std::min<std::size_t>(wl, line.size())); }
   [[noreturn]] void unreadable() {
     const int number = k + 1;
-    stop(1080, {"", fmt::Record().A(" Error reading the parameter of profile").I(number, 4).str()},
+    stop(status::kProfileNumbers, {"", fmt::Record().A(" Error reading the parameter of profile").I(number, 4).str()},
          "Error reading the parameter of profile" + int_text(number));
   }
   // Numbers after the kind word (or after `from` columns) with READPARAMS.
@@ -158,7 +160,7 @@ void self_crossing(const Pass& pass, bool spline) {
   console("  Conical solver stops !");
   WRITELOG(spline ? "Conical solver stops!" : "  Conical solver stops !");
   units().close(unit_table().results.load(), CloseStatus::Delete);
-  fatal_error(spline ? 1111 : 1110);
+  fatal_error(spline ? status::kSelfCrossingSpline : status::kSelfCrossingPolygon);
 }
 
 void with_window(fmt::Record& r, int e) {
@@ -182,7 +184,7 @@ void plane(Pass& pass, Built& b) {
 void sine(Pass& pass, Built& b) {
   pass.scratch(pass.kind_record());
   pass.numbers(pass.rest(), 4, 1);
-  if (std::fabs(pass.p[1]) > 0.5) check_fail(1021, "Horizontal shift not ok!", true);
+  if (std::fabs(pass.p[1]) > 0.5) check_fail(status::kSineShift, "Horizontal shift not ok!", true);
   size(b, pass.n * pass.L);
   SINPROFILE(current_profile(), b.nN, pass.y0 / pass.s, pass.p, table_of(b), b.xtop, b.ymax, b.ymin);
   results("Sinus" + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
@@ -193,11 +195,13 @@ void lamellar(Pass& pass, Built& b) {
   pass.scratch(pass.kind_record());
   pass.numbers(pass.rest(), 6, 3);
   const double* p = pass.p;
-  if (std::fabs(p[3]) > 0.5) check_fail(1025, "Horizontal shift not ok!", true);
-  if (p[2] < 1.0 || p[2] > 5.0) check_fail(1026, "Mesh grading parameter not ok!", true);
-  if (!(p[0] > 0.0) || !(p[1] > 0.0) || p[1] >= 1.0) check_fail(1024, "Parameters of lamell profile not ok!", true);
+  if (std::fabs(p[3]) > 0.5) check_fail(status::kLamellarShift, "Horizontal shift not ok!", true);
+  if (p[2] < 1.0 || p[2] > 5.0) check_fail(status::kLamellarGrading, "Mesh grading parameter not ok!", true);
+  if (!(p[0] > 0.0) || !(p[1] > 0.0) || p[1] >= 1.0)
+    check_fail(status::kLamellarParameters, "Parameters of lamell profile not ok!", true);
   size(b, pass.n * pass.L);
-  setup_refused(pass, LAMELLARPROFILE(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin), 1024);
+  setup_refused(pass, LAMELLARPROFILE(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin),
+                status::kLamellarParameters);
   results("Lamell" + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
   b.prefix = "lam-";
 }
@@ -206,12 +210,14 @@ void triangle(Pass& pass, Built& b) {
   pass.scratch(pass.kind_record());
   pass.numbers(pass.rest(), 6, 3);
   const double* p = pass.p;
-  if (pass.n % 2 != 0) check_fail(1031, "Please choose even nmin !", true);
-  if (std::fabs(p[3]) > 0.5) check_fail(1029, "Horizontal shift not ok!", true);
-  if (p[2] < 1.0 || p[2] > 5.0) check_fail(1030, "Mesh grading parameter not ok!", true);
-  if (!(p[0] > 0.0) || std::fabs(p[1]) > 2.0) check_fail(1028, "Parameters of triangle profile not ok!", true);
+  if (pass.n % 2 != 0) check_fail(status::kTriangleOddNodes, "Please choose even nmin !", true);
+  if (std::fabs(p[3]) > 0.5) check_fail(status::kTriangleShift, "Horizontal shift not ok!", true);
+  if (p[2] < 1.0 || p[2] > 5.0) check_fail(status::kTriangleGrading, "Mesh grading parameter not ok!", true);
+  if (!(p[0] > 0.0) || std::fabs(p[1]) > 2.0)
+    check_fail(status::kTriangleParameters, "Parameters of triangle profile not ok!", true);
   size(b, pass.n * pass.L);
-  setup_refused(pass, TRIPROFILE(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin), 1028);
+  setup_refused(pass, TRIPROFILE(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin),
+                status::kTriangleParameters);
   results("Triangle " + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
   b.prefix = "tri-";
 }
@@ -220,8 +226,8 @@ void polygon(Pass& pass, Built& b) {
   pass.scratch(pass.kind_record());
   pass.numbers(pass.rest(), 5, 2);
   double* p = pass.p;
-  if (p[1] < 1.0 || p[1] > 5.0) check_fail(1035, "Mesh grading parameter not ok!", true);
-  if (std::fabs(p[2]) > 0.5) check_fail(1036, "Horizontal shift not ok!", true);
+  if (p[1] < 1.0 || p[1] > 5.0) check_fail(status::kPolygonGrading, "Mesh grading parameter not ok!", true);
+  if (std::fabs(p[2]) > 0.5) check_fail(status::kPolygonShift, "Horizontal shift not ok!", true);
   p[3] = p[2];  // (corners, grading, grading, shift) as the set-ups read it
   p[2] = p[1];
   ProfileSlot& slot = current_profile();
@@ -229,7 +235,7 @@ void polygon(Pass& pass, Built& b) {
   std::vector<double> corners(static_cast<std::size_t>(std::max(2 * nc, 2 * pass.n) + 2), 0.0);
   int status = 0;
   READPOLYGON(slot.rec.corners, pass.line, p, corners.data(), pass.n, pass.c.unit, status, kLineWidth);
-  if (status < 0) fatal_error(1034);  // the reader wrote its message
+  if (status < 0) fatal_error(status::kPolygonCorners);  // the reader wrote its message
   size(b, pass.n * pass.L);
   std::vector<double> work(static_cast<std::size_t>(pass.n) * 6, 0.0);
   for (int i = 0; i < 2 * nc && i < static_cast<int>(work.size()); ++i) work[static_cast<std::size_t>(i)] = corners[static_cast<std::size_t>(i)];
@@ -257,7 +263,7 @@ void polygon(Pass& pass, Built& b) {
   if (status == kPolygonCrossing)
     self_crossing(pass, false);
   else
-    setup_refused(pass, status, 1034);
+    setup_refused(pass, status, status::kPolygonCorners);
   fmt::Record head;
   head.A("Polygon").I(slot.rec.corners.count, 8).F(p[2], 10, 4).F(p[3], 10, 4).I(pass.n, 6);
   with_window(head, pass.e);
@@ -277,18 +283,18 @@ void spline(Pass& pass, Built& b) {
   pass.numbers(pass.rest(), 5, 1);
   double* p = pass.p;
   const int m = trunc_int(p[0]);
-  if (m < 3) check_fail(1066, "Need more nodes for spline profile", false);
-  if (m > kMaxSplineNodes) check_fail(1066, "To much spline nodes", false);
+  if (m < 3) check_fail(status::kSplineNodes, "Need more nodes for spline profile", false);
+  if (m > kMaxSplineNodes) check_fail(status::kSplineNodes, "To much spline nodes", false);
   if (p[1] < 1.0) p[1] = 0.0;  // no grading
-  if (p[1] > 5.0) check_fail(1035, "Mesh grading parameter not ok!", true);
-  if (std::fabs(p[2]) > 0.5) check_fail(1036, "Horizontal shift not ok!", false);
+  if (p[1] > 5.0) check_fail(status::kPolygonGrading, "Mesh grading parameter not ok!", true);
+  if (std::fabs(p[2]) > 0.5) check_fail(status::kPolygonShift, "Horizontal shift not ok!", false);
   p[3] = p[2];
   p[2] = p[1];
   ProfileSlot& slot = current_profile();
   const int nN = pass.n * pass.L;
   std::vector<double> nodes(static_cast<std::size_t>(std::max(4 * m, 7 * nN)), 0.0);
   std::vector<int> marks(static_cast<std::size_t>(2 * m), 0);
-  if (READSPLINE(slot, m, nodes.data(), pass.n, marks.data()) != 0) fatal_error(1066);
+  if (READSPLINE(slot, m, nodes.data(), pass.n, marks.data()) != 0) fatal_error(status::kSplineNodes);
   std::vector<double> cleaned(static_cast<std::size_t>(2 * m), 0.0);
   double xext[2] = {0, 0};
   // The check builds its own curve on an empty module.
@@ -298,7 +304,7 @@ void spline(Pass& pass, Built& b) {
   if (status == kPolygonCrossing)
     self_crossing(pass, true);
   else
-    setup_refused(pass, status, 1066);
+    setup_refused(pass, status, status::kSplineNodes);
   // The sample table is the first 7 nN values of the node array.
   b.nN = nN;
   b.table.assign(nodes.begin(), nodes.begin() + 7 * static_cast<std::ptrdiff_t>(nN));
@@ -321,20 +327,20 @@ void fourier(Pass& pass, Built& b) {
   pass.numbers(pass.rest(), 4, 1);
   double* p = pass.p;
   const int announced = trunc_int(p[0]);
-  if (announced < 1) check_fail(1048, "Need some terms in the Fourier series", false);
+  if (announced < 1) check_fail(status::kFourierTerms, "Need some terms in the Fourier series", false);
   if (announced > kMaxFourierTerms) {
     console(" Only 64 Fourier terms are allowed");
     console(" extra terms are skipped");
     WRITELOG("Only 64 Fourier terms are allowed, extra terms are skipped");
   }
-  if (std::fabs(p[1]) > 0.5) check_fail(1049, "Horizontal shift not ok!", false);
+  if (std::fabs(p[1]) > 0.5) check_fail(status::kFourierShift, "Horizontal shift not ok!", false);
   size(b, pass.n * pass.L);
   // Cosine j at j - 1, sine j at n + j - 1 (the reader wants n + 1 sine slots).
   std::vector<double> coef(static_cast<std::size_t>(2 * pass.n + 2), 0.0);
   int status = 0;
   READFOURIER(current_profile(), b.nN, pass.n, p, table_of(b), b.xtop, b.ymax, b.ymin, coef.data(),
               coef.data() + pass.n, status);
-  if (status < 0) fatal_error(1050);  // the reader wrote its message
+  if (status < 0) fatal_error(status::kFourierCoefficients);  // the reader wrote its message
   const int terms = trunc_int(p[0]);
   fmt::Record rec, lst;
   rec.A("FOU").I(terms, 5).F(p[1], 20, 14).I(pass.n, 6);
@@ -364,7 +370,8 @@ void node_file(Pass& pass, Built& b) {
   const int first = from - 1 + f, last = from - 1 + l;
   b.name = f <= kLineWidth - from + 1 ? pass.line.substr(first - 1, last - first + 1) : "";
   if (b.name.empty() || units().open(kNodeDataUnit, b.name, OpenStatus::Old) != 0)
-    stop(1058, {"", " Profile data file " + b.name + " not found!"}, "Profile data file " + b.name + " not found!");
+    stop(status::kNodeFileMissing, {"", " Profile data file " + b.name + " not found!"},
+         "Profile data file " + b.name + " not found!");
   if (pass.c.file_name != nullptr) {
     for (int i = 0; i < kLineWidth; ++i) pass.c.file_name[i] = ' ';
     for (int i = first; i <= last; ++i) pass.c.file_name[i - 1] = pass.line[static_cast<std::size_t>(i - 1)];
@@ -381,7 +388,7 @@ void node_file(Pass& pass, Built& b) {
   }
   if (std::fabs(pass.p[0]) > 0.5) {
     units().close(kNodeDataUnit);
-    check_fail(1057, "Horizontal shift not ok!", false);
+    check_fail(status::kNodeFileShift, "Horizontal shift not ok!", false);
   }
   size(b, pass.n * pass.L);
   int used = b.nN, kind = 0, count = 0;
@@ -390,14 +397,15 @@ void node_file(Pass& pass, Built& b) {
   if (status != 0) {
     const std::string& nm = b.name;
     switch (status) {
-      case -1: check_fail(1056, "Number of nodes in " + nm + " not found", true);
-      case -2: check_fail(1056, "Error reading profile data from " + nm, true);
-      case -3: check_fail(1056, "Number of nodes in " + nm + " incompatible with n", true);
-      case -4: check_fail(1056, "not enough  data in " + nm, true);
+      case -1: check_fail(status::kNodeFileData, "Number of nodes in " + nm + " not found", true);
+      case -2: check_fail(status::kNodeFileData, "Error reading profile data from " + nm, true);
+      case -3: check_fail(status::kNodeFileData, "Number of nodes in " + nm + " incompatible with n", true);
+      case -4: check_fail(status::kNodeFileData, "not enough  data in " + nm, true);
       case -5:
-        stop(1056, {"", " Next profile data are from an inclusion, which are not handled by the program !"},
+        stop(status::kNodeFileData,
+             {"", " Next profile data are from an inclusion, which are not handled by the program !"},
              "Next profile data are from an inclusion, which are not handled by the program !");
-      default: fatal_error(1056);
+      default: fatal_error(status::kNodeFileData);
     }
   }
   // The table was laid out for the rows the reader used.
@@ -424,7 +432,7 @@ void memory(Pass& pass, Built& b) {
   pass.e = kNoWindow;
   READMEMARGS(after.data(), static_cast<int>(after.size()), shift, count, pass.n, status);
   if (status < 0) pass.unreadable();
-  if (std::fabs(shift) > 0.5) check_fail(1064, "Horizontal shift not ok!", false);
+  if (std::fabs(shift) > 0.5) check_fail(status::kMemoryShift, "Horizontal shift not ok!", false);
   current_profile().rec.corners.kind = kKindNodeMemory;
   current_profile().rec.corners.count = 0;
   size(b, pass.n * pass.L);
@@ -433,12 +441,14 @@ void memory(Pass& pass, Built& b) {
                            b.xtop, b.ymax, b.ymin);
   const int number = pass.k + 1;
   if (status == -2)
-    stop(1065, {"", fmt::Record().A(" Error reading profile data from RAM for interface").I(number, 4).str()},
+    stop(status::kMemoryData,
+         {"", fmt::Record().A(" Error reading profile data from RAM for interface").I(number, 4).str()},
          "Error reading profile data for interface" + int_text(number));
   if (status == -3)
-    stop(1065, {"", fmt::Record().A(" Number of nodes  for interface").I(number, 4).A(" incompatible with n").str()},
+    stop(status::kMemoryData,
+         {"", fmt::Record().A(" Number of nodes  for interface").I(number, 4).A(" incompatible with n").str()},
          "Number of nodes for interface" + int_text(number) + " incompatible with discretization");
-  if (status != 0) fatal_error(1065);
+  if (status != 0) fatal_error(status::kMemoryData);
   b.nN = used;
   b.table.resize(static_cast<std::size_t>(used) * kNodeColumns);
   results(whole);
@@ -494,7 +504,7 @@ void datafile_switch(Pass& pass) {
   if (f <= std::min(len, kLineWidth - from + 1)) name = as_written.substr(from - 1 + f - 1, l - f + 1);
   if (name.empty() || units().open(kStructureFileUnit, name, OpenStatus::Old) != 0) {
     const std::string msg = "Grating structure file \"" + name + "\" not found!";
-    stop(1082, {" " + msg}, msg);
+    stop(status::kStructureFile, {" " + msg}, msg);
   }
   units().close(unit_table().input.load(), CloseStatus::Delete);
   unit_table().input.store(kStructureFileUnit);
@@ -526,7 +536,7 @@ void layer_line(Pass& pass, const Built& b) {
              pass.layer_m, pass.k, status);
   if (pass.layer_pc == 1) {
     const std::string second = b.layer_blank ? " perfect conductor only for substrat!" : "perfect conductor only for substrat!";
-    stop(1020, {" Input error - " + second}, "Input error - perfect conductor only for substrat!");
+    stop(status::kConductorLayer, {" Input error - " + second}, "Input error - perfect conductor only for substrat!");
   }
   SPLITCOMMENT(unit_table().results.load(), pass.c.unit, pass.line);
 }
@@ -551,7 +561,7 @@ void contact(Pass& pass, int code, const Built& b) {
     const int m = PROFINTERSECT(pass.dy, static_cast<int>(pass.prev_x.size()), pass.prev_x.data(),
                                 pass.prev_y.data(), static_cast<int>(x.size()), x.data(), y.data());
     if (m != 0)
-      stop(1072,
+      stop(status::kNotSeparated,
            {fmt::Record().A("  Profiles ").I(pass.k - 1, 3).A(" and ").I(pass.k, 3).A(" touch or intersect at ").I(-m, 3).A(" points!").str()},
            "Profiles " + int_text(pass.k - 1) + " and " + int_text(pass.k) + " touch or intersect at " +
                int_text(-m) + " points!");
@@ -647,7 +657,7 @@ void QUELGEOMETRY(GeometryCall& call) {
   Pass pass(call);
   UnitRegistry& u = units();
   if (u.rewind(unit_table().input.load()) != 0)
-    stop(1083, {" Error backspace                             "}, " Error backspace");
+    stop(status::kRewind, {" Error backspace                             "}, " Error backspace");
   pass.L = call.n > 0 ? std::max(1, call.nmax / call.n) : 1;
   INITGAUSS();
   pass.scratch("PROFILES");
@@ -676,7 +686,7 @@ void QUELGEOMETRY(GeometryCall& call) {
       console(std::string(71, '-'));
       console("   Inclusion " + three + " not handled by quelsolver");
       WRITELOG("Inclusion " + three + " not handled by quelsolver");
-      if (!call.check_only) stop(1067, {"  quelsolver stops !"}, "quelsolver stops !");
+      if (!call.check_only) stop(status::kInclusionNotHandled, {"  quelsolver stops !"}, "quelsolver stops !");
       pass.read_or_fail();
       continue;
     }

@@ -16,9 +16,6 @@ namespace grating::coupled {
 
 using cplx = std::complex<double>;
 
-// Fatal code of a run that reaches a part this build does not contain.
-constexpr int kPartNotAvailable = 400;
-
 // The five phase timers of quelmara, in the order the timer table reads them.
 enum Timer { kTimerKernels = 0, kTimerSolving = 1, kTimerMisc = 2, kTimerMatrix = 3, kTimerInversion = 4 };
 
@@ -150,7 +147,7 @@ struct ResultsCall {
 };
 
 // The lower layers the sweep frame calls. A build without them holds
-// entries that end the run with a log line saying so (kPartNotAvailable);
+// entries that end the run with a log line saying so (status::kNotInThisBuild);
 // the tests put doubles here.
 struct SweepEntries {
   GeometryFn quelgeometry = nullptr;

@@ -7,6 +7,7 @@
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/units.hpp"
 #include "coupled/host/quel_frames.hpp"
 #include "input/sweeps.hpp"
@@ -22,23 +23,27 @@ struct SweepText {
 };
 
 const SweepText kLambda = {"lambda            |", "  not enough data for lambda",
-                           "  cannot read data for lambda", 50};
+                           "  cannot read data for lambda",
+                           status::kLambdaSweep};
 const SweepText kTheta = {"theta             |", "  not enough data for theta",
-                          "  cannot read data for theta", 60};
-const SweepText kPhi = {"phi               |", "  not enough data for phi", "  cannot read data for phi", 70};
+                          "  cannot read data for theta",
+                          status::kThetaSweep};
+const SweepText kPhi = {"phi               |", "  not enough data for phi", "  cannot read data for phi",
+                        status::kPhiSweep};
 const SweepText kDelta = {"delta             |", "  not enough data for delta",
-                          "  cannot read data for delta", 80};
-const SweepText kPsi = {"psi               |", "  not enough data for psi", "  cannot read data for psi", 90};
+                          "  cannot read data for delta",
+                          status::kDeltaSweep};
+const SweepText kPsi = {"psi               |", "  not enough data for psi", "  cannot read data for psi",
+                        status::kPsiSweep};
 const SweepText kEnergy = {"energy            | ", "  not enough data for energy",
-                           "  cannot read data for energy", 95};
-// READVLIST's status for a line that does not start with v or V.
-constexpr int kNotAList = 1004;
+                           "  cannot read data for energy",
+                           status::kEnergySweep};
 
 void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
 
 [[noreturn]] void refuse(const SweepText& t, int status) {
   const char* texts[3] = {"  Error reading input file:", status > 0 ? t.missing : t.unreadable,
-                          status == kNotAList ? "  input does not start with V" : nullptr};
+                          status == status::kSweepNotAList ? "  input does not start with V" : nullptr};
   for (const char* s : texts)
     if (s) console(fmt::ListRecord() << s);
   for (const char* s : texts)

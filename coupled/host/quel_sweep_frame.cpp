@@ -9,6 +9,7 @@
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "coupled/host/quel_frames.hpp"
@@ -126,17 +127,25 @@ void set_switches(Run& r) {
 void map_solver_status(int s) {
   struct Entry { int lo, hi; const char* text; int code; };
   static const Entry kTable[] = {
-      {100, 100, "Errors with scratch geometry data", 100},
-      {110, 110, "Errors for allocation of new space", 110},
-      {120, 120, "Unknown profile for gamma", 120},
-      {130, 130, "Incidence angles lead to mode 0 surface waves, which can not be handled", 130},
-      {150, 150, "For some material k^2-gamma^2=0", 150},
-      {155, 155, "refraction index of layer material to large for discretization", 155},
-      {160, 160, "nsum zu klein", 160},
-      {170, 195, "Illegal arguments for solution of linear system", 170},
-      {200, 299, "Place for quadrature to small", 200},
-      {300, 300, "computation cancelled on demand", 300},
-      {420, 420, "Overflow problems occured.", 25},
+      {status::kScratchUnreadable, status::kScratchUnreadable, "Errors with scratch geometry data",
+       status::kScratchUnreadable},
+      {status::kQuelSolverNoMemory, status::kQuelSolverNoMemory, "Errors for allocation of new space",
+       status::kQuelSolverNoMemory},
+      {status::kCornersOnUnknownKind, status::kCornersOnUnknownKind, "Unknown profile for gamma",
+       status::kCornersOnUnknownKind},
+      {status::kSurfaceWave, status::kSurfaceWave,
+       "Incidence angles lead to mode 0 surface waves, which can not be handled", status::kSurfaceWave},
+      {status::kZeroWaveNumber, status::kZeroWaveNumber, "For some material k^2-gamma^2=0",
+       status::kZeroWaveNumber},
+      {status::kTooCoarse, status::kTooCoarse, "refraction index of layer material to large for discretization",
+       status::kTooCoarse},
+      {status::kKernelTableShort, status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
+      {status::kSolveIllegalArgument, status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
+       status::kSolveIllegalArgument},
+      {status::kKernelFailed, status::kQuelQuadratureLast, "Place for quadrature to small", status::kKernelFailed},
+      {status::kCancelled, status::kCancelled, "computation cancelled on demand", status::kCancelled},
+      {status::kQuelSolverOverflow, status::kQuelSolverOverflow, "Overflow problems occured.",
+       status::kCoefficientOverflow},
   };
   for (const Entry& e : kTable)
     if (s >= e.lo && s <= e.hi) fatal_with_log(e.text, e.code);
@@ -215,7 +224,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
     // The store (array 16) and the coefficient arrays must hold what is kept.
     const std::int64_t need = 2 * (kept.lt + kept.lb) * 2;
     if (need > r.w.size[15] || 4 * kept.lt > r.w.size[13] || 4 * kept.lb > r.w.size[11])
-      fatal_with_log("Too many evanescent orders for the work arrays", 35);
+      fatal_with_log("Too many evanescent orders for the work arrays", status::kTooManyOrders);
     std::copy_n(r.w.block41.get(), 4 * kept.lt, r.w.fft.get());
     std::copy_n(r.w.block42.get(), 4 * kept.lb, r.w.fft.get() + 4 * kept.lt);
   }
@@ -347,7 +356,7 @@ bool configuration(Run& r, Config& c) {
     console(fmt::Record().A(" to large for discretization ").A("number").I(r.nmax, 6));
     fatal_with_log(("Choose finer discretization -number of orderstop: " + int_text(r.n_top) + "  bottom:" +
                     int_text(r.n_bottom) + "to large for discretization number" + int_text(r.nmax)).c_str(),
-                   35);
+                   status::kTooManyOrders);
   }
   // The single-polarisation buffer needs room behind the solver's work.
   if (r.single && r.nmax < 10) refuse("Please choose larger nmax", "Please choose larger nmax", 35);
@@ -385,7 +394,8 @@ bool wavelength(Run& r, double first) {
           console(data_set_line(++r.data_set, c.lambda, c.theta, c.phi));
           console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
           console("");
-          fatal_with_log("Incidence angles lead to mode 0 surface waves, which can not be handled", 130);
+          fatal_with_log("Incidence angles lead to mode 0 surface waves, which can not be handled",
+                         status::kSurfaceWave);
         }
         if (anomaly != 0) break;
         if (!configuration(r, c)) return false;
@@ -412,18 +422,19 @@ void read_period_line(Run& r) {
     ok = two.read(r.d) == ReadStatus::Ok && two.read(r.nprof) == ReadStatus::Ok;
   }
   if (!ok || r.d <= 0)
-    refuse("Error reading period and number of profiles!", "Error reading period and number of profiles!", 15);
+    refuse("Error reading period and number of profiles!", "Error reading period and number of profiles!",
+           status::kPeriodLine);
   if (r.nprof < 1) {
     console(" Nothing to do, grating has no profiles!");
     WRITELOG("Nothing to do, grating has no profiles!");
     console("");
-    fatal_error(10);
+    fatal_error(status::kNoProfiles);
   }
 }
 
 [[noreturn]] void not_available(const char* what) {
   WRITELOG(std::string(what) + " is not available in this build");
-  fatal_error(kPartNotAvailable);
+  fatal_error(status::kNotInThisBuild);
 }
 
 void set_defaults(SweepEntries& s) {
@@ -482,7 +493,7 @@ void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, con
   console(" " + std::string(70, '='));
 
   if (units().open(kScratchUnit, "", OpenStatus::Scratch) != 0)
-    fatal_with_log("The geometry scratch file cannot be opened", 100);
+    fatal_with_log("The geometry scratch file cannot be opened", status::kQuelScratchUnopenable);
   std::string tag(100, ' ');
   std::string file_name(150, ' ');
   GeometryCall g;
@@ -521,11 +532,15 @@ void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, con
   results(std::string(70, '-'));
   results("");
 
-  r.delta = checked_sweep(w.delta.get(), w.size[7], -1e-10, 90.0000000001, "Parameters for delta are not ok!", 80);
-  r.psi = checked_sweep(w.psi.get(), w.size[8], -360.0000000001, 360.0000000001, "Parameters for psi are not ok!", 90);
-  r.lambda = checked_sweep(w.lambda.get(), w.size[4], 0, 1e6, "Parameters for lambda are not ok!", 50);
-  r.phi = checked_sweep(w.phi.get(), w.size[6], -90, 90, "Parameters for phi are not ok!", 70);
-  r.theta = checked_sweep(w.theta.get(), w.size[5], -90, 90, "Parameters for theta are not ok!", 60);
+  r.delta = checked_sweep(w.delta.get(), w.size[7], -1e-10, 90.0000000001, "Parameters for delta are not ok!",
+                          status::kDeltaSweep);
+  r.psi = checked_sweep(w.psi.get(), w.size[8], -360.0000000001, 360.0000000001, "Parameters for psi are not ok!",
+                        status::kPsiSweep);
+  r.lambda = checked_sweep(w.lambda.get(), w.size[4], 0, 1e6, "Parameters for lambda are not ok!",
+                           status::kLambdaSweep);
+  r.phi = checked_sweep(w.phi.get(), w.size[6], -90, 90, "Parameters for phi are not ok!", status::kPhiSweep);
+  r.theta = checked_sweep(w.theta.get(), w.size[5], -90, 90, "Parameters for theta are not ok!",
+                           status::kThetaSweep);
   r.single = r.delta.count == 1 && r.psi.count == 1;
   if (r.single) {
     r.delta0 = r.delta.value(0);

@@ -11,6 +11,7 @@
 
 #include "common/library.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "host/computation_guard.hpp"
 #include "host/solver_entry.hpp"
 
@@ -40,7 +41,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace grating {
 namespace {
 
-constexpr int kNoMemory = -1;  // the entries' status for an allocation failure
 bool g_driver_ran = false;
 
 void fake_driver(const ParamRecord&, const std::string&, const std::string&, int& status, const ResultArrays&) {
@@ -70,7 +70,7 @@ TEST(EntryAllocation, FailureAtTheFirstStepGivesAStatusAndAFramedLog) {
   const int status = run_entry(&text);
   EXPECT_TRUE(g_failed);
   EXPECT_FALSE(g_driver_ran);
-  EXPECT_EQ(status, kNoMemory);
+  EXPECT_EQ(status, status::kNoMemory);
   const LibraryTraits& lib = library();
   EXPECT_EQ(text, std::string(lib.log_begin) + "\nCalculation stopped\n" + lib.log_end + "\n");
 }
@@ -85,8 +85,8 @@ TEST(EntryAllocation, AnyOneAllocationFailingEndsWithAStatus) {
       EXPECT_GT(n, 3);
       break;
     }
-    EXPECT_TRUE(status == 0 || status == kNoMemory) << n << ": " << status;
-    if (status == kNoMemory && text != "<no log>") {
+    EXPECT_TRUE(status == 0 || status == status::kNoMemory) << n << ": " << status;
+    if (status == status::kNoMemory && text != "<no log>") {
       EXPECT_EQ(text.rfind(library().log_begin, 0), 0u) << n << ": " << text;
     }
   }
@@ -97,10 +97,10 @@ TEST(EntryAllocation, RefusedCallWithoutMemoryForItsLog) {
   ASSERT_TRUE(running.acquired());
   fail_allocation(1);
   std::string text;
-  EXPECT_EQ(run_entry(&text), kComputationRunning);
+  EXPECT_EQ(run_entry(&text), status::kComputationRunning);
   EXPECT_TRUE(g_failed);
   EXPECT_EQ(text, "<no log>");
-  EXPECT_EQ(run_entry(&text), kComputationRunning);
+  EXPECT_EQ(run_entry(&text), status::kComputationRunning);
   EXPECT_NE(text.find("Another computation is running in this process"), std::string::npos);
   EXPECT_FALSE(g_driver_ran);
 }
