@@ -97,6 +97,8 @@ constexpr int kSurfaceWave = 130;            // a medium gives a mode-0 surface 
 constexpr int kZeroWaveNumber = 150;         // k^2 - gamma^2 = 0 for some material
 constexpr int kTooCoarse = 155;              // node count too small for a medium
 constexpr int kKernelTableShort = 160;       // nsum too small for the kernel series
+constexpr int kLowerZeroWaveNumber = 140;    // KERNPARAM: |m| of the lower medium below 1e-6 (reported as 150)
+constexpr int kKernelSetupSeriesCap = 170;   // KERNPARAM: remainder series capped (reported as kKernelFailed)
 constexpr int kSolveIllegalArgument = 170;   // LAPACK reports an illegal argument in an interface solve
 constexpr int kSolveSingular = 180;          // an interface system is singular
 constexpr int kLayerSingular = 190;          // I - R'R_acc of the layer recursion is singular

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/status_codes.hpp"
+
 namespace grating {
 
 namespace {
@@ -89,7 +91,7 @@ int32_t KERNSUMR(double alpha, double F, int32_t nsum, int32_t& M, int32_t& nter
     // Order n still propagates, so M > n: the table cannot hold the sweep.
     if (n >= nsum - 1) {
       M = nsum;
-      return 160;
+      return status::kKernelTableShort;
     }
     const RealOrder om = real_order(F, xm), op = real_order(F, xp);
     work[4 * (n - 1)] = om.b;
@@ -99,7 +101,7 @@ int32_t KERNSUMR(double alpha, double F, int32_t nsum, int32_t& M, int32_t& nter
     C1 += 2.0 / n + om.minusIOverBeta + op.minusIOverBeta;
     C2 += -xp * op.overBeta - xm * om.overBeta;
   }
-  if (M >= nsum) return 160;
+  if (M >= nsum) return status::kKernelTableShort;
   copy_sweep(work, table, nsum, M);
 
   // Evanescent remainder, accelerated against the Kummer series.
@@ -109,7 +111,7 @@ int32_t KERNSUMR(double alpha, double F, int32_t nsum, int32_t& M, int32_t& nter
   C2 -= I * (2.0 * F * alpha * sigma);
   double s1 = 0.0, s2 = 0.0;  // the remainder is real in C1, imaginary in C2
   for (int32_t n = M;; ++n) {
-    if (n - M >= kKernelSeriesCap) return 170;
+    if (n - M >= kKernelSeriesCap) return status::kKernelSetupSeriesCap;
     const double nm = n - alpha, np = n + alpha;
     const double gm = std::sqrt(nm * nm - F), gp = std::sqrt(np * np - F);
     const double w = kummer_term(n);
@@ -153,7 +155,7 @@ int32_t KERNSUMC(double alpha, double q, double mRe, double mIm, int32_t nsum, i
   for (int32_t n = 1;; ++n) {
     if (n >= nsum) {  // M would be n + 1 > nsum
       M = n + 1;
-      return 160;
+      return status::kKernelTableShort;
     }
     const cplx bm = complex_beta(k2, static_cast<long double>(n) - la);
     const cplx bp = complex_beta(k2, static_cast<long double>(n) + la);
@@ -169,7 +171,7 @@ int32_t KERNSUMC(double alpha, double q, double mRe, double mIm, int32_t nsum, i
       break;
     }
   }
-  if (M >= nsum) return 160;
+  if (M >= nsum) return status::kKernelTableShort;
   copy_sweep(work, table, nsum, M);
 
   const cplx F2 = k2 + 2.0 * alpha * alpha;
@@ -178,7 +180,7 @@ int32_t KERNSUMC(double alpha, double q, double mRe, double mIm, int32_t nsum, i
   C1 -= F2 * sigma;
   C2 -= F3 * sigma;
   for (int32_t n = M;; ++n) {
-    if (n - M >= kKernelSeriesCap) return 170;
+    if (n - M >= kKernelSeriesCap) return status::kKernelSetupSeriesCap;
     const cplx bm = complex_beta(k2, static_cast<long double>(n) - la);
     const cplx bp = complex_beta(k2, static_cast<long double>(n) + la);
     const cplx rm = 1.0 / bm, rp = 1.0 / bp;
@@ -214,7 +216,8 @@ namespace {
 // |m| below this (the single-precision constant 1e-6) is no medium at all.
 constexpr double kMinMaterialModulus = static_cast<double>(1e-6f);
 
-// Set-up of one medium; failCode is 150 or 140. Leaves the records as they
+// Set-up of one medium; failCode is status::kZeroWaveNumber or
+// status::kLowerZeroWaveNumber. Leaves the records as they
 // were on every refusal (KernelConstants then hold the new beta0 for 160).
 void setup_medium(KernelMedium& medium, KernelConstants& constants, double alpha, double q, cplx m, double* work,
                   int32_t switchWord, int32_t nsum, double* table, double eps, int32_t failCode, int32_t& code,
@@ -222,7 +225,7 @@ void setup_medium(KernelMedium& medium, KernelConstants& constants, double alpha
   const long double mr = m.real(), mi = m.imag();
   if (std::sqrt(mr * mr + mi * mi) < kMinMaterialModulus) {
     code = failCode;
-    if (failCode == 150) nterms = 0;
+    if (failCode == status::kZeroWaveNumber) nterms = 0;
     return;
   }
   const bool complexPath = m.imag() != 0.0 || m.real() < 0.0;
@@ -259,11 +262,11 @@ void KERNPARAM(KernelCommon& kc, bool first, double v, double q, cplx mUpper, cp
     kc.lower = kc.upper;
     kc.lowerConstants = kc.upperConstants;
   }
-  setup_medium(kc.upper, kc.upperConstants, kc.alpha, q, mUpper, work, switchWord, nsum, tableUpper, eps, 150,
-               code, nterms);
+  setup_medium(kc.upper, kc.upperConstants, kc.alpha, q, mUpper, work, switchWord, nsum, tableUpper, eps,
+               status::kZeroWaveNumber, code, nterms);
   if (code != 0 || !first || lowerSwitch == 1) return;
-  setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, mLower, work, switchWord, nsum, tableLower, eps, 140,
-               code, nterms);
+  setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, mLower, work, switchWord, nsum, tableLower, eps,
+               status::kLowerZeroWaveNumber, code, nterms);
 }
 
 void KERNPARAMC(KernelCommon& kc, double q, cplx m, double* work, int32_t switchWord, int32_t& code, int32_t nsum,
@@ -272,7 +275,8 @@ void KERNPARAMC(KernelCommon& kc, double q, cplx m, double* work, int32_t switch
   nterms = 0;
   kc.lower.u = kc.upper.u;
   kc.lower.minusU = kc.upper.minusU;
-  setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, m, work, switchWord, nsum, table, eps, 150, code, nterms);
+  setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, m, work, switchWord, nsum, table, eps,
+               status::kZeroWaveNumber, code, nterms);
 }
 
 }  // namespace grating

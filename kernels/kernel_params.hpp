@@ -13,11 +13,13 @@
 // (interleaved re, im). The caller provides 8*nsum doubles per table so that
 // either path fits, and a work array of 8*nsum doubles.
 //
-// Status codes: 0 success; 150 |m| of the upper medium (of the one medium in
-// KERNPARAMC) below 1e-6; 140 |m| of the lower medium below 1e-6 (first call
-// of KERNPARAM); 160 table too short (M >= nsum); 170 the remainder series
-// did not meet the accuracy within kKernelSeriesCap terms (only reachable
-// with non-finite input).
+// Status codes (common/status_codes.hpp): 0 success; kZeroWaveNumber (150)
+// |m| of the upper medium (of the one medium in KERNPARAMC) below 1e-6;
+// kLowerZeroWaveNumber (140) |m| of the lower medium below 1e-6 (first call
+// of KERNPARAM); kKernelTableShort (160) table too short (M >= nsum);
+// kKernelSetupSeriesCap (170) the remainder series did not meet the
+// accuracy within kKernelSeriesCap terms (only reachable with non-finite
+// input).
 #pragma once
 #include <cstdint>
 
