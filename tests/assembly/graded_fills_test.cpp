@@ -3,14 +3,17 @@
 // Flat line y = 0: the fill is a circulant matrix, so it maps e^{i n t} to a
 // multiple of itself. With the kernels' mode series K = -i sum e^{imx}/beta_m
 // (value 1) and sum (nu+m)/beta_m e^{imx} (conical value 5), the trapezoidal
-// rule plus exact weights for the log / cot parts gives, for 0 < |n| < N/2,
+// rule plus exact weights for a constant times the log / cot parts would give,
+// for 0 < |n| < N/2,
 //   V: -1/|n| + sum_l R(n + lN),  R(m) = -i/beta_m + 1/|m|   (R(0) = -i/beta_0)
 //   T: -i sgn n + sum_l S(n + lN), S(m) = (nu+m)/beta_m + i sgn m  (S(0) = nu/beta_0)
-// (aliasing of the smooth remainders); these lattice sums are done slowly
-// here in long double. D vanishes on a flat line.
+// (aliasing of the remainders); these lattice sums are done slowly here in
+// long double. T is filled that way; V weights its log correction with the
+// kernel's own log factor and must come much closer to the exact -i/beta_n
+// than the lattice sum does. D vanishes on a flat line.
 //
 // Curved profile y = a sin t: the action on a smooth density converges at
-// third order as N doubles; 1 and 8 threads give identical blocks and the
+// least at third order as N doubles; 1 and 8 threads give identical blocks and the
 // same status when a kernel fails; diagonal sign rules and the two-circle
 // block structure.
 #include "assembly/graded_fills.hpp"
@@ -168,9 +171,22 @@ TEST(GradedFills, FlatLineModesMatchLatticeSums) {
       SCOPED_TRACE(testing::Message() << "k1 " << c.k1 << " nu " << c.nu << " n " << n);
       const lcplx v1 = flat_v_eigen(c.k1, c.nu, n, N), v2 = flat_v_eigen(c.k2, c.nu, n, N);
       const lcplx t1 = flat_t_eigen(c.k1, c.nu, n, N);
-      EXPECT_NEAR(std::abs(rayleigh_quotient(b3.V, N, n, 1e-9, "V3") - cplx(v1)), 0.0, 1e-8);
-      EXPECT_NEAR(std::abs(rayleigh_quotient(b1.V, N, n, 1e-9, "V1") - cplx(v1)), 0.0, 1e-8);
-      EXPECT_NEAR(std::abs(rayleigh_quotient(b2.V, N, n, 1e-9, "V2") - cplx(v2)), 0.0, 1e-8);
+      // V: the exact eigenvalue -i/beta_n of the continuous operator. The
+      // plain log correction misses it by the alias sum of the remainder
+      // R(m) ~ 1/|m|^3 (v1 - exact); the corrected rule must do far
+      // better on modes well below the Nyquist mode.
+      const lcplx I(0, 1);
+      const cplx e1 = cplx(-I / beta(lcplx(c.k1), c.nu + n)), e2 = cplx(-I / beta(lcplx(c.k2), c.nu + n));
+      const double plain1 = std::abs(cplx(v1) - e1), plain2 = std::abs(cplx(v2) - e2);
+      const cplx q3 = rayleigh_quotient(b3.V, N, n, 1e-9, "V3"), q1 = rayleigh_quotient(b1.V, N, n, 1e-9, "V1");
+      const cplx q2 = rayleigh_quotient(b2.V, N, n, 1e-9, "V2");
+      EXPECT_NEAR(std::abs(q3 - q1), 0.0, 1e-12);  // the two medium-1 fills agree
+      if (3 * std::abs(n) < N) {
+        const double gain = 8 * std::abs(n) <= N ? 0.1 : 0.5;
+        EXPECT_LT(std::abs(q1 - e1), gain * plain1);
+        EXPECT_LT(std::abs(q2 - e2), gain * plain2);
+        EXPECT_LT(std::abs(q1 - e1), 3e-5);
+      }
       EXPECT_NEAR(std::abs(rayleigh_quotient(b3.T, N, n, 1e-9, "T") - cplx(t1)), 0.0, 1e-8);
     }
     for (const Blocks* b : {&b1, &b2, &b3})
@@ -203,8 +219,9 @@ TEST(GradedFills, CurvedProfileConvergesAsNDoubles) {
       prev = cur;
     }
     SCOPED_TRACE(which);
-    // Only the leading log r^2 (and cot) singularity is corrected; the
-    // r^2 log r part of the kernel leaves a third-order rule (factor 8).
+    // The cotangent part of T is corrected with constant weights only,
+    // which leaves a third-order rule there (factor 8); V and D converge
+    // faster.
     EXPECT_LT(diffs[1], diffs[0] / 6);
     EXPECT_LT(diffs[1], 1e-3);
   }
