@@ -114,6 +114,8 @@ void corner_terms(const CornerTable& ct, int32_t ND, int32_t N, double sign, cpl
 // smooth over the whole period), and the Bessel series stay short.
 struct LogFactors {
   cplx kappa2;      // kappa^2 of the medium
+  cplx kappa;       // its principal root
+  bool real = true; // kappa^2 real and >= 0: the series in real arithmetic
   double bloch;     // full Bloch number u + alpha
   double r_in = 0;  // factor exact up to here,
   double r_out = 0; // and zero from here on
@@ -122,31 +124,33 @@ struct LogFactors {
 LogFactors log_factors(cplx kappa2, const KernelMedium& km, double alpha) {
   LogFactors f;
   f.kappa2 = kappa2;
+  f.kappa = std::sqrt(kappa2);
+  f.real = kappa2.imag() == 0.0 && kappa2.real() >= 0.0;
   f.bloch = km.u + alpha;
   // |kappa| r_out <= 10 keeps the power series of J0 and J1 accurate to
-  // about 1e-15 in long double (largest term below 3e3); r_out < pi keeps
-  // the switch inside one period, where the nearest image is unique.
-  const double k = std::sqrt(std::abs(kappa2));
+  // about 1e-13 (largest term below 3e3); r_out < pi keeps the switch inside
+  // one period, where the nearest image is unique.
+  const double k = std::abs(f.kappa);
   f.r_out = std::min(2.0, 10.0 / std::max(k, 1e-300));
   f.r_in = 0.5 * f.r_out;
   return f;
 }
 
-// J0(z) and J1(z)/z by their power series (|z| <= 10 here). The series
-// converge for every z; the cap bounds the loop far beyond the ~40 terms
-// that |z| <= 10 needs.
-void bessel01(std::complex<long double> z, std::complex<long double>& j0, std::complex<long double>& j1z) {
-  const std::complex<long double> w = -z * z / 4.0L;
-  std::complex<long double> t0 = 1.0L, t1 = 0.5L;
+// J0(z) and J1(z)/z by their power series (|z| <= 10 here, where about 30
+// terms reach 1e-17 of the largest; the cap only bounds the loop).
+template <class T>
+void bessel01(T z, T& j0, T& j1z) {
+  const T w = -z * z / 4.0;
+  T t0 = 1.0, t1 = 0.5;
   j0 = t0;
   j1z = t1;
-  constexpr int kCap = 200;
+  constexpr int kCap = 60;
   for (int m = 1; m < kCap; ++m) {
-    t0 *= w / static_cast<long double>(m * m);
-    t1 *= w / static_cast<long double>(m * (m + 1));
+    t0 *= w / static_cast<double>(m * m);
+    t1 *= w / static_cast<double>(m * (m + 1));
     j0 += t0;
     j1z += t1;
-    if (std::abs(t0) < 1e-21L && std::abs(t1) < 1e-21L && m > 2) break;
+    if (std::abs(t0) < 1e-17 && std::abs(t1) < 1e-17) break;
   }
 }
 
@@ -174,12 +178,19 @@ void log_weight_factors(const LogFactors& f, const NodeColumns& g, int32_t j, in
     fV = fD = 0.0;
     return;
   }
-  const std::complex<long double> k2(f.kappa2.real(), f.kappa2.imag());
-  std::complex<long double> j0, j1z;
-  bessel01(std::sqrt(k2) * static_cast<long double>(r), j0, j1z);
-  const cplx ph = chi * std::exp(cplx(0.0, -f.bloch * dx));
-  fV = ph * cplx(j0);
-  fD = -ph * f.kappa2 * cplx(j1z) * (tx * dy - ty * dx);
+  cplx j0, j1z;
+  if (f.real) {
+    double a = 0, b = 0;
+    bessel01(f.kappa.real() * r, a, b);
+    j0 = a;
+    j1z = b;
+  } else {
+    bessel01(f.kappa * r, j0, j1z);
+  }
+  const double ph = -f.bloch * dx;
+  const cplx e = chi * cplx(std::cos(ph), std::sin(ph));
+  fV = e * j0;
+  fD = -e * f.kappa2 * j1z * (tx * dy - ty * dx);
 }
 
 // Corrections on one periodic curve with the log weights Wlog_k, k = (j - i)
