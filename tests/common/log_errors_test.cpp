@@ -3,6 +3,7 @@
 
 #include "common/errors.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/units.hpp"
 
 using namespace grating;
@@ -21,19 +22,19 @@ TEST(Errors, FatalErrorClosesUnitsPrintsAndThrowsTheCode) {
   testing::internal::CaptureStdout();
   int caught = 0;
   try {
-    fatal_error(95);
+    fatal_error(status::kEnergySweep);
   } catch (const FatalError& e) {
     caught = e.code();
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fehler cppfinish=95\n");
-  EXPECT_EQ(caught, 95);
+  EXPECT_EQ(caught, 95);  // status::kEnergySweep
   EXPECT_FALSE(units().is_open(15));
 }
 
 TEST(Errors, FatalWithLogWritesTheMessageFirst) {
   host_log().text.clear();
   testing::internal::CaptureStdout();
-  EXPECT_THROW(fatal_with_log("Error reading sweep data", 50), FatalError);
+  EXPECT_THROW(fatal_with_log("Error reading sweep data", status::kLambdaSweep), FatalError);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(host_log().text, "Error reading sweep data\n");
 }
