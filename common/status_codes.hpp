@@ -13,7 +13,8 @@ namespace grating::status {
 // ---- Entries and the memory layer ----------------------------------------
 constexpr int kNoMemory = -1;                // no memory for an entry's or the memory layer's work; no record
 constexpr int kComputationRunning = 301;     // refused: another computation of the library is running in the process
-constexpr int kRunNotStarted = 999;          // the host driver's status until the run starts (no input scratch unit)
+constexpr int kRunNotStarted = 999;          // ostrelin: the input scratch or the results file cannot be opened
+constexpr int kNoResultsName = 126;          // ostrelin: no usable results file name
 
 // ---- Run and sweep frames -------------------------------------------------
 constexpr int kNoProfiles = 10;              // the period line names no profile

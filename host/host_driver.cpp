@@ -221,7 +221,7 @@ void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::
   if (first >= last) {
     console(" Please provide a name for a output file! ");
     console("");
-    status = 126;
+    status = status::kNoResultsName;
     return;
   }
   const std::string word = lines.name.substr(first - 1, last - first + 1);
