@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -21,7 +22,10 @@ TEST(Threads, AbortClosesUnitsWhileTheRunUsesThem) {
     bool saw_closed = false;
     std::thread run([&] {
       std::string line;
-      for (int i = 0; i < 100000; ++i) {
+      // Bounded by time, not by a count: on a busy machine the aborting
+      // thread may not run for a long while.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::chrono::steady_clock::now() < until) {
         if (!units().is_open(15)) {  // the cancellation poll
           saw_closed = true;
           break;
