@@ -96,6 +96,7 @@ struct Stack {
   double lambda = 632.8;
   double theta = 0;            // incidence in the cover
   bool te = true;
+  bool conductor = false;      // the substrate is a perfect conductor
 
   C ky(int j) const {
     const double k0 = 2 * std::numbers::pi / lambda;
@@ -111,8 +112,9 @@ struct Stack {
     const int L = static_cast<int>(eps.size()) - 1;
     auto rij = [&](int a, int b) { return (p(a) - p(b)) / (p(a) + p(b)); };
     auto tij = [&](int a, int b) { return 2.0 * p(a) / (p(a) + p(b)); };
-    r = rij(L - 1, L);
-    tau = tij(L - 1, L);
+    // A perfect conductor reflects E_z with -1 and B_z with +1.
+    r = conductor ? C(te ? -1.0 : 1.0) : rij(L - 1, L);
+    tau = conductor ? C(0.0) : tij(L - 1, L);
     for (int j = L - 1; j >= 1; --j) {
       const C ph = std::exp(C(0, 1) * ky(j) * t[j]);
       const C den = 1.0 + rij(j - 1, j) * r * ph * ph;
@@ -266,6 +268,20 @@ TEST_F(SolverRuns, FlatPerfectConductorReflectsEverything) {
     EXPECT_NEAR(s.sum(), 100.0, 1e-12);
     const C coef = te ? s.field_top(k, 2) : -s.field_top(k, 0) / std::cos(25.0 * kDeg);
     EXPECT_LT(std::abs(coef - (te ? -1.0 : 1.0)), 1e-14);
+
+    // An absorbing film on the conductor: the transfer-matrix recursion with
+    // the conductor's reflection, phase included.
+    ParamRecord r = polarised(base(1.0, C(-1e9, -1e9), 25.0), te);
+    r.nprof = 2;
+    const Solved f = solve(r, "PLA\n" + layer(170.0, C(2.0, 0.3)) + "PLA\n");
+    ASSERT_EQ(f.o.status, 0) << f.o.log;
+    const Stack st{{1.0, C(2.0, 0.3), 1.0}, {0.0, 170.0}, 632.8, 25.0, te, true};
+    C rl, tl;
+    st.solve(rl, tl);
+    const int kf = f.at_top(0);
+    EXPECT_NEAR(f.eff_top(kf), 100 * std::norm(rl), 1e-10);
+    const C cf = te ? f.field_top(kf, 2) : -f.field_top(kf, 0) / std::cos(25.0 * kDeg);
+    EXPECT_LT(std::abs(cf - rl * std::exp(C(0, -2) * st.ky(0) * 170.0)), 1e-12);
   }
 }
 
