@@ -25,21 +25,6 @@ namespace {
 
 using cplx = std::complex<double>;
 
-// Read access to the columns of the node table at collocation nodes.
-struct NodeColumns {
-  const double* p;
-  int32_t LD, ND;
-  double at(int32_t j, int col) const {
-    return p[static_cast<std::size_t>(j - 1) * ND + static_cast<std::size_t>(col - 1) * LD];
-  }
-  double x(int32_t j) const { return at(j, 1); }
-  double y(int32_t j) const { return at(j, 2); }
-  double xp(int32_t j) const { return at(j, 3); }
-  double yp(int32_t j) const { return at(j, 4); }
-  double curvature(int32_t j) const { return at(j, 5); }   // (x'y'' - x''y') / |x'|^2
-  double logSpeed2(int32_t j) const { return at(j, 6); }   // log |x'|^2
-  double stretch(int32_t j) const { return at(j, 7); }     // (x'x'' + y'y'') / |x'|^2
-};
 
 std::size_t idx(int32_t i, int32_t j, int32_t N) {
   return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(N);
@@ -166,7 +151,7 @@ double switch_off(double r, double r_in, double r_out) {
 
 // The factors of the log weight for observation node j and source node i:
 // fV for the single layer, fD for the double layer with tangent (tx, ty).
-void log_weight_factors(const LogFactors& f, const NodeColumns& g, int32_t j, int32_t i, double tx, double ty,
+void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32_t i, double tx, double ty,
                         cplx& fV, cplx& fD) {
   constexpr double kTwoPi = 6.283185307179586;
   double dx = g.x(j) - g.x(i);
@@ -197,7 +182,7 @@ void log_weight_factors(const LogFactors& f, const NodeColumns& g, int32_t j, in
 // mod N: V(j,i) += Wlog_k fV and D(j,i) += Wlog_k fD (D's tangent at the
 // observation node when `adjoint`, else at the source), and when T is
 // given T(j,i) -= Wcot_k.
-void weights_periodic(int32_t N, const NodeColumns& g, const LogFactors& f, bool adjoint, const double* Wlog,
+void weights_periodic(int32_t N, const NodeView& g, const LogFactors& f, bool adjoint, const double* Wlog,
                       const cplx* Wcot, cplx* V, cplx* D, cplx* T) {
 #pragma omp parallel for schedule(static)
   for (int32_t i = 1; i <= N; ++i) {
@@ -245,7 +230,7 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
                    const double* /*table2*/, cplx* V, cplx* D, cplx* T, const EwaldRecords& ew,
                    const GradedFillSetup& setup) {
   if (N < 1) return 0;
-  const NodeColumns g{profile, LD, ND};
+  const NodeView g{profile, LD, ND};
   const KernelMedium& km = setup.kernels.upper;
   const KernelConstants& kk = setup.kernels.upperConstants;
   const double alpha = setup.kernels.alpha;
@@ -303,7 +288,7 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
                    cplx* D, const EwaldRecords& ew, const GradedFillSetup& setup) {
   if (N < 1) return 0;
   const bool lower = medium == 2;
-  const NodeColumns g{profile, LD, ND};
+  const NodeView g{profile, LD, ND};
   const KernelMedium& km = lower ? setup.kernels.lower : setup.kernels.upper;
   const KernelConstants& kk = lower ? setup.kernels.lowerConstants : setup.kernels.upperConstants;
   const cplx kappa = lower ? kappa2 : kappa1;

@@ -31,19 +31,6 @@ struct CouplingFactors {
 };
 CouplingFactors coupling_factors(const InterfaceMaterials& m, double gamma);
 
-// Read-only view of the collocation nodes of a node table.
-struct NodeView {
-  const double* table = nullptr;
-  int LD = 0;  // rows of the table (its leading dimension)
-  int ND = 1;  // table rows per collocation node
-  double at(int j, int col) const {
-    return table[static_cast<std::int64_t>(j - 1) * ND + static_cast<std::int64_t>(col - 1) * LD];
-  }
-  double x(int j) const { return at(j, 1); }
-  double y(int j) const { return at(j, 2); }
-  double xp(int j) const { return at(j, 3); }
-  double yp(int j) const { return at(j, 4); }
-};
 
 // The arrays and records of one dielectric interface assembly.
 struct SystemAssembly {

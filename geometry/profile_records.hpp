@@ -155,6 +155,24 @@ enum NodeColumn : int {
 };
 constexpr int kNodeColumns = 7;
 
+// Read-only view of the collocation nodes of a node table (LD rows, 7
+// columns, column-major): collocation node j is row (j-1)*ND+1.
+struct NodeView {
+  const double* table = nullptr;
+  int LD = 0;  // rows of the table (its leading dimension)
+  int ND = 1;  // table rows per collocation node
+  double at(int j, int col) const {
+    return table[static_cast<std::int64_t>(j - 1) * ND + static_cast<std::int64_t>(col - 1) * LD];
+  }
+  double x(int j) const { return at(j, kColX); }
+  double y(int j) const { return at(j, kColY); }
+  double xp(int j) const { return at(j, kColDX); }
+  double yp(int j) const { return at(j, kColDY); }
+  double curvature(int j) const { return at(j, kColCurvature); }
+  double logSpeed2(int j) const { return at(j, kColLogSpeed); }
+  double stretch(int j) const { return at(j, kColStretch); }
+};
+
 // Below this squared speed the log and stretch columns are written as 0.
 constexpr double kNodeSpeedFloor = 1e-25;
 
