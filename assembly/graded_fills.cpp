@@ -90,7 +90,11 @@ void corner_terms(const CornerTable& ct, int32_t ND, int32_t N, double sign, cpl
 //   J0(kappa r) e^{-i beta dx} log r^2 + (smooth),
 // beta the full Bloch number, and the double-layer value (tangent (tx, ty)
 // of the point whose normal it takes) like
-//   -kappa^2 (J1(kappa r)/(kappa r)) (tx dy - ty dx) e^{-i beta dx} log r^2.
+//   -kappa^2 (J1(kappa r)/(kappa r)) (tx dy - ty dx) e^{-i beta dx} log r^2,
+// and the conical coupling value (tangent at the source) has, besides its
+// cotangent part, the log part with (tx dx + ty dy) in place of
+// (tx dy - ty dx). (The cotangent part times its smooth factor minus the
+// plain cotangent is smooth, so the cotangent weights need no factor.)
 // The log weights integrate log(4 sin^2((t - tau)/2)) times a smooth factor
 // exactly; taking that factor as 1 (the plain correction) leaves r^2 log r
 // and r log r terms and a third-order rule. With the factors above the rule
@@ -150,9 +154,13 @@ double switch_off(double r, double r_in, double r_out) {
 }
 
 // The factors of the log weight for observation node j and source node i:
-// fV for the single layer, fD for the double layer with tangent (tx, ty).
+// fV for the single layer, fD for the double layer with tangent (tx, ty),
+// fT for the conical coupling (tangent (sx, sy) of the source).
+struct WeightFactors {
+  cplx V, D, T;
+};
 void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32_t i, double tx, double ty,
-                        cplx& fV, cplx& fD) {
+                        WeightFactors& w) {
   constexpr double kTwoPi = 6.283185307179586;
   double dx = g.x(j) - g.x(i);
   dx -= kTwoPi * std::nearbyint(dx / kTwoPi);  // the nearest image carries the singularity
@@ -160,7 +168,7 @@ void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32
   const double r = std::hypot(dx, dy);
   const double chi = switch_off(r, f.r_in, f.r_out);
   if (chi == 0.0) {
-    fV = fD = 0.0;
+    w.V = w.D = w.T = 0.0;
     return;
   }
   cplx j0, j1z;
@@ -174,14 +182,16 @@ void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32
   }
   const double ph = -f.bloch * dx;
   const cplx e = chi * cplx(std::cos(ph), std::sin(ph));
-  fV = e * j0;
-  fD = -e * f.kappa2 * j1z * (tx * dy - ty * dx);
+  const cplx g1 = -e * f.kappa2 * j1z;
+  w.V = e * j0;
+  w.D = g1 * (tx * dy - ty * dx);
+  w.T = g1 * (g.xp(i) * dx + g.yp(i) * dy);
 }
 
 // Corrections on one periodic curve with the log weights Wlog_k, k = (j - i)
 // mod N: V(j,i) += Wlog_k fV and D(j,i) += Wlog_k fD (D's tangent at the
 // observation node when `adjoint`, else at the source), and when T is
-// given T(j,i) -= Wcot_k.
+// given T(j,i) += Wlog_k fT - Wcot_k.
 void weights_periodic(int32_t N, const NodeView& g, const LogFactors& f, bool adjoint, const double* Wlog,
                       const cplx* Wcot, cplx* V, cplx* D, cplx* T) {
 #pragma omp parallel for schedule(static)
@@ -189,11 +199,11 @@ void weights_periodic(int32_t N, const NodeView& g, const LogFactors& f, bool ad
     for (int32_t j = 1; j <= N; ++j) {
       const int32_t k = ((j - i) % N + N) % N;
       const int32_t t = adjoint ? j : i;
-      cplx fV, fD;
-      log_weight_factors(f, g, j, i, g.xp(t), g.yp(t), fV, fD);
-      V[idx(j, i, N)] += Wlog[k] * fV;
-      D[idx(j, i, N)] += Wlog[k] * fD;
-      if (T != nullptr) T[idx(j, i, N)] -= Wcot[k];
+      WeightFactors w;
+      log_weight_factors(f, g, j, i, g.xp(t), g.yp(t), w);
+      V[idx(j, i, N)] += Wlog[k] * w.V;
+      D[idx(j, i, N)] += Wlog[k] * w.D;
+      if (T != nullptr) T[idx(j, i, N)] += Wlog[k] * w.T - Wcot[k];
     }
   }
 }

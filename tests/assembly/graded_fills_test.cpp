@@ -8,9 +8,9 @@
 //   V: -1/|n| + sum_l R(n + lN),  R(m) = -i/beta_m + 1/|m|   (R(0) = -i/beta_0)
 //   T: -i sgn n + sum_l S(n + lN), S(m) = (nu+m)/beta_m + i sgn m  (S(0) = nu/beta_0)
 // (aliasing of the remainders); these lattice sums are done slowly here in
-// long double. T is filled that way; V weights its log correction with the
-// kernel's own log factor and must come much closer to the exact -i/beta_n
-// than the lattice sum does. D vanishes on a flat line.
+// long double. V and T weight their log corrections with the kernel's own
+// log factor and must come much closer to the exact eigenvalues -i/beta_n
+// and (nu+n)/beta_n than these lattice sums do. D vanishes on a flat line.
 //
 // Curved profile y = a sin t: the action on a smooth density converges at
 // least at third order as N doubles; 1 and 8 threads give identical blocks and the
@@ -187,7 +187,15 @@ TEST(GradedFills, FlatLineModesMatchLatticeSums) {
         EXPECT_LT(std::abs(q2 - e2), gain * plain2);
         EXPECT_LT(std::abs(q1 - e1), 3e-5);
       }
-      EXPECT_NEAR(std::abs(rayleigh_quotient(b3.T, N, n, 1e-9, "T") - cplx(t1)), 0.0, 1e-8);
+      // T: the exact eigenvalue (nu + n)/beta_n, missed by the plain rule
+      // by the alias sum of S(m).
+      const cplx et = cplx(lcplx(c.nu + n) / beta(lcplx(c.k1), c.nu + n));
+      const double plain_t = std::abs(cplx(t1) - et);
+      const cplx qt = rayleigh_quotient(b3.T, N, n, 1e-9, "T");
+      if (3 * std::abs(n) < N) {
+        const double gain = 8 * std::abs(n) <= N ? 0.1 : 0.5;
+        EXPECT_LT(std::abs(qt - et), gain * plain_t);
+      }
     }
     for (const Blocks* b : {&b1, &b2, &b3})
       for (const cplx d : b->D) EXPECT_NEAR(std::abs(d), 0.0, 1e-9);
@@ -219,9 +227,8 @@ TEST(GradedFills, CurvedProfileConvergesAsNDoubles) {
       prev = cur;
     }
     SCOPED_TRACE(which);
-    // The cotangent part of T is corrected with constant weights only,
-    // which leaves a third-order rule there (factor 8); V and D converge
-    // faster.
+    // With the kernels' log factors in the weights the rule gains far more
+    // than the factor 8 of a third-order rule.
     EXPECT_LT(diffs[1], diffs[0] / 6);
     EXPECT_LT(diffs[1], 1e-3);
   }

@@ -362,8 +362,8 @@ TEST(CurvedChain, FlatLineAsNodeTableGivesTheFlatBlocks) {
     }
     std::printf("flat line alpha %.2f gamma %.2f c %.2f: errors %.2e %.2e %.2e\n", cs.alpha, cs.gamma, cs.c, errors[0],
                 errors[1], errors[2]);
-    // Third order as N doubles: the fills correct only the leading log r^2
-    // singularity (the r^2 log r part remains), so each step gains about 8.
+    // Each doubling gains at least the factor 8 of a third-order rule (the
+    // fills' log factors make it far more on a smooth line).
     EXPECT_GT(errors[0] / errors[1], 6.0);
     EXPECT_GT(errors[1] / errors[2], 6.0);
     EXPECT_LT(errors[2], 2.5e-3);
