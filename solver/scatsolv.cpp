@@ -253,10 +253,6 @@ void SCATSOLV(LevelCall& call, LevelArrays& arrays) {
   s.two_pi_d = 6.283185307179586 / call.period;
   s.nscatt = call.iwork[0];
   s.shortfall = kNoShortfall;
-  if (call.sin_phi != 0.0) {
-    not_in_this_build(s, "Conical mounting (phi other than 0)");
-    return;
-  }
   if (!find_structure(s)) return;
   for (;;) {
     bool done = false;

@@ -111,12 +111,12 @@ TEST_F(Ostrelin, RunArraysBeyondMemoryGiveMinusOne) {
   EXPECT_FALSE(fs::exists("res.txt"));
 }
 
-TEST_F(Ostrelin, ConicalMountingEndsAsAPartThisBuildLacks) {
-  ParamRecord r = record();
-  r.phi = 20.0;
-  Outcome o = run(r, kPlane, "res.txt");
+TEST_F(Ostrelin, TheSplineDiscretisationEndsAsAPartThisBuildLacks) {
+  // A negative corner parameter on the profile line asks for splines.
+  Outcome o = run(record(), "LAM 0.2 0.5 2.0 0.0 100 -1\n", "res.txt");
   EXPECT_EQ(o.status, 400);
   expect_framed(o, true);
-  EXPECT_NE(o.log.find("Conical mounting (phi other than 0) is not available in this build"), std::string::npos);
+  EXPECT_NE(o.log.find("The spline discretisation (a negative corner parameter) is not available in this build"),
+            std::string::npos) << o.log;
   EXPECT_TRUE(fs::exists("res.txt"));  // header written, file kept
 }

@@ -30,8 +30,10 @@ struct Efficiencies {
 
 class SolverConvergence : public OstrelHost {
  protected:
-  Efficiencies solve(int N, double theta, bool te, const std::string& geometry, double lambda = 632.8) {
+  Efficiencies solve(int N, double theta, bool te, const std::string& geometry, double lambda = 632.8,
+                     double phi = 0.0) {
     ParamRecord r = record();
+    r.phi = phi;
     r.ndis = N;
     r.nlevels = 1;
     r.imod = 0;
@@ -68,19 +70,22 @@ double max_difference(const Efficiencies& a, const Efficiencies& b) {
 
 TEST_F(SolverConvergence, SinusoidOnGlassConvergesAndConservesEnergy) {
   struct Case {
-    double lambda, theta;
+    double lambda, theta, phi;
   };
-  const Case cases[] = {{632.8, 10.0}, {450.0, 30.0}};
+  // Classical mounting, and conical mounting (delta 90 and 0 are then the
+  // s and p polarisations).
+  const Case cases[] = {{632.8, 10.0, 0.0}, {450.0, 30.0, 0.0}, {632.8, 10.0, 30.0}, {550.0, -20.0, 60.0}};
   const int Ns[] = {40, 80, 160, 320};
   for (const Case& c : cases) {
     for (bool te : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << "lambda " << c.lambda << ", theta " << c.theta << (te ? " TE" : " TM"));
-      std::printf("sinusoid depth 0.3, lambda %.1f, theta %.0f, %s\n     N   max |diff|   energy defect\n",
-                  c.lambda, c.theta, te ? "TE" : "TM");
+      SCOPED_TRACE(::testing::Message() << "lambda " << c.lambda << ", theta " << c.theta << ", phi " << c.phi
+                                        << (te ? " TE" : " TM"));
+      std::printf("sinusoid depth 0.3, lambda %.1f, theta %.0f, phi %.0f, %s\n     N   max |diff|   energy defect\n",
+                  c.lambda, c.theta, c.phi, te ? "TE (s)" : "TM (p)");
       std::vector<Efficiencies> runs;
       std::vector<double> diffs;
       for (int N : Ns) {
-        runs.push_back(solve(N, c.theta, te, "SIN 0.3\n", c.lambda));
+        runs.push_back(solve(N, c.theta, te, "SIN 0.3\n", c.lambda, c.phi));
         ASSERT_EQ(runs.back().status, 0);
         const double d = runs.size() > 1 ? max_difference(runs.back(), runs[runs.size() - 2]) : 0.0;
         if (runs.size() > 1) diffs.push_back(d);
