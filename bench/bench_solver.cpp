@@ -58,7 +58,7 @@ const char* const kGrating = "SIN 0.3\n";
 constexpr int kNsum = 2000;
 constexpr double kKernelEps = 1e-8;
 
-ParamRecord sine_record(int n, bool te) {
+ParamRecord sine_record(int n, bool te, double phi) {
   ParamRecord r{};
   r.nprof = 1;
   r.ndis = n;
@@ -69,7 +69,8 @@ ParamRecord sine_record(int n, bool te) {
   r.period = kPeriod;
   r.lambda = kLambda;
   r.theta = kTheta;
-  r.delta = te ? 90.0 : 0.0;
+  r.phi = phi;
+  r.delta = te ? 90.0 : 0.0;  // in conical mounting s and p
   r.psi = 0.0;
   r.eps_top = r.mu_top = 1.0;
   r.eps_bot_re = kEpsGlass;
@@ -260,8 +261,9 @@ fs::path scratch_dir() {
 void BM_SolveSine(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const bool te = state.range(1) == 1;
-  state.SetLabel(te ? "TE" : "TM");
-  const ParamRecord r = sine_record(N, te);
+  const double phi = static_cast<double>(state.range(2));
+  state.SetLabel(phi == 0 ? (te ? "TE" : "TM") : (te ? "conical s" : "conical p"));
+  const ParamRecord r = sine_record(N, te, phi);
   KernelCost cost;
   try {
     cost = kernel_cost(N);
@@ -300,8 +302,8 @@ void BM_SolveSine(benchmark::State& state) {
   state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
 }
 BENCHMARK(BM_SolveSine)
-    ->ArgsProduct({{100, 200, 400, 800}, {1, 0}})
-    ->ArgNames({"N", "TE"})
+    ->ArgsProduct({{50, 100, 200, 400, 800}, {1, 0}, {0, 30}})
+    ->ArgNames({"N", "TE", "phi"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
