@@ -686,14 +686,14 @@ void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, Ra
   results("");
 
   r.delta = checked_sweep(w.vdelta.get(), w.size[6], -1e-10, 90.0000000001,
-                          "Parameters for delta are not ok!", 80);
+                          "Parameters for delta are not ok!", status::kDeltaSweep);
   r.psi = checked_sweep(w.vpsi.get(), w.size[7], -360.0000000001, 360.0000000001,
-                        "Parameters for psi are not ok!", 90);
+                        "Parameters for psi are not ok!", status::kPsiSweep);
   r.lambda = checked_sweep(w.vlamb.get(), w.size[3], 0, 1e6, "Parameters for lambda are not ok!",
-                           50);
-  r.phi = checked_sweep(w.vphi.get(), w.size[5], -90, 90, "Parameters for phi are not ok!", 70);
+                           status::kLambdaSweep);
+  r.phi = checked_sweep(w.vphi.get(), w.size[5], -90, 90, "Parameters for phi are not ok!", status::kPhiSweep);
   r.theta =
-      checked_sweep(w.vthet.get(), w.size[4], -90, 90, "Parameters for theta are not ok!", 60);
+      checked_sweep(w.vthet.get(), w.size[4], -90, 90, "Parameters for theta are not ok!", status::kThetaSweep);
   r.single = r.delta.last == 0 && r.psi.last == 0;
   if (r.single) {
     r.delta0 = r.delta.a[1];

@@ -138,7 +138,7 @@ bool kernel_code(WalkState& s, int code, bool lowest) {
     s.call.status = status::kKernelTableShort;
     return false;
   }
-  if (code == 140 && lowest) {
+  if (code == status::kLowerZeroWaveNumber && lowest) {
     solver_console(fmt::ListRecord() << "k^2-gamma^2=0 " << "for bottom material");
     results_line(fmt::ListRecord() << "   eps*mu=eps_0*mu_0 sin^2 phi" << " for bottom material");
     s.call.status = status::kZeroWaveNumber;

@@ -67,7 +67,7 @@ struct LevelArrays {
 using ScatsolvFn = void (*)(LevelCall& call, LevelArrays& arrays);
 
 // The solver of one configuration at one level (classical mounting; a
-// grating that needs a part this build lacks ends with kSolverNotAvailable
+// grating that needs a part this build lacks ends with status::kNotInThisBuild
 // and a log line naming it). call.status: 0, or the failure code.
 void SCATSOLV(LevelCall& call, LevelArrays& arrays);
 
@@ -120,14 +120,12 @@ struct ResultsCall {
 using OutresultsFn = void (*)(ResultsCall& call);
 
 // The solver side as the sweep frame reaches it. A build without the solver
-// holds entries that end the run with kSolverNotAvailable.
+// holds entries that end the run with status::kNotInThisBuild.
 struct SolverEntries {
   ScatsolvFn scatsolv = nullptr;
   CombraylFn combrayl = nullptr;
   OutresultsFn outresults = nullptr;
 };
 
-// Fatal code of a computation requested from a build that has no solver.
-constexpr int kSolverNotAvailable = 400;
 
 }  // namespace grating
