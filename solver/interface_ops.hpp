@@ -3,6 +3,8 @@
 // incident orders (RHPLANE, RHTRANS), the dense solves (SOLVESYS), the
 // Rayleigh-coefficient blocks of a periodic profile (PROFRAYCOEF), of a flat
 // interface (PLANERAYCOEF) and of a flat perfect conductor (IDENTRAYCOEF),
+// the right-hand sides, solves and Rayleigh blocks of a curved perfect
+// conductor (RHPERF, SOLVEPERF, RAYLCOEF) with the NaN test CISNAN,
 // the layer recursion step (LAYERPHASE, INVERTMAT, compose_layer) and the
 // solver's small checks (DISCRCHECK, SAMELAYER).
 //
@@ -97,6 +99,50 @@ int PLANERAYCOEF(bool side, const OrderWindow& wa, const OrderWindow& wb, double
 // A flat perfect conductor: U (2M x 2M) := diag(-1 .. -1, +1 .. +1); when
 // M2 != 0, Lo (4 M M2 values) := 0.
 void IDENTRAYCOEF(int M, int M2, cplx* U, cplx* Lo);
+
+// ------------------------------------------------------ perfect conductor
+// A curved profile over a perfect conductor: E_z vanishes on it and the
+// normal derivative of B_z, so the two field components decouple in
+// classical and conical mounting alike. The right-hand sides hold -u, the
+// negated plane-wave values; the densities are V^-1 E u (E_z) and
+// E^-1 (E u - 2u) (B_z), E = D - I of the medium above.
+
+// B1 (2N x 2M, leading dimension 2N): rows 1..N of column k := -exp(i(n x_j
+// - beta_n y_j)), n = wa.first + k - 1; when `both`, B2 the same with
+// +beta_n y_j (waves from below). Rows N+1..2N and columns M+1..2M are not
+// touched. One parallel loop over the orders per block; nothing is done
+// for an empty window.
+void RHPERF(bool both, int N, const NodeView& nodes, const OrderWindow& wa, const cplx* betaa, cplx* B1,
+            cplx* B2);
+
+// The two decoupled solves of a perfect conductor. A: N x 2N, [V | E] with
+// leading dimension N, factorised in place (pivots 1..N for V, N+1..2N for
+// E); E: a separate N x N copy of D - I, only read. B1 (and B2 when
+// `second`), 2N x 2M with -u in rows 1..N of columns 1..M, receive the
+// right-hand sides E u and E u - 2u in rows N+1..2N of columns 1..M and
+// M+1..2M, and then the densities in their place. reuse: solve on the
+// factors and pivots kept from the previous call. Returns LAPACK's info of
+// the first failing step (no later step runs), status::kCancelled when the
+// scratch unit was closed between solves, 0.
+int SOLVEPERF(bool second, bool reuse, int N, int M, int32_t* ipiv, cplx* A, const cplx* E, cplx* B1,
+              cplx* B2, int scratch_unit);
+
+// The Rayleigh blocks of a perfect conductor from the densities X left by
+// SOLVEPERF (2N x 2M, M = wa.count; rows 1..N of columns M+1..2M not read),
+// all in the window of the medium above: U (2M x 2M, R for side, T'
+// otherwise) and Lo (T for side, R' otherwise). The off-diagonal quarters
+// are exactly 0. K = 1 (the lowest interface): Lo, 4 M M2 values, is
+// cleared when M2 != 0 and nothing else is written to it; K >= 2: Lo is
+// formed like U with the downward plane waves. The incident wave is carried
+// on (1 added on the diagonal) in U for side false and in Lo for side true.
+// scratch: at least 2N complex values; with more, many outgoing orders are
+// done per matrix product.
+void RAYLCOEF(bool side, int K, int N, const NodeView& nodes, const OrderWindow& wa, int M2, double alpha,
+              const cplx* betaa, const cplx* X, cplx* U, cplx* Lo, cplx* scratch, std::int64_t scratch_size);
+
+// True when the real or the imaginary part of z is not a number (infinities
+// are numbers).
+bool CISNAN(cplx z);
 
 // ------------------------------------------------------- layer recursion
 

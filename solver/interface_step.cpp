@@ -1,12 +1,19 @@
 // The interface operator of one profile: which routines form the Rayleigh
-// blocks (a flat perfect conductor, a flat interface, or a curved interface
-// between two dielectrics), in which order, with the failure lines of the
-// assembly and of the solves and the regrading retry of cornered profiles.
+// blocks (a flat or curved perfect conductor, a flat interface, or a curved
+// interface between two dielectrics), in which order, with the failure lines
+// of the assembly and of the solves and the regrading retry of cornered
+// profiles.
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "assembly/log_weights.hpp"
+#include "assembly/perfect_assembly.hpp"
 #include "common/cancel_check.hpp"
 #include "common/fortran_format.hpp"
+#include "common/log.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "geometry/node_tables.hpp"
@@ -130,6 +137,9 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   a.corners = &profile_records().corners;
   a.eps = c.eps;
   a.S = s.field(c.zsys);
+  a.S_size = c.sys_size;
+  a.zmod = s.field(c.zmod);
+  a.zmod_size = 3 * static_cast<std::int64_t>(2 * c.imod + 1) * (2 * c.imod + 1);
   a.V1 = s.field(c.zfeldv1);
   a.V2 = s.field(c.zfeldv2);
   a.D1 = s.field(c.zfeldk1);
@@ -179,6 +189,92 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   return true;
 }
 
+// A NaN in a Rayleigh block (a solution that is not finite although LAPACK
+// found no exactly singular factor) would pass unnoticed into the results
+// and the host's arrays: the call ends as an unsolvable system instead.
+bool finite_blocks(WalkState& s, std::initializer_list<std::pair<const cplx*, std::int64_t>> blocks) {
+  for (const auto& [b, n] : blocks)
+    for (std::int64_t i = 0; i < n; ++i)
+      if (CISNAN(b[i])) {
+        const std::string what = "NaN in the Rayleigh coefficients of profile " + std::to_string(s.K);
+        log_append(what.c_str());
+        solver_console(fmt::Record().A(" ").A(" Linear system not solvable ").A("on layer").I(s.K, 4));
+        s.call.status = status::kSolveSingular;
+        return false;
+      }
+  return true;
+}
+
+// Steps of a curved profile over a perfect conductor; false when the call
+// ended or the assembly asked for regrading (then `regrade_request` is set).
+bool perfect_interface(WalkState& s, bool& regrade_request) {
+  regrade_request = false;
+  LevelCall& c = s.call;
+  const NodeView nodes = s.nodes();
+  const int N = s.N;
+
+  PerfectAssembly a;
+  a.spline = s.spline;
+  a.N = N;
+  a.nodes = nodes;
+  a.m = s.w;
+  a.q = c.kappa2;
+  a.m1 = s.upper.q;
+  a.Wlog = c.circ;
+  a.table1 = c.betas_top;
+  a.table2 = c.betas_bottom;
+  a.kernels = &solver_state().kernels;
+  a.corners = &profile_records().corners;
+  a.eps = c.eps;
+  a.work = s.field(c.zsys);
+  a.V = s.field(c.zfeldv1);
+  a.D = s.field(c.zfeldj);
+  a.timer = &timer(kKernelTime);
+  int st = FILPERF(a);
+  int poll = 0;
+  if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
+  switch (assembly_status(s, st)) {
+    case Assembly::Stop:
+      return false;
+    case Assembly::Regrade:
+      regrade_request = true;
+      return false;
+    case Assembly::Continue:
+      break;
+  }
+
+  const bool upper_too = s.K >= 2;
+  RHPERF(upper_too, N, nodes, s.wa, s.beta_a(), s.B1(), s.B2());
+  add_time(kMatrixTime);
+  const int info = SOLVEPERF(upper_too, false, N, s.wa.count, c.iwork, a.work, a.D, s.B1(), s.B2(),
+                             kScratchUnit);
+  if (!after_solve(s, info)) return false;
+
+  // zfeldl2 is free on this path: no operator of a medium below is kept.
+  cplx* scratch = s.field(c.zfeldl2);
+  RAYLCOEF(true, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B1(), s.R(), s.T(), scratch, c.field_size);
+  if (upper_too)
+    RAYLCOEF(false, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B2(), s.Tp(), s.Rp(), scratch,
+             c.field_size);
+  else
+    add_time(kMiscTime);
+  const std::int64_t n = 4LL * std::max(s.wa.count, 0) * std::max(s.wa.count, 0);
+  if (upper_too) return finite_blocks(s, {{s.R(), n}, {s.T(), n}, {s.Tp(), n}, {s.Rp(), n}});
+  return finite_blocks(s, {{s.R(), n}});
+}
+
+// Repeats one kind of curved interface while its assembly asks for regrading.
+template <class Step>
+bool with_regrading(WalkState& s, Step step) {
+  for (;;) {
+    bool again = false;
+    if (step(s, again)) return true;
+    if (!again) return false;
+    if (!regrade(s)) return false;
+    // The weights depend on N only; the node table was rebuilt in place.
+  }
+}
+
 }  // namespace
 
 bool interface_operator(WalkState& s) {
@@ -188,8 +284,7 @@ bool interface_operator(WalkState& s) {
       add_time(kMiscTime);
       return true;
     }
-    not_in_this_build(s, "A curved perfectly conducting profile");
-    return false;
+    return with_regrading(s, perfect_interface);
   }
   if (s.kind == 0) {
     if (!flat_interface(s)) return false;
@@ -203,13 +298,7 @@ bool interface_operator(WalkState& s) {
     }
     return true;
   }
-  for (;;) {
-    bool again = false;
-    if (curved_interface(s, again)) return true;
-    if (!again) return false;
-    if (!regrade(s)) return false;
-    // The weights depend on N only; the node table was rebuilt in place.
-  }
+  return with_regrading(s, curved_interface);
 }
 
 }  // namespace grating

@@ -1,0 +1,45 @@
+// Assembly of a curved profile over a perfect conductor (FILPERF): the field
+// vanishes below the profile, so only the medium above carries a boundary
+// operator; its single-layer block V and double-layer block D - I are
+// handed over side by side as one N x 2N matrix.
+//
+// Complex matrices are column-major; N collocation nodes, node j at row
+// (j-1)*ND+1 of the node table (LD rows, 7 columns, column-major).
+#pragma once
+#include <complex>
+
+#include "assembly/graded_fills.hpp"
+#include "geometry/profile_records.hpp"
+#include "kernels/kernel_records.hpp"
+
+namespace grating {
+
+// The arrays and records of one perfect-conductor assembly.
+struct PerfectAssembly {
+  bool spline = false;       // spline discretisation (not built: refused)
+  int N = 0;
+  NodeView nodes;
+  int m = 0;                 // corner-window half width; > 0 with corners needs the corner loops
+  double q = 0;              // wave-number scale (d/lambda)^2
+  std::complex<double> m1;   // material factor of the medium above: kappa1^2 = q m1
+  const double* Wlog = nullptr;    // N doubles (LOGWEIGHTS)
+  const double* table1 = nullptr;  // RayleighTable of medium 1 / 2 (only 1 is read)
+  const double* table2 = nullptr;
+  const KernelCommon* kernels = nullptr;
+  const CornerTable* corners = nullptr;
+  double eps = 1e-8;               // kernel accuracy
+  std::complex<double>* work = nullptr;  // out: at least 2N^2 values, [V | D - I] with leading dimension N
+  std::complex<double>* V = nullptr;     // out: N x N single layer of medium 1
+  std::complex<double>* D = nullptr;     // out: N x N, D - I
+  float* timer = nullptr;                // kernel-functions accumulator of the phase timers
+};
+
+// Graded-mesh assembly of a profile over a perfect conductor. Returns 0
+// with V, D - I and [V | D - I] formed; a fill's failure status unchanged
+// (the blocks are then incomplete, D - I and the work matrix not formed);
+// status::kNotInThisBuild for the spline discretisation, and when the
+// profile has corners and m > 0 (the corner-window loops are not built).
+// Makes no cancellation poll of its own: the caller polls right after.
+int FILPERF(PerfectAssembly& a);
+
+}  // namespace grating
