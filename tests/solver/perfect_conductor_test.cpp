@@ -106,6 +106,41 @@ TEST(PerfectConductorInterface, FlatLineReflectsWithTheExactPhase) {
   }
 }
 
+TEST(PerfectConductorInterface, LosslessSinusoidConservesEnergy) {
+  // y = a sin t over a perfect conductor below air or glass: the reflected
+  // power of the propagating orders, |R(p,k)|^2 beta_p / beta_k summed over
+  // p, is the incident power for each incident propagating order k, in
+  // both components, classical and conical.
+  const Medium air{1.0, 1.0}, glass{2.25, 1.0};
+  const Config configs[] = {{2.5, 0.3, 0.0, air, air, air}, {2.5, 0.3, 0.5, air, air, air},
+                            {1.7, -0.45, 0.0, glass, air, glass}};
+  const OrderWindow wa = window(-5, 4);
+  for (const Config& c : configs) {
+    std::vector<double> defects;
+    for (int N : {64, 256}) {
+      const Block R = conductor_reflection(c, wa, sine_nodes(N, 0.1, 0.6), N, 2 * N);
+      const int M = wa.count;
+      double defect = 0;
+      for (int k = 1; k <= M; ++k) {
+        const cplx bk = c.beta(c.above, wa.first + k - 1);
+        if (bk.imag() != 0) continue;
+        for (int pol : {0, 1}) {
+          double sum = 0;
+          for (int p = 1; p <= M; ++p) {
+            const cplx bp = c.beta(c.above, wa.first + p - 1);
+            if (bp.imag() == 0) sum += std::norm(R(pol * M + p, pol * M + k)) * bp.real() / bk.real();
+          }
+          defect = std::max(defect, std::abs(sum - 1.0));
+        }
+      }
+      defects.push_back(defect);
+    }
+    SCOPED_TRACE(::testing::Message() << "kappa2 " << c.kappa2 << ", gamma " << c.gamma);
+    EXPECT_LT(defects[1], 1e-12);
+    EXPECT_LT(defects[1], 1e-3 * defects[0]);
+  }
+}
+
 }  // namespace
 }  // namespace grating::testing_interface
 
@@ -203,6 +238,61 @@ TEST_F(PerfectConductor, FilmOverNearlyFlatConductorGivesTheTransferMatrixResult
       const C coef = te ? s.field_top(k, 2) : -s.field_top(k, 0) / std::cos(c.theta * kDeg);
       EXPECT_LT(std::abs(coef - a * rl * std::exp(C(0, -2) * st.ky(0) * c.t)), tol);
     }
+  }
+}
+
+TEST_F(PerfectConductor, AsymmetricProfileIsReciprocalAndConservesEnergy) {
+  // A two-term Fourier profile has no mirror symmetry: theta and -theta are
+  // different problems whose specular efficiencies agree by reciprocity.
+  const std::string profile = "FOU 2\nC 1 0.08\nS 2 0.05\n";
+  for (bool te : {true, false}) {
+    SCOPED_TRACE(te ? "TE" : "TM");
+    ParamRecord r = polarised(base(1.0, kConductor, 25.0), te);
+    r.ndis = kFineN;
+    const Solved a = solve(r, profile);
+    r.theta = -25.0;
+    const Solved b = solve(r, profile);
+    ASSERT_EQ(a.o.status, 0) << a.o.log;
+    ASSERT_EQ(b.o.status, 0) << b.o.log;
+    EXPECT_GT(a.top, 2);  // several propagating orders share the power
+    EXPECT_NEAR(a.eff_top(a.at_top(0)), b.eff_top(b.at_top(0)), 100 * kKernelFloor);
+    EXPECT_NEAR(a.sum(), 100.0, 100 * kKernelFloor);
+    EXPECT_NEAR(b.sum(), 100.0, 100 * kKernelFloor);
+  }
+}
+
+TEST_F(PerfectConductor, FailuresEndWithTheirCodeAndLine) {
+  struct Case {
+    const char* what;
+    const char* geometry;
+    int ndis, nscat, imod, code;
+    const char* log;
+    const char* console;
+  };
+  const Case cases[] = {
+      // Twenty periods deep: the evanescent plane waves overflow at the
+      // nodes and the coefficients would be NaN.
+      {"NaN", "SIN 20\n", 20, 10, 0, 180, "NaN in the Rayleigh coefficients of profile 1",
+       "Linear system not solvable on layer   1"},
+      {"corner windows", "LAM 0.2 0.5 4.0\n", 40, 2, 4, 400,
+       "Corner windows (a positive imod on a profile with corners) is not available", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParamRecord r = polarised(base(1.0, kConductor, 10.0), true);
+    r.ndis = c.ndis;
+    r.nscat = c.nscat;
+    r.imod = c.imod;
+    const Solved s = solve(r, c.geometry);
+    EXPECT_EQ(s.o.status, c.code) << s.o.log << s.o.console;
+    expect_framed(s.o, true);
+    EXPECT_NE(s.o.log.find(c.log), std::string::npos) << s.o.log;
+    if (c.console) {
+      EXPECT_NE(s.o.console.find(c.console), std::string::npos) << s.o.console;
+    }
+    // Nothing of the failed solve reaches the host's arrays.
+    for (double v : s.ct) EXPECT_FALSE(std::isnan(v));
+    for (double v : s.ect) EXPECT_FALSE(std::isnan(v));
   }
 }
 
