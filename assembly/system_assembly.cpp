@@ -7,6 +7,8 @@
 // the solve reads only the diagonal blocks then.
 #include "assembly/system_assembly.hpp"
 
+#include "assembly/corner_quadrature.hpp"
+#include "assembly/corner_windows.hpp"
 #include "common/array_helpers.hpp"
 #include "common/cancel_check.hpp"
 #include "common/lapack.hpp"
@@ -61,27 +63,59 @@ void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   }
 }
 
+// The corner loops' view of the assembly: the point lists in the storage of
+// S at the complex offsets 0 (panel numbers), 2N, 6N, 10N (tau, wV, wD as
+// doubles), 14N, 22N, 30N (kernel values), capacity 8N each; the window
+// blocks in zmod. False when S or zmod cannot hold them.
+bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldRecords& ew,
+                 const GradedFillSetup& setup, CornerWindowCall& c) {
+  const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
+  const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
+  if (s_size < 38 * N || a.zmod == nullptr || a.zmod_size < 3 * w * w) return false;
+  c.N = a.N;
+  c.nodes = a.nodes;
+  c.m = a.m;
+  c.points.M = 8 * a.N;
+  c.points.panel = reinterpret_cast<std::int32_t*>(a.S);
+  c.points.tau = reinterpret_cast<double*>(a.S + 2 * N);
+  c.points.wV = reinterpret_cast<double*>(a.S + 6 * N);
+  c.points.wD = reinterpret_cast<double*>(a.S + 10 * N);
+  c.points.G1 = a.S + 14 * N;
+  c.points.G2 = a.S + 22 * N;
+  c.points.G5 = a.S + 30 * N;
+  c.zmod = a.zmod;
+  c.kappa1 = kappa1;
+  c.kappa2 = kappa2;
+  c.table1 = a.table1;
+  c.table2 = a.table2;
+  c.ewald = &ew;
+  c.setup = &setup;
+  return true;
+}
+
 }  // namespace
 
 int FILSYSTEM(SystemAssembly& a) {
-  // The corner-window loops are not part of this build: refuse before any
-  // work rather than return blocks without their corner refills.
-  if (a.corners->count > 0 && a.m > 0) return status::kNotInThisBuild;
   const int N = a.N;
   if (N < 1) return 0;  // no nodes, no blocks
+  const bool windows = a.corners->count > 0 && a.m > 0;
   const int N2 = 2 * N;
   const cplx kappa1 = a.q * a.mat.m1;
   const cplx kappa2 = a.q * a.mat.m2;
   const GradedFillSetup setup{*a.kernels, *a.corners, a.eps};
   const double* table = a.nodes.table;
   int status = 0;
-
   // The Ewald sums see the Bloch number u + (fractional shift) of each
-  // medium; only exp(2 pi i s) of it enters.
+  // medium; only exp(2 pi i s) of it enters. The corner loops read the
+  // records of the medium they correct, so they run before the next set-up.
   EwaldRecords ew;
+  CornerWindowCall corner;
+  if (windows && !corner_call(a, kappa1, kappa2, ew, setup, corner)) return kNearCornerCapacity;
+
   ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.kernels->alpha, a.eps, ew);
   int st = FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
                       a.table2, a.V1, a.D1, a.T1, ew, setup);
+  if (st == 0 && windows) st = FILECK3ALL(corner, a.V1, a.D1, a.T1);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D1);
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
@@ -90,6 +124,7 @@ int FILSYSTEM(SystemAssembly& a) {
   ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
   st = FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
                   a.V2, a.D2, ew, setup);
+  if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D2);
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;

@@ -49,6 +49,9 @@ struct SystemAssembly {
   const CornerTable* corners = nullptr;
   double eps = 1e-8;         // kernel accuracy
   cplx* S = nullptr;         // out: 2N x 2N SystemMatrix, leading dimension 2N
+  std::int64_t S_size = 0;   // complex elements S holds; 0: exactly 4N^2
+  cplx* zmod = nullptr;      // corner work: three (2m+1)^2 window blocks
+  std::int64_t zmod_size = 0;  // complex elements zmod holds
   cplx* V1 = nullptr;        // out: MediumOperators, N x N each
   cplx* V2 = nullptr;
   cplx* D1 = nullptr;        // D1 - I on return
@@ -58,11 +61,17 @@ struct SystemAssembly {
   int scratch_unit = 15;     // polled by CANCELCHECK
 };
 
-// Graded-mesh assembly of a curved interface between two dielectrics
-// (steps 1-17 of the system assembly). Returns 0; a fill's failure status
-// unchanged (the blocks are then incomplete); status::kCancelled when the
-// scratch unit was closed; status::kNotInThisBuild when the profile has
-// corners and m > 0 (the corner-window loops are not built).
+// Graded-mesh assembly of a curved interface between two dielectrics: the
+// fills of both media, on a profile with corners and m > 0 followed by the
+// corner-window loops, and the products. The loops keep their point lists
+// in the storage of S before the products overwrite it: S must then hold
+// 38N complex values (the host's system array does; a 2N x 2N matrix
+// does from N = 10 on), and zmod three (2m+1)^2 blocks.
+// Returns 0; a fill's or corner loop's status unchanged (the blocks are then
+// incomplete): a positive kernel failure, kNearCornerRegrade (-1: lower the
+// grading and repeat), kNearCornerCapacity (-10: too many quadrature points,
+// a mesh too coarse for the windows, or S or zmod too small for them);
+// status::kCancelled when the scratch unit was closed.
 int FILSYSTEM(SystemAssembly& a);
 
 }  // namespace grating

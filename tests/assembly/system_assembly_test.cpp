@@ -1,7 +1,8 @@
 // The system assembly of one interface: the blocks it returns against the
 // fills called directly, its four products against slow triple loops, the
 // quarters it must leave alone in classical mounting, and its refusals
-// (corner windows not in this build, cancellation before any product).
+// (corner windows without room for their work, cancellation before any
+// product).
 // The physics of the combination (f1..f4 and the signs) is tested through
 // the whole chain in tests/solver.
 #include "assembly/system_assembly.hpp"
@@ -13,6 +14,7 @@
 #include <numbers>
 #include <vector>
 
+#include "assembly/corner_quadrature.hpp"
 #include "assembly/log_weights.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/kernel_params.hpp"
@@ -151,7 +153,7 @@ TEST(SystemAssembly, BlocksAndProductsInBothMountings) {
   }
 }
 
-TEST(SystemAssembly, CornersWithWindowsAreRefusedAndCancellationFormsNoProduct) {
+TEST(SystemAssembly, CornerWindowsWithoutRoomAreRefusedAndCancellationFormsNoProduct) {
   {
     Interface st(8, 0.2, 0.0, 1.0, 2.25);
     st.corners.count = 1;
@@ -159,7 +161,15 @@ TEST(SystemAssembly, CornersWithWindowsAreRefusedAndCancellationFormsNoProduct) 
     st.corners.node(1) = 1;
     SystemAssembly a = st.assembly(6);
     a.m = 2;
-    EXPECT_EQ(FILSYSTEM(a), status::kNotInThisBuild);
+    // No corner work, and a 16 x 16 system too small for the point lists
+    // (38N complex values): refused before any fill.
+    EXPECT_EQ(FILSYSTEM(a), kNearCornerCapacity);
+    for (const cplx v : st.S) EXPECT_EQ(v, kSentinel);
+    std::vector<cplx> zmod(3 * 25);
+    a.zmod = zmod.data();
+    a.zmod_size = static_cast<std::int64_t>(zmod.size());
+    EXPECT_EQ(FILSYSTEM(a), kNearCornerCapacity);
+    for (const cplx v : st.S) EXPECT_EQ(v, kSentinel);
     a.m = 0;  // no windows: the fills alone
     EXPECT_EQ(FILSYSTEM(a), 0);
   }

@@ -230,15 +230,12 @@ TEST_F(SolverRuns, FailuresAGratingCanProvokeEndWithTheirCodeAndLine) {
       // What this build cannot compute yet ends as such.
       {"included body", 10.0, 20, "PLA\n300.0 1.0 1.0\nELL 0.1 0.1 0.0\n100.0 2.25 1.0\nPLA\n", 3, 400,
        "An included body is not available in this build", nullptr},
-      {"corner windows", 10.0, 20, "LAM 0.2 0.5 4.0\n", 1, 400,
-       "Corner windows (a positive imod on a profile with corners) is not available", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ParamRecord r = base(1.0, 2.25, c.theta);
     r.ndis = c.ndis;
     r.nprof = c.nprof;
-    if (c.code == 400 && std::string(c.what) == "corner windows") r.imod = 4;
     const Solved s = solve(r, c.geometry);
     EXPECT_EQ(s.o.status, c.code) << s.o.log << s.o.console;
     expect_framed(s.o, true);

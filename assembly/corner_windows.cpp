@@ -1,0 +1,519 @@
+// Corner-window loops (FILECK1ALL, FILECK3ALL) and the corrections of one
+// window piece (FILECK1, FILECK3).
+//
+// Per row: the near-corner rule (serial), the kernel values at its points
+// (one parallel loop over the points, each point writing its own slots),
+// then the accumulation into the window blocks on the calling thread. The
+// corner diagonal terms and the sub-point extrapolation are applied
+// serially too: two corners may share a collocation node, and a sum whose
+// order depended on the team size would make runs with different thread
+// counts differ.
+#include "assembly/corner_windows.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "assembly/corner_quadrature.hpp"
+#include "assembly/graded_gauss.hpp"
+#include "assembly/lagrange3.hpp"
+#include "geometry/profile_curve.hpp"
+#include "kernels/green.hpp"
+
+namespace grating {
+
+using cplx = std::complex<double>;
+
+// C_F = -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db (tending to -1/(pi F)).
+const double kCauchyCorrection[15] = {0.0,
+                                      -0.5162542096536328,
+                                      -0.14133916291198498,
+                                      -0.10538922329822378,
+                                      -0.07943762442669255,
+                                      -0.0636195965477328,
+                                      -0.053035286700227766,
+                                      -0.04546544730992428,
+                                      -0.03978500004399575,
+                                      -0.035365713054823146,
+                                      -0.03182978560695608,
+                                      -0.02893651936333427,
+                                      -0.02652534487879984,
+                                      -0.024485055866316274,
+                                      -0.022736200075364334};
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+// The one-sided tangents of a corner row are read this far from the node:
+// far enough that the graded curve has a nonzero derivative, near enough
+// that its direction is the limit.
+constexpr double kOneSidedOffset = 2e-13;
+// Offsets of the four sub-points of a corner node (in mesh steps) and the
+// weights that extrapolate their symmetric means to the node: sum
+// lambda_l f(s_l) = f(0) for every cubic f.
+constexpr double kSubPoint[4] = {-0.5, -0.25, 0.25, 0.5};
+constexpr double kExtrapolation[4] = {-1.0 / 6.0, 2.0 / 3.0, 2.0 / 3.0, -1.0 / 6.0};
+// Below this exponent the adjoint double layer at a corner is taken from
+// the sub-point extrapolation; from it on by the closed-form corner term.
+constexpr double kSubPointExponent = 2.0;
+// Cauchy parts of T are treated exactly up to this node distance.
+constexpr int kCauchyReach = 14;
+// The smallest mesh on which a near-corner rule over one period can be
+// centred on a row (its window a..b must hold the row: N/2 >= 3).
+constexpr int kMinCornerNodes = 6;
+
+std::size_t at(int i, int j, int ld) {
+  return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ld);
+}
+
+int corner_node(const CornerTable& ct, int k, int ND) { return (ct.node(k) - 1) / ND + 1; }
+
+bool in_piece(int n, const WindowPiece& p) { return n >= p.r1 && n <= p.r2 && n >= p.c1 && n <= p.c2; }
+
+// t wrapped into [0, 2 pi) by one period at most.
+double wrap_period(double t) {
+  if (t < 0.0) t += kTwoPi;
+  if (t >= kTwoPi) t -= kTwoPi;
+  return t;
+}
+
+// The offset t_i - tau taken to the near side: beyond 2 radians a point
+// is counted one period over.
+double near_offset(double ti, double tau) {
+  double d = ti - tau;
+  if (d > 2.0) {
+    d -= kTwoPi;
+  } else if (d < -2.0) {
+    d += kTwoPi;
+  }
+  return d;
+}
+
+// Keeps the first nonzero status that any thread reports.
+struct FirstStatus {
+  std::atomic<int> v{0};
+  void set(int st) {
+    int none = 0;
+    v.compare_exchange_strong(none, st, std::memory_order_relaxed);
+  }
+  bool failed() const { return v.load(std::memory_order_relaxed) != 0; }
+  int get() const { return v.load(); }
+};
+
+// The kernel records of one medium.
+struct Medium {
+  const KernelMedium* km;
+  const KernelConstants* kk;
+  cplx kappa2;
+  const double* table;
+  bool complex;
+};
+
+Medium medium_of(const CornerWindowCall& c, int medium) {
+  const KernelCommon& kc = c.setup->kernels;
+  const bool lower = medium == 2;
+  Medium m{lower ? &kc.lower : &kc.upper, lower ? &kc.lowerConstants : &kc.upperConstants,
+           lower ? c.kappa2 : c.kappa1, lower ? c.table2 : c.table1, false};
+  m.complex = m.km->complexFlag == 1;
+  return m;
+}
+
+// Four-value kernel for observation minus source (dx, dy), source height
+// ys; P is the tangent whose normal value 2 takes, Q the other one.
+int kernel4(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double ys, double Px,
+            double Py, double Qx, double Qy, KernelValues4& v) {
+  const double sg = dy >= 0.0 ? 1.0 : -1.0;
+  const EwaldRecords& ew = *c.ewald;
+  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
+  if (m.complex)
+    return GREEN1C(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km,
+                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
+  return GREEN1R(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km, m.table, *m.kk,
+                 v, ew.real, ew.counts, ew.coeffs, eps);
+}
+
+// Six-value kernel for observation o (tangent ox, oy) and source s.
+int kernel6(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double sx, double sy,
+            double ox, double oy, KernelValues6& v) {
+  const double sg = dy >= 0.0 ? 1.0 : -1.0;
+  const EwaldRecords& ew = *c.ewald;
+  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
+  if (m.complex)
+    return GREEN3C(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km,
+                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
+  return GREEN3R(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km, m.table,
+                 *m.kk, v, ew.real, ew.counts, ew.coeffs, eps);
+}
+
+struct Point {
+  double x = 0, y = 0, xp = 0, yp = 0;
+};
+
+// The profile point at t; false when the evaluator failed.
+bool curve_at(double t, double q, Point& pt) { return PROFCURVE(t, q, pt.x, pt.y, pt.xp, pt.yp) == 0; }
+
+// Geometry of row i: node values from the table, and in a corner row the
+// one-sided tangents before (m) and after (p) the node.
+struct Row {
+  int i = 0;
+  double t = 0;
+  Point node, before, after;
+  bool corner = false;
+  // The observation tangent seen from a point at offset d = t_i - tau.
+  const Point& tangent(double d) const { return !corner ? node : d > 0.0 ? before : after; }
+};
+
+bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& r) {
+  const double h = kTwoPi / c.N;
+  r.i = i;
+  r.t = (i - 1) * h;
+  r.node = Point{c.nodes.x(i), c.nodes.y(i), c.nodes.xp(i), c.nodes.yp(i)};
+  r.corner = corner;
+  if (!corner) return true;
+  double tm = r.t - kOneSidedOffset;
+  if (tm < 0.0) tm = kTwoPi - kOneSidedOffset;
+  return curve_at(tm, q, r.before) && curve_at(r.t + kOneSidedOffset, q, r.after);
+}
+
+// The near-corner rule of row i for columns c1..c2. When the columns with
+// the support of their cardinal functions would reach round more than one
+// period, the rule is asked for one period centred on the row instead, so
+// that no mesh interval is counted twice; the accumulation still takes
+// only the piece's columns.
+int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int& n) {
+  const CornerPoints& P = c.points;
+  const NearRule rule(P.M, P.tau, P.wV, P.panel, P.wD);
+  int a = p.c1, b = p.c2;
+  if (b - a + 4 > c.N) {
+    a = i - c.N / 2 + 3;
+    b = a + c.N - 4;
+  }
+  return NEARQUADECK(c.N, i, a, b, rule, n);
+}
+
+// Calls f(j) for every column j in c1..c2 whose cardinal function can be
+// nonzero on mesh interval nu: nu..nu+3 taken cyclically.
+template <class F>
+void for_columns(int N, int nu, const WindowPiece& p, F&& f) {
+  for (int j = std::max({1, nu, p.c1}); j <= std::min({nu + 3, N, p.c2}); ++j) f(j);
+  if (nu == 0 && N <= p.c2) f(N);
+  if (nu + 3 > N)
+    for (int j = p.c1; j <= std::min(nu + 3 - N, p.c2); ++j) f(j);
+}
+
+// The corners of the table in order; next() is the node of the first corner
+// at or after the row, N + 1 when none is left.
+struct CornerWalk {
+  const CornerTable& ct;
+  int ND, N, k = 1;
+  CornerWalk(const CornerTable& t, int nd, int n, int r1) : ct(t), ND(nd), N(n) {
+    while (k <= ct.count && corner_node(ct, k, ND) < r1) ++k;
+  }
+  int next() const { return k <= ct.count ? corner_node(ct, k, ND) : N + 1; }
+  bool take(int i) {
+    if (next() != i) return false;
+    ++k;
+    return true;
+  }
+};
+
+void clear_block(int w, const WindowPiece& p, cplx* B) {
+  for (int j = 1; j <= p.c2 - p.c1 + 1; ++j)
+    for (int i = 1; i <= p.r2 - p.r1 + 1; ++i) B[at(i, j, w)] = 0.0;
+}
+
+// The corner's own adjoint double-layer entry as the extrapolation of the
+// symmetric sub-point means: sum_l lambda_l int L_c(tau) K2(x(t_c + s_l h),
+// tau) over the support of L_c, each with a rule graded towards its sub-point.
+int subpoint_diagonal(const CornerWindowCall& c, const Medium& m, int cn, double q, cplx& result) {
+  const int N = c.N;
+  const double h = kTwoPi / N;
+  const double tc = (cn - 1) * h;
+  const CornerTable& ct = c.setup->corners;
+  result = 0.0;
+  for (int l = 0; l < 4; ++l) {
+    const double ts = wrap_period(tc + kSubPoint[l] * h);
+    Point s;
+    if (!curve_at(ts, q, s)) return kNearCornerRegrade;
+    std::array<double, kGradedGaussMaxPoints> xi{}, om{};
+    std::array<cplx, kGradedGaussMaxPoints> val{};
+    int n = 0;
+    GRADEDGAUSS(l + 1, n, xi.data(), om.data());
+    FirstStatus failed;
+#pragma omp parallel for schedule(static)
+    for (int u = 0; u < n; ++u) {
+      if (failed.failed()) continue;
+      const double tau = wrap_period(tc + xi[u] * h);
+      Point pt;
+      double tt = tau;
+      if (!curve_at(tt, q, pt)) {
+        failed.set(kNearCornerRegrade);
+        continue;
+      }
+      int32_t piece = 0;
+      SAMEPIECE(piece, ts, tau, ct.count, ct.t.data());
+      KernelValues4 v;
+      const int st = kernel4(c, m, piece, s.x - pt.x, s.y - pt.y, pt.y, s.xp, s.yp, pt.xp, pt.yp, v);
+      if (st != 0) failed.set(st);
+      val[u] = (om[u] / N) * LAGRANGE3(N, cn, tau) * v(2);
+    }
+    if (failed.failed()) return failed.get();
+    cplx sum = 0.0;
+    for (int u = 0; u < n; ++u) sum += val[u];  // fixed order: independent of the team
+    result += kExtrapolation[l] * sum;
+  }
+  return 0;
+}
+
+// Cyclic node distance F of row i from column j and eta = +1 when the row
+// node follows the column node along the period (also for F = 0).
+void node_distance(int N, int i, int j, int& F, int& eta) {
+  const int d = ((i - j) % N + N) % N;
+  if (d <= N - d) {
+    F = d;
+    eta = 1;
+  } else {
+    F = N - d;
+    eta = -1;
+  }
+}
+
+}  // namespace
+
+int window_pieces(int N, int m, int c, WindowPiece out[4]) {
+  const int w = 2 * m + 1;
+  if (N <= w) {
+    out[0] = WindowPiece{1, N, 1, N};
+    return 1;
+  }
+  const int lo = c - m, hi = c + m;
+  if (lo >= 1 && hi <= N) {
+    out[0] = WindowPiece{lo, hi, lo, hi};
+    return 1;
+  }
+  const int a1 = 1, b1 = lo <= 0 ? hi : hi - N;  // R1 holds node 1
+  const int a2 = lo <= 0 ? lo + N : lo, b2 = N;
+  out[0] = WindowPiece{a1, b1, a1, b1};
+  out[1] = WindowPiece{a1, b1, a2, b2};
+  out[2] = WindowPiece{a2, b2, a1, b1};
+  out[3] = WindowPiece{a2, b2, a2, b2};
+  return 4;
+}
+
+int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD) {
+  const int N = c.N, w = 2 * c.m + 1;
+  const CornerTable& ct = c.setup->corners;
+  const double q = ct.refinement(1);
+  const Medium m = medium_of(c, medium);
+  const bool lower = medium == 2;
+  const CornerPoints& P = c.points;
+  clear_block(w, p, bV);
+  clear_block(w, p, bD);
+
+  CornerWalk corners(ct, c.nodes.ND, N, p.r1);
+  for (int i = p.r1; i <= p.r2; ++i) {
+    Row row;
+    if (!row_geometry(c, i, corners.take(i), q, row)) return kNearCornerRegrade;
+    int n = 0;
+    const int st = row_rule(c, i, p, n);
+    if (st < 0) return st;
+
+    FirstStatus failed;
+#pragma omp parallel for schedule(static)
+    for (int k = 0; k < n; ++k) {
+      if (failed.failed()) continue;
+      Point s;
+      double tau = P.tau[k];
+      if (!curve_at(tau, q, s)) {
+        failed.set(kNearCornerRegrade);
+        continue;
+      }
+      const double d = near_offset(row.t, P.tau[k]);
+      const Point& o = row.tangent(d);
+      // Medium 1 takes the normal at the source, medium 2 at the observation node.
+      const Point& Pt = lower ? o : s;
+      const Point& Qt = lower ? s : o;
+      int32_t piece = 0;
+      SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+      KernelValues4 v;
+      const int kst = kernel4(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
+      if (kst != 0) failed.set(kst);
+      P.G1[k] = v(1);
+      P.G2[k] = v(2);
+    }
+    if (failed.failed()) return failed.get();
+
+    const int ri = i - p.r1 + 1;
+    for (int k = 0; k < n; ++k) {
+      const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
+      const cplx g1 = P.G1[k], g2 = P.G2[k];
+      for_columns(N, P.panel[k], p, [&](int j) {
+        const double l = LAGRANGE3(N, j, tau);
+        bV[at(ri, j - p.c1 + 1, w)] += (wV * l) * g1;
+        bD[at(ri, j - p.c1 + 1, w)] += (l * wD) * g2;
+      });
+    }
+  }
+
+  // The corner terms of the diagonal, one corner after another (two corners
+  // may share a node).
+  for (int k = 1; k <= ct.count; ++k) {
+    const int cn = corner_node(ct, k, c.nodes.ND);
+    if (!in_piece(cn, p)) continue;
+    cplx& Dcc = bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)];
+    if (!lower) {
+      Dcc += ct.term(k);
+    } else if (q < kSubPointExponent) {
+      cplx value;
+      const int st = subpoint_diagonal(c, m, cn, q, value);
+      if (st != 0) return st;
+      Dcc = value;
+    } else {
+      const double a = kPi / q;
+      Dcc -= std::sin(ct.term(k) * a) / std::sin(a);
+    }
+  }
+  return 0;
+}
+
+int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT) {
+  const int N = c.N, w = 2 * c.m + 1;
+  const double h = kTwoPi / N;
+  const CornerTable& ct = c.setup->corners;
+  const double q = ct.refinement(1);
+  const Medium m = medium_of(c, 1);
+  const CornerPoints& P = c.points;
+  clear_block(w, p, bV);
+  clear_block(w, p, bD);
+  clear_block(w, p, bT);
+
+  CornerWalk corners(ct, c.nodes.ND, N, p.r1);
+  for (int i = p.r1; i <= p.r2; ++i) {
+    Row row;
+    if (!row_geometry(c, i, corners.take(i), q, row)) return kNearCornerRegrade;
+    int n = 0;
+    const int st = row_rule(c, i, p, n);
+    if (st < 0) return st;
+
+    FirstStatus failed;
+#pragma omp parallel for schedule(static)
+    for (int k = 0; k < n; ++k) {
+      if (failed.failed()) continue;
+      Point s;
+      double tau = P.tau[k];
+      if (!curve_at(tau, q, s)) {
+        failed.set(kNearCornerRegrade);
+        continue;
+      }
+      const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
+      int32_t piece = 0;
+      SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+      KernelValues6 v;
+      const int kst = kernel6(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.xp, s.yp, o.xp, o.yp, v);
+      if (kst != 0) failed.set(kst);
+      P.G1[k] = v(1);
+      P.G2[k] = v(2);
+      P.G5[k] = v(5);
+    }
+    if (failed.failed()) return failed.get();
+
+    // The Cauchy part E 2/(t_i - tau) of value 5 (taken q times in a corner
+    // row) is left out of the sum here and added back exactly below. Its
+    // offset is measured from the image of column j's node nearest to the
+    // row, the image the exact value C_F refers to.
+    const double E = row.corner ? q : 1.0;
+    const int ri = i - p.r1 + 1;
+    for (int k = 0; k < n; ++k) {
+      const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
+      const cplx g1 = P.G1[k], g2 = P.G2[k], g5 = P.G5[k];
+      for_columns(N, P.panel[k], p, [&](int j) {
+        const double l = LAGRANGE3(N, j, tau);
+        const std::size_t e = at(ri, j - p.c1 + 1, w);
+        bV[e] += g1 * (wV * l);
+        if (wD != 0.0) bD[e] += (wD * l) * g2;
+        int F = 0, eta = 1;
+        node_distance(N, i, j, F, eta);
+        if (F <= kCauchyReach) {
+          double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
+          delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
+          const double g = 2.0 / (eta * F * h + delta);
+          bT[e] += (wV * l) * (g5 - E * g);
+        } else {
+          bT[e] += (wV * l) * g5;
+        }
+      });
+    }
+    for (int j = p.c1; j <= p.c2; ++j) {
+      int F = 0, eta = 1;
+      node_distance(N, i, j, F, eta);
+      if (F <= kCauchyReach) bT[at(ri, j - p.c1 + 1, w)] -= eta * E * kCauchyCorrection[F];
+    }
+  }
+
+  for (int k = 1; k <= ct.count; ++k) {
+    const int cn = corner_node(ct, k, c.nodes.ND);
+    if (in_piece(cn, p)) bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] += ct.term(k);
+  }
+  return 0;
+}
+
+namespace {
+
+// Runs `correct` on every piece of every corner window and copies each
+// finished piece over the blocks.
+template <class Correct, class Copy>
+int window_loop(const CornerWindowCall& c, Correct&& correct, Copy&& copy) {
+  const CornerTable& ct = c.setup->corners;
+  if (ct.count < 1 || c.m < 1) return 0;
+  if (c.N < kMinCornerNodes) return kCornerMeshTooCoarse;
+  for (int k = 1; k <= ct.count; ++k) {
+    WindowPiece pieces[4];
+    const int np = window_pieces(c.N, c.m, corner_node(ct, k, c.nodes.ND), pieces);
+    for (int e = 0; e < np; ++e) {
+      const int st = correct(pieces[e]);
+      if (st != 0) return st;
+      copy(pieces[e]);
+    }
+    if (c.N <= 2 * c.m + 1) return 0;  // the one window was the whole matrix
+  }
+  return 0;
+}
+
+void copy_piece(int N, int w, const WindowPiece& p, const cplx* B, cplx* A) {
+  for (int j = p.c1; j <= p.c2; ++j)
+    for (int i = p.r1; i <= p.r2; ++i) A[at(i, j, N)] = B[at(i - p.r1 + 1, j - p.c1 + 1, w)];
+}
+
+}  // namespace
+
+int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
+  const int w = 2 * c.m + 1;
+  cplx* bV = c.zmod;
+  cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
+  return window_loop(
+      c, [&](const WindowPiece& p) { return FILECK1(c, medium, p, bV, bD); },
+      [&](const WindowPiece& p) {
+        copy_piece(c.N, w, p, bV, V);
+        copy_piece(c.N, w, p, bD, D);
+      });
+}
+
+int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
+  const int w = 2 * c.m + 1;
+  const std::size_t w2 = static_cast<std::size_t>(w) * w;
+  cplx* bV = c.zmod;
+  cplx* bD = c.zmod + w2;
+  cplx* bT = c.zmod + 2 * w2;
+  return window_loop(
+      c, [&](const WindowPiece& p) { return FILECK3(c, p, bV, bD, bT); },
+      [&](const WindowPiece& p) {
+        copy_piece(c.N, w, p, bV, V);
+        copy_piece(c.N, w, p, bD, D);
+        copy_piece(c.N, w, p, bT, T);
+      });
+}
+
+}  // namespace grating

@@ -1,0 +1,106 @@
+// Corner windows of the graded-mesh blocks: after the fills, the entries of
+// a square window of 2m+1 consecutive nodes (the same nodes as rows and as
+// columns) around each corner node are computed afresh with the density
+// expanded in the cubic cardinal functions L_j and the near-corner rule of
+// each row,
+//   A(i, j) = sum_p w_p L_j(tau_p) K(x_i, tau_p),
+// and copied over the blocks. Entries outside every window keep the fill's
+// values.
+//
+// FILECK1ALL / FILECK1 serve V and D of one medium (four-value kernels),
+// FILECK3ALL / FILECK3 serve V1, D1 and T1 of medium 1 (six-value kernels,
+// with the Cauchy part of T integrated exactly). A window that crosses the
+// period seam is cut into up to four pieces; a later corner's window
+// overwrites the entries it shares with an earlier one.
+//
+// The loops run on the caller's thread; each row's kernel values are
+// computed in parallel (static schedule), everything that writes a window
+// entry runs on the calling thread, so the results do not depend on the
+// number of threads.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+#include "assembly/graded_fills.hpp"
+#include "geometry/profile_records.hpp"
+#include "kernels/kernel_records.hpp"
+
+namespace grating {
+
+// The point lists of one row, capacity M each (the caller carves them from
+// the storage of the system matrix). G5 is read by FILECK3 only.
+struct CornerPoints {
+  int M = 0;
+  std::int32_t* panel = nullptr;
+  double* tau = nullptr;
+  double* wV = nullptr;
+  double* wD = nullptr;
+  std::complex<double>* G1 = nullptr;
+  std::complex<double>* G2 = nullptr;
+  std::complex<double>* G5 = nullptr;
+};
+
+// What the corner loops read besides the blocks: the mesh, the window half
+// width m >= 1, the point lists, the corner work (room for three w x w
+// blocks, w = 2m + 1), both media's wave numbers kappa^2 and Rayleigh tables,
+// the Ewald records of the medium being corrected and the fills' set-up
+// (kernel records, corner table, kernel accuracy).
+struct CornerWindowCall {
+  int N = 0;
+  NodeView nodes;
+  int m = 0;
+  CornerPoints points;
+  std::complex<double>* zmod = nullptr;
+  std::complex<double> kappa1, kappa2;
+  const double* table1 = nullptr;
+  const double* table2 = nullptr;
+  const EwaldRecords* ewald = nullptr;
+  const GradedFillSetup* setup = nullptr;
+};
+
+// Rows r1..r2 by columns c1..c2 of one window (1-based, inclusive).
+struct WindowPiece {
+  int r1, r2, c1, c2;
+};
+
+// The pieces of the window of half width m around corner node c of an
+// N-node mesh, in the order they are handled: the whole matrix when
+// N <= 2m + 1; otherwise the range c-m..c+m, split at the period seam into
+// R1 (holding node 1) and R2, as (R1,R1), (R1,R2), (R2,R1), (R2,R2).
+// Returns the number of pieces (1 or 4).
+int window_pieces(int N, int m, int c, WindowPiece out[4]);
+
+// The status of the loops besides those of NEARQUADECK (-1 regrade, -10 too
+// many points): kCornerMeshTooCoarse when N < 6, where no near-corner rule
+// over one period can be centred on a row (reported like -10); a positive
+// status::kKernel* code when a kernel evaluation failed (the assembly
+// reports it as a kernel failure). A curve evaluation that fails inside a
+// window asks for regrading (-1).
+constexpr int kCornerMeshTooCoarse = -10;
+
+// One piece of the V and D window blocks of medium `medium` (1: kappa1,
+// upper records, table1; 2: kappa2, lower records, table2, D in its adjoint
+// form with the corner's own diagonal entry from the sub-point
+// extrapolation when the exponent is below 2). bV and bD are w x w,
+// leading dimension w. Returns 0 or a status as above; the blocks are then
+// incomplete.
+int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, std::complex<double>* bV,
+            std::complex<double>* bD);
+
+// One piece of the V1, D1 and T1 window blocks of medium 1.
+int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD,
+            std::complex<double>* bT);
+
+// The windows of every corner of c.setup->corners over the N x N blocks V
+// and D of `medium` (FILECK1ALL) or V, D and T of medium 1 (FILECK3ALL).
+// Nothing happens without corners or with m < 1. Stops at the first nonzero
+// status of a piece, which is then not copied; pieces copied before stay.
+int FILECK1ALL(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
+int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D,
+               std::complex<double>* T);
+
+// The exact values -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db, F = 0..14, of
+// the Cauchy part of T against the cardinal function L on the unit grid.
+extern const double kCauchyCorrection[15];
+
+}  // namespace grating
