@@ -6,6 +6,7 @@
 // and the failures of this path with their codes and lines.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "assembly/perfect_assembly.hpp"
@@ -259,6 +260,26 @@ TEST_F(PerfectConductor, AsymmetricProfileIsReciprocalAndConservesEnergy) {
     EXPECT_NEAR(a.sum(), 100.0, 100 * kKernelFloor);
     EXPECT_NEAR(b.sum(), 100.0, 100 * kKernelFloor);
   }
+}
+
+TEST_F(PerfectConductor, SeveralLevelsWriteTheConductorAsInfinite) {
+  // Two levels of one run: the second solve of the same substrate must not
+  // carry anything over, and the material line names the conductor.
+  ParamRecord r = polarised(base(1.0, kConductor, 10.0), false);
+  r.ndis = 80;
+  r.nlevels = 2;
+  const Solved s = solve(r, "SIN 0.3\n");
+  ASSERT_EQ(s.o.status, 0) << s.o.log;
+  r.nlevels = 1;
+  r.ndis = 160;
+  const Solved fine = solve(r, "SIN 0.3\n");
+  ASSERT_EQ(fine.o.status, 0) << fine.o.log;
+  for (int k = 0; k < s.top; ++k) EXPECT_NEAR(s.eff_top(k), fine.eff_top(k), 100 * kKernelFloor);
+  std::ifstream in("res.txt");
+  std::string line;
+  int conductor_lines = 0;
+  while (std::getline(in, line)) conductor_lines += line == " MAT:  bottom      Inf";
+  EXPECT_GT(conductor_lines, 0);
 }
 
 TEST_F(PerfectConductor, FailuresEndWithTheirCodeAndLine) {
