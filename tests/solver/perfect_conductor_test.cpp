@@ -4,6 +4,8 @@
 // it against the transfer-matrix recursion with r = -1 / +1, energy
 // conservation and specular reciprocity of lossless conducting gratings,
 // and the failures of this path with their codes and lines.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -140,6 +142,22 @@ TEST(PerfectConductorInterface, LosslessSinusoidConservesEnergy) {
     EXPECT_LT(defects[1], 1e-12);
     EXPECT_LT(defects[1], 1e-3 * defects[0]);
   }
+}
+
+TEST(PerfectConductorInterface, OneAndEightThreadsAgree) {
+  // The fill and the right-hand sides run parallel loops over columns and
+  // orders; the thread count must not change the blocks.
+  const Medium air{1.0, 1.0};
+  const Config c{2.5, 0.3, 0.0, air, air, air};
+  const OrderWindow wa = window(-5, 4);
+  const int N = 96;
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const Block one = conductor_reflection(c, wa, sine_nodes(N, 0.1, 0.6), N, N * N);
+  omp_set_num_threads(8);
+  const Block eight = conductor_reflection(c, wa, sine_nodes(N, 0.1, 0.6), N, N * N);
+  omp_set_num_threads(before);
+  EXPECT_LT(max_diff(one, eight), 1e-13);
 }
 
 }  // namespace
