@@ -1,9 +1,12 @@
-// Curved profiles over a perfectly conducting substrate, through the
-// library's entry as a host runs them: a nearly flat sinusoid against the
-// exact reflection of a plane conductor (classical and conical), a film over
-// it against the transfer-matrix recursion with r = -1 / +1, energy
-// conservation and specular reciprocity of lossless conducting gratings,
-// and the failures of this path with their codes and lines.
+// Curved profiles over a perfectly conducting substrate. At interface level,
+// with the kernels at 1e-14: a flat line through the whole chain against the
+// exact reflection with its phase, the energy balance of a lossless
+// sinusoid, one against eight threads. Through the library's entry as a
+// host runs it: a nearly flat sinusoid against the plane conductor
+// (classical and conical), a film over it against the transfer-matrix
+// recursion with r = -1 / +1, reciprocity and energy of an asymmetric
+// profile, two levels of one run, and the failures of this path (a NaN in
+// the coefficients, corner windows) with their codes and lines.
 #include <omp.h>
 
 #include <algorithm>
