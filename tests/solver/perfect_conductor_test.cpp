@@ -74,6 +74,12 @@ Block conductor_reflection(const Config& c, const OrderWindow& wa, const std::ve
   std::vector<cplx> scratch(rayleigh_scratch);
   RAYLCOEF(true, 1, N, a.nodes, wa, 0, c.alpha, ba.data(), B.data(), R.data(), unused.data(), scratch.data(),
            rayleigh_scratch);
+  // Outgoing orders done a few at a time or all in one product agree.
+  Block wide(2 * wa.count, 2 * wa.count);
+  std::vector<cplx> wide_scratch(static_cast<std::size_t>(N) * N);
+  RAYLCOEF(true, 1, N, a.nodes, wa, 0, c.alpha, ba.data(), B.data(), wide.data(), unused.data(),
+           wide_scratch.data(), static_cast<std::int64_t>(wide_scratch.size()));
+  EXPECT_LT(max_diff(R, wide), 1e-12);  // rounding only: the evanescent entries reach 10
   return R;
 }
 
@@ -106,9 +112,6 @@ TEST(PerfectConductorInterface, FlatLineReflectsWithTheExactPhase) {
         EXPECT_EQ(R(p, M + k), 0.0);
       }
     EXPECT_LT(err, 1e-12);
-    // Outgoing orders done one at a time or all in one product agree.
-    const Block R1 = conductor_reflection(c, wa, table, N, N * N);
-    EXPECT_LT(max_diff(R, R1), 1e-13);
   }
 }
 
