@@ -1,0 +1,396 @@
+// The corner-window loops on a lamellar profile: the pieces a window is cut
+// into at the period seam; window entries against adaptive integrals of the
+// kernel against the cubic cardinal function (also across the seam and in
+// a corner row of T, whose Cauchy part is checked against its principal
+// value); the corner terms of the diagonal; 1 and 8 threads; overlapping
+// windows (the later one wins, nothing is written past the window blocks);
+// the statuses.
+#include "assembly/corner_windows.hpp"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "assembly/corner_quadrature.hpp"
+#include "assembly/lagrange3.hpp"
+#include "geometry/profile_curve.hpp"
+#include "kernels/ewald.hpp"
+#include "kernels/green.hpp"
+#include "kernels/kernel_params.hpp"
+#include "tests/assembly/quadrature_reference.hpp"
+#include "tests/geometry/profile_fixtures.hpp"
+
+namespace grating {
+namespace {
+
+using cplx = std::complex<double>;
+using testing::Kronrod;
+constexpr double kPi = std::numbers::pi;
+const cplx kSentinel(-99.0, 77.0);
+
+TEST(CornerWindows, PiecesOfAWindowSplitAtTheSeam) {
+  struct Case {
+    int N, m, c;
+    std::vector<WindowPiece> pieces;
+  };
+  const Case cases[] = {
+      {20, 2, 1, {{1, 3, 1, 3}, {1, 3, 19, 20}, {19, 20, 1, 3}, {19, 20, 19, 20}}},
+      {30, 3, 30, {{1, 3, 1, 3}, {1, 3, 27, 30}, {27, 30, 1, 3}, {27, 30, 27, 30}}},
+      {30, 3, 4, {{1, 7, 1, 7}}},     // node m + 1: no split
+      {30, 3, 27, {{24, 30, 24, 30}}},  // node N - m
+      {5, 2, 3, {{1, 5, 1, 5}}},      // N = w: the whole matrix
+      {6, 2, 1, {{1, 3, 1, 3}, {1, 3, 5, 6}, {5, 6, 1, 3}, {5, 6, 5, 6}}},  // N = w + 1
+  };
+  for (const Case& c : cases) {
+    WindowPiece out[4];
+    const int n = window_pieces(c.N, c.m, c.c, out);
+    ASSERT_EQ(n, static_cast<int>(c.pieces.size())) << c.N << " " << c.c;
+    int entries = 0;
+    for (int k = 0; k < n; ++k) {
+      EXPECT_EQ(out[k].r1, c.pieces[k].r1);
+      EXPECT_EQ(out[k].r2, c.pieces[k].r2);
+      EXPECT_EQ(out[k].c1, c.pieces[k].c1);
+      EXPECT_EQ(out[k].c2, c.pieces[k].c2);
+      entries += (out[k].r2 - out[k].r1 + 1) * (out[k].c2 - out[k].c1 + 1);
+    }
+    const int w = std::min(2 * c.m + 1, c.N);
+    EXPECT_EQ(entries, w * w);
+  }
+}
+
+// C_F = -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db. L vanishes at b = F for
+// F = 1, 2, so every integrand is bounded; the pieces meet at the kinks.
+TEST(CornerWindows, CauchyTableIsThePrincipalValue) {
+  auto L = [](long double b) -> long double {
+    b = std::fabs(b);
+    if (b <= 1) return (1 - b * b) * (2 - b) / 2;
+    if (b <= 2) return (1 - b) * (2 - b) * (3 - b) / 6;
+    return 0;
+  };
+  for (int F = 0; F <= 14; ++F) {
+    long double ref = 0;
+    if (F > 0)
+      ref = -Kronrod::integrate([&](long double b) { return b == F ? 0.0L : L(b) / (F - b); }, -2, 2,
+                                {-1, 0, 1, static_cast<long double>(F)}, 1e-15L) /
+            std::numbers::pi_v<long double>;
+    EXPECT_NEAR(kCauchyCorrection[F], static_cast<double>(ref), 1e-13) << F;
+  }
+}
+
+// A lamellar profile set up as the process-wide profile, both media's
+// kernel records, and the work of the corner loops.
+struct Fixture {
+  int N, m;
+  testing::SetUpProfile prof;
+  KernelCommon kc;
+  std::vector<double> t1, t2, kwork;
+  EwaldRecords ew1, ew2;
+  cplx k1, k2;
+  double nu = 0.31, eps = 1e-13;
+  CornerTable corners;
+  std::vector<std::int32_t> panel;
+  std::vector<double> tau, wV, wD;
+  std::vector<cplx> G1, G2, G5, zmod;
+  GradedFillSetup setup;
+  CornerWindowCall call;
+
+  Fixture(int n, int m_, double q, cplx kappa1 = 3.1, cplx kappa2 = cplx(5.2, 0.3))
+      : N(n), m(m_), prof(testing::lamellar(n, n, q)), t1(640), t2(640), kwork(640), k1(kappa1), k2(kappa2),
+        panel(8 * n), tau(8 * n), wV(8 * n), wD(8 * n), G1(8 * n), G2(8 * n), G5(8 * n),
+        zmod(3 * (2 * m_ + 1) * (2 * m_ + 1) + 50, kSentinel), setup{kc, corners, eps} {
+    EXPECT_EQ(prof.status, 0);
+    profile_records() = *prof.rec;
+    corners = prof.rec->corners;
+    int32_t code = -1, nterms = 0;
+    KERNPARAM(kc, true, nu, 1.0, k1, k2, kwork.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
+    EXPECT_EQ(code, 0);
+    init(ew1, kc.upper, k1);
+    init(ew2, kc.lower, k2);
+    call.N = N;
+    call.nodes = NodeView{prof.table.data(), N, 1};
+    call.m = m;
+    call.points = CornerPoints{8 * N, panel.data(), tau.data(), wV.data(), wD.data(), G1.data(), G2.data(), G5.data()};
+    call.zmod = zmod.data();
+    call.kappa1 = k1;
+    call.kappa2 = k2;
+    call.table1 = t1.data();
+    call.table2 = t2.data();
+    call.ewald = &ew1;
+    call.setup = &setup;
+  }
+  void init(EwaldRecords& e, const KernelMedium& med, cplx k) const {
+    if (med.complexFlag == 1) {
+      EWALDINITC(k, nu, e.complex, e.counts, e.coeffsComplex, eps);
+    } else {
+      EWALDINITR(k.real(), nu, e.real, e.counts, e.coeffs, eps);
+    }
+  }
+  CornerWindowCall medium(int which) {
+    CornerWindowCall c = call;
+    c.ewald = which == 2 ? &ew2 : &ew1;
+    return c;
+  }
+  int w() const { return 2 * m + 1; }
+  double q() const { return corners.refinement(1); }
+  int corner(int k) const { return corners.node(k); }
+};
+
+struct Curve {
+  double x = 0, y = 0, xp = 0, yp = 0;
+};
+Curve curve(double t, double q) {
+  Curve c;
+  t = std::fmod(t + 4 * kPi, 2 * kPi);
+  EXPECT_EQ(PROFCURVE(t, q, c.x, c.y, c.xp, c.yp), 0);
+  return c;
+}
+
+// (1/2 pi) int L_j(tau) f(tau) d tau over the support of L_j, cut at the
+// row's node, the corners and the mesh nodes.
+cplx cardinal_integral(const Fixture& f, int i, int j, const std::function<cplx(double)>& g) {
+  const double h = 2 * kPi / f.N, tj = (j - 1) * h;
+  double ti = (i - 1) * h;
+  ti += 2 * kPi * std::nearbyint((tj - ti) / (2 * kPi));  // the row's image next to the column
+  std::vector<long double> cuts{ti};
+  for (int k = -2; k <= 2; ++k) cuts.push_back(tj + k * h);
+  for (int k = 1; k <= f.corners.count; ++k)
+    for (int s = -1; s <= 1; ++s) cuts.push_back(f.corners.t(k) + 2 * kPi * s);
+  auto part = [&](bool re) {
+    return Kronrod::integrate(
+        [&](long double t) {
+          const double tt = static_cast<double>(t);
+          const cplx v = LAGRANGE3(f.N, j, std::fmod(tt + 4 * kPi, 2 * kPi)) * g(tt);
+          return static_cast<long double>(re ? v.real() : v.imag());
+        },
+        tj - 2 * h, tj + 2 * h, cuts, 1e-10L);
+  };
+  return cplx(static_cast<double>(part(true)), static_cast<double>(part(false))) / (2 * kPi);
+}
+
+cplx entry(const std::vector<cplx>& B, int w, const WindowPiece& p, int i, int j) {
+  return B[static_cast<std::size_t>((i - p.r1) + (j - p.c1) * w)];
+}
+
+// Window entries of V and D of both media in the four pieces of a window
+// across the seam (corner at node 1) against adaptive integrals of the same
+// kernel values against L_j.
+// The near-corner rule is coarse a few nodes away from its row (two-point
+// panels), so entries there agree only to about 1e-3 at any N; a column
+// taken from the wrong side of the seam or an interval counted twice would
+// be off by the whole entry. Next to the row the rule converges quickly.
+struct EntryErrors {
+  double rel = 0;                 // largest relative error of the sampled entries
+  double near_v = 0, near_d = 0;  // largest absolute errors of (2,1) and (4,3)
+};
+
+EntryErrors entry_errors(int N) {
+  Fixture f(N, 3, 2.0);
+  const int w = f.w();
+  const double h = 2 * kPi / f.N, q = f.q();
+  WindowPiece pieces[4];
+  EntryErrors e;
+  EXPECT_EQ(window_pieces(f.N, f.m, f.corner(1), pieces), 4);
+  std::vector<cplx> bV(w * w), bD(w * w), bT(w * w);
+  for (int med : {1, 2}) {
+    const CornerWindowCall c = f.medium(med);
+    const KernelMedium& km = med == 2 ? f.kc.lower : f.kc.upper;
+    const KernelConstants& kk = med == 2 ? f.kc.lowerConstants : f.kc.upperConstants;
+    const cplx k2 = med == 2 ? f.k2 : f.k1;
+    const double* table = med == 2 ? f.t2.data() : f.t1.data();
+    for (const WindowPiece& p : pieces) {
+      EXPECT_EQ(FILECK1(c, med, p, bV.data(), bD.data()), 0);
+      for (const auto& [i, j] : std::vector<std::pair<int, int>>{{2, 1}, {4, 3}, {3, N - 1}, {N - 1, 2}, {N - 2, N}}) {
+        if (i < p.r1 || i > p.r2 || j < p.c1 || j > p.c2) continue;
+        const Curve o{f.call.nodes.x(i), f.call.nodes.y(i), f.call.nodes.xp(i), f.call.nodes.yp(i)};
+        auto kernel = [&](double tau, int value) {
+          const Curve s = curve(tau, q);
+          const Curve& P = med == 2 ? o : s;  // the tangent whose normal value 2 takes
+          const Curve& Q = med == 2 ? s : o;
+          const double dx = o.x - s.x, dy = o.y - s.y, sg = dy >= 0 ? 1.0 : -1.0;
+          int32_t piece = 0;
+          SAMEPIECE(piece, (i - 1) * h, std::fmod(tau + 4 * kPi, 2 * kPi), f.corners.count, f.corners.t.data());
+          KernelValues4 v;
+          const int st =
+              km.complexFlag == 1
+                  ? GREEN1C(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, f.kc.alpha, km,
+                            reinterpret_cast<const cplx*>(table), kk, v, c.ewald->complex, c.ewald->counts,
+                            c.ewald->coeffsComplex, f.eps)
+                  : GREEN1R(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, f.kc.alpha, km,
+                            table, kk, v, c.ewald->real, c.ewald->counts, c.ewald->coeffs, f.eps);
+          EXPECT_EQ(st, 0);
+          return v(value);
+        };
+        const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 1); });
+        const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 2); });
+        const double ev = std::abs(entry(bV, w, p, i, j) - rv), ed = std::abs(entry(bD, w, p, i, j) - rd);
+        e.rel = std::max({e.rel, ev / std::abs(rv), ed / std::max(std::abs(rd), 1e-3)});
+        if (j == i - 1 && i <= 4) e.near_v = std::max(e.near_v, ev), e.near_d = std::max(e.near_d, ed);
+      }
+    }
+  }
+
+  return e;
+}
+
+TEST(CornerWindows, EntriesAgainstAdaptiveIntegrals) {
+  const EntryErrors coarse = entry_errors(40), fine = entry_errors(160);
+  std::printf("N 40: rel %.2e near V %.2e D %.2e\nN 160: rel %.2e near V %.2e D %.2e\n", coarse.rel,
+              coarse.near_v, coarse.near_d, fine.rel, fine.near_v, fine.near_d);
+  EXPECT_LT(coarse.rel, 0.1);
+  EXPECT_LT(fine.rel, 0.01);
+  EXPECT_LT(fine.near_v, 1e-2 * coarse.near_v);
+  EXPECT_LT(fine.near_d, 1e-2 * coarse.near_d);
+}
+
+// The corner terms of the diagonal: medium 1 adds theta, medium 2 with
+// q >= 2 takes off sin(theta pi/q)/sin(pi/q), below 2 replaces the entry by
+// the sub-point extrapolation (which is no closed form, so only its
+// independence from theta is checked).
+TEST(CornerWindows, CornerTermsOfTheDiagonal) {
+  for (double q : {2.0, 1.5}) {
+    Fixture f(40, 2, q);
+    ASSERT_EQ(f.q(), q);
+    const int w = f.w(), c = 1;
+    WindowPiece p{1, 3, 1, 3};
+    std::vector<cplx> V0(w * w), D0(w * w), V1(w * w), D1(w * w);
+    for (int med : {1, 2}) {
+      f.corners.term(1) = 0.0;
+      ASSERT_EQ(FILECK1(f.medium(med), med, p, V0.data(), D0.data()), 0);
+      f.corners.term(1) = -0.5;
+      ASSERT_EQ(FILECK1(f.medium(med), med, p, V1.data(), D1.data()), 0);
+      const cplx shift = entry(D1, w, p, c, c) - entry(D0, w, p, c, c);
+      const double expected = med == 1 ? -0.5 : q >= 2 ? -std::sin(-0.5 * kPi / q) / std::sin(kPi / q) : 0.0;
+      EXPECT_NEAR(std::abs(shift - expected), 0.0, 1e-14) << med << " q " << q;
+      if (med == 2 && q == 2.0) {
+        EXPECT_NEAR(shift.real(), 0.7071067811865476, 1e-14);
+      }
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+          EXPECT_EQ(entry(V1, w, p, i, j), entry(V0, w, p, i, j));
+          if (i != j || i != c) {
+            EXPECT_EQ(entry(D1, w, p, i, j), entry(D0, w, p, i, j));
+          }
+        }
+    }
+  }
+}
+
+// Runs both loops on fresh N x N blocks holding the sentinel.
+struct Loops {
+  std::vector<cplx> V1, D1, T1, V2, D2;
+  int st3 = 99, st1 = 99;
+  Loops(Fixture& f) {
+    const std::size_t n2 = static_cast<std::size_t>(f.N) * f.N;
+    V1.assign(n2, kSentinel), D1 = V1, T1 = V1, V2 = V1, D2 = V1;
+    st3 = FILECK3ALL(f.medium(1), V1.data(), D1.data(), T1.data());
+    st1 = FILECK1ALL(f.medium(2), 2, V2.data(), D2.data());
+  }
+};
+
+TEST(CornerWindows, OneAndEightThreadsAgree) {
+  const int saved = omp_get_max_threads();
+  for (double q : {1.5, 3.0}) {  // sub-point extrapolation and closed form
+    Fixture f(48, 4, q);
+    omp_set_num_threads(1);
+    const Loops one(f);
+    omp_set_num_threads(8);
+    const Loops eight(f);
+    ASSERT_EQ(one.st1, 0);
+    ASSERT_EQ(one.st3, 0);
+    ASSERT_EQ(eight.st1, 0);
+    ASSERT_EQ(eight.st3, 0);
+    double d = 0;
+    for (std::size_t k = 0; k < one.V1.size(); ++k) {
+      d = std::max({d, std::abs(one.V1[k] - eight.V1[k]), std::abs(one.D1[k] - eight.D1[k]),
+                    std::abs(one.T1[k] - eight.T1[k]), std::abs(one.V2[k] - eight.V2[k]),
+                    std::abs(one.D2[k] - eight.D2[k])});
+    }
+    EXPECT_LE(d, 1e-13) << q;
+  }
+  omp_set_num_threads(saved);
+}
+
+// Windows of corners at nodes 10 and 12 (m = 2) overlap in 10..12: the
+// second window's values are left there, the first window's elsewhere;
+// every window entry is written, nothing outside the windows, and the
+// corner work is not written past its three blocks.
+TEST(CornerWindows, OverlappingWindowsAndTheCornerWork) {
+  Fixture f(40, 2, 2.0);
+  const int w = f.w();
+  CornerTable ct = f.corners;
+  ct.count = 2;
+  ct.node(1) = 10;
+  ct.node(2) = 12;
+  f.corners = ct;
+  Loops all(f);
+  ASSERT_EQ(all.st1, 0);
+  ASSERT_EQ(all.st3, 0);
+  for (std::size_t k = 3 * w * w; k < f.zmod.size(); ++k) EXPECT_EQ(f.zmod[k], kSentinel) << k;
+
+  std::vector<cplx> aV(w * w), aD(w * w), aT(w * w), bV(w * w), bD(w * w), bT(w * w);
+  const WindowPiece first{8, 12, 8, 12}, second{10, 14, 10, 14};
+  ASSERT_EQ(FILECK3(f.medium(1), first, aV.data(), aD.data(), aT.data()), 0);
+  ASSERT_EQ(FILECK3(f.medium(1), second, bV.data(), bD.data(), bT.data()), 0);
+  auto in = [](const WindowPiece& p, int i, int j) { return i >= p.r1 && i <= p.r2 && j >= p.c1 && j <= p.c2; };
+  for (int i = 1; i <= f.N; ++i)
+    for (int j = 1; j <= f.N; ++j) {
+      const std::size_t k = static_cast<std::size_t>((i - 1) + (j - 1) * f.N);
+      if (in(second, i, j)) {
+        EXPECT_EQ(all.T1[k], entry(bT, w, second, i, j)) << i << " " << j;
+        EXPECT_EQ(all.D1[k], entry(bD, w, second, i, j)) << i << " " << j;
+      } else if (in(first, i, j)) {
+        EXPECT_EQ(all.V1[k], entry(aV, w, first, i, j)) << i << " " << j;
+        EXPECT_EQ(all.T1[k], entry(aT, w, first, i, j)) << i << " " << j;
+      } else {
+        EXPECT_EQ(all.V1[k], kSentinel);
+        EXPECT_EQ(all.V2[k], kSentinel);
+      }
+      if (in(first, i, j) || in(second, i, j)) {
+        EXPECT_NE(all.D2[k], kSentinel);
+      }
+    }
+}
+
+// A window that reaches round the whole period (N = 12 < w + 3) is computed
+// on a rule over one period: every entry matches the entry the same row and
+// column get in a narrower window of a finer-grained split, so no interval
+// is counted twice. Statuses: a mesh below 6 nodes and a point capacity
+// too small end the loop with -10 before anything is copied.
+TEST(CornerWindows, SmallMeshesAndStatuses) {
+  {
+    Fixture wide(12, 5, 2.0), narrow(12, 1, 2.0);
+    const Loops a(wide), b(narrow);
+    ASSERT_EQ(a.st1, 0);
+    ASSERT_EQ(b.st1, 0);
+    for (std::size_t k = 0; k < a.V2.size(); ++k)
+      if (b.V2[k] != kSentinel) {  // the narrow windows' entries
+        EXPECT_NEAR(std::abs(a.V2[k] - b.V2[k]), 0.0, 1e-13) << k;
+        EXPECT_NEAR(std::abs(a.T1[k] - b.T1[k]), 0.0, 1e-13) << k;
+      }
+  }
+  {
+    Fixture f(40, 1, 2.0);
+    f.call.N = 5;  // the loops refuse before they read the mesh
+    const Loops l(f);
+    EXPECT_EQ(l.st1, kCornerMeshTooCoarse);
+    EXPECT_EQ(l.st3, kCornerMeshTooCoarse);
+    for (const cplx v : l.V2) EXPECT_EQ(v, kSentinel);
+  }
+  {
+    Fixture f(40, 2, 2.0);
+    f.call.points.M = 20;
+    const Loops l(f);
+    EXPECT_EQ(l.st1, kNearCornerCapacity);
+    EXPECT_EQ(l.st3, kNearCornerCapacity);
+    for (const cplx v : l.V1) EXPECT_EQ(v, kSentinel);
+  }
+}
+
+}  // namespace
+}  // namespace grating
