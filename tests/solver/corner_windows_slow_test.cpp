@@ -1,0 +1,169 @@
+// Convergence of whole computations on lamellar gratings, whose corners
+// need the corner windows: the level-to-level differences with windows
+// (imod 4) against the graded fills alone (imod 0), the energy balance, the
+// independence of a horizontal shift of the ridge, and a lossy metal ridge
+// whose absorbed power converges. Prints the tables the notes quote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../host/host_fixture.hpp"
+
+namespace grating::testing_host {
+namespace {
+
+struct Efficiencies {
+  int status = -1;
+  std::vector<double> top, bottom;  // by record position, percent
+  double sum() const {
+    double s = 0;
+    for (double e : top) s += e;
+    for (double e : bottom) s += e;
+    return s / 100.0;
+  }
+};
+
+struct Setting {
+  int N = 40;
+  int imod = 4;
+  double theta = 10.0, lambda = 632.8;
+  bool te = true;
+  std::complex<double> eps = 2.25;
+};
+
+class CornerRuns : public OstrelHost {
+ public:
+  Efficiencies solve_public(const Setting& c, const std::string& geometry) { return solve(c, geometry); }
+
+ protected:
+  Efficiencies solve(const Setting& c, const std::string& geometry) {
+    ParamRecord r = record();
+    r.ndis = c.N;
+    r.nlevels = 1;
+    r.imod = c.imod;
+    r.nscat = 2;
+    r.lambda = c.lambda;
+    r.theta = c.theta;
+    r.delta = c.te ? 90.0 : 0.0;
+    r.eps_bot_re = c.eps.real();
+    r.eps_bot_im = c.eps.imag();
+    int top = 0, bottom = 0;
+    count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
+           r.mu_bot_im, &top, &bottom);
+    std::vector<int> ot(top), ob(bottom), et(2 * r.nscat), eb(2 * r.nscat);
+    std::vector<double> ct(10 * top), cb(10 * bottom), ect(20 * r.nscat), ecb(20 * r.nscat);
+    std::string g = geometry, n = "res.txt";
+    char* log = nullptr;
+    Efficiencies e;
+    testing::internal::CaptureStdout();
+    entry_(&r, g.data(), n.data(), &e.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
+           et.data(), eb.data(), ect.data(), ecb.data(), &log);
+    const std::string console = testing::internal::GetCapturedStdout();
+    if (e.status != 0) std::printf("%s\n%s\n", console.c_str(), log ? log : "");
+    delete[] log;
+    for (int k = 0; k < top; ++k) e.top.push_back(ct[10 * k]);
+    for (int k = 0; k < bottom; ++k) e.bottom.push_back(cb[10 * k]);
+    return e;
+  }
+};
+
+double max_difference(const Efficiencies& a, const Efficiencies& b) {
+  double d = 0;
+  for (std::size_t k = 0; k < a.top.size(); ++k) d = std::max(d, std::fabs(a.top[k] - b.top[k]) / 100.0);
+  for (std::size_t k = 0; k < a.bottom.size(); ++k)
+    d = std::max(d, std::fabs(a.bottom[k] - b.bottom[k]) / 100.0);
+  return d;
+}
+
+// The energy balance with windows closes to a few 1e-6 at N = 320, not to
+// the kernel accuracy: rows outside the windows still integrate the
+// density's corner singularity (graded with q = 4) with the plain rule,
+// which limits the order to about h^2.2 on these ridges.
+
+// Level-to-level differences (largest over all orders) and energy defects
+// of one lamellar grating for the levels Ns.
+struct Table {
+  std::vector<double> diff, defect;
+  std::vector<Efficiencies> runs;
+};
+
+Table levels(CornerRuns& t, Setting c, const std::vector<int>& Ns, const std::string& geometry) {
+  Table tab;
+  for (int N : Ns) {
+    c.N = N;
+    tab.runs.push_back(t.solve_public(c, geometry));
+    EXPECT_EQ(tab.runs.back().status, 0) << N;
+    if (tab.runs.back().status != 0) break;
+    tab.defect.push_back(std::fabs(1.0 - tab.runs.back().sum()));
+    if (tab.runs.size() > 1) tab.diff.push_back(max_difference(tab.runs.back(), tab.runs[tab.runs.size() - 2]));
+  }
+  return tab;
+}
+
+// A glass ridge 0.4 period high and half a period wide, TE and TM: with
+// corner windows (imod 4) the differences fall markedly faster than with
+// the graded fills alone (imod 0); the energy balance closes better at
+// each level; and a horizontal shift of the ridge changes the
+// efficiencies by less than the last level difference.
+TEST_F(CornerRuns, LamellarGlassConvergesFasterWithCornerWindows) {
+  const std::vector<int> Ns{40, 80, 160, 320};
+  const std::string ridge = "LAM 0.4 0.5 4.0\n";
+  for (bool te : {true, false}) {
+    Setting c;
+    c.te = te;
+    c.imod = 0;
+    const Table plain = levels(*this, c, Ns, ridge);
+    c.imod = 4;
+    const Table windows = levels(*this, c, Ns, ridge);
+    ASSERT_EQ(plain.diff.size(), 3u);
+    ASSERT_EQ(windows.diff.size(), 3u);
+    std::printf("lamellar glass ridge h 0.4 w 0.5 q 4, lambda 632.8, theta 10, %s\n"
+                "     N   imod 0: max|diff|  defect      imod 4: max|diff|  defect\n",
+                te ? "TE" : "TM");
+    for (std::size_t k = 0; k < Ns.size(); ++k)
+      std::printf("  %4d          %.3e   %.3e            %.3e   %.3e\n", Ns[k], k ? plain.diff[k - 1] : 0.0,
+                  plain.defect[k], k ? windows.diff[k - 1] : 0.0, windows.defect[k]);
+    for (std::size_t k = 1; k < 3; ++k) EXPECT_LT(windows.diff[k], 0.2 * plain.diff[k]) << k;
+    EXPECT_LT(windows.diff[2], windows.diff[1] / 3.0);
+    EXPECT_LT(windows.defect.back(), 0.2 * plain.defect.back());
+    EXPECT_LT(windows.defect.back(), 1e-5);
+
+    // The same ridge 0.13 period further right (41.6 node steps at N = 320).
+    c.N = Ns.back();
+    const Efficiencies shifted = solve_public(c, "LAM 0.4 0.5 4.0 0.13\n");
+    ASSERT_EQ(shifted.status, 0);
+    const double shift = max_difference(shifted, windows.runs.back());
+    std::printf("  shift 0.13 at N = %d: max|diff| %.3e (last level difference %.3e)\n", Ns.back(), shift,
+                windows.diff.back());
+    EXPECT_LT(shift, 2.0 * windows.diff.back());
+  }
+}
+
+// A metal ridge in TM, eps = (0.22 + 6.71i)^2, period = wavelength,
+// theta = 30: the efficiencies converge across the levels and the absorbed
+// power 1 - sum R stays positive and converges.
+TEST_F(CornerRuns, LamellarMetalInTMConverges) {
+  const std::vector<int> Ns{80, 160, 320, 640};
+  Setting c;
+  c.te = false;
+  c.imod = 4;
+  c.lambda = 1000.0;
+  c.theta = 30.0;
+  c.eps = std::complex<double>(0.22, 6.71) * std::complex<double>(0.22, 6.71);
+  const Table t = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+  ASSERT_EQ(t.diff.size(), 3u);
+  std::printf("lamellar metal ridge h 0.4 w 0.5 q 4, eps (0.22+6.71i)^2, d = lambda, theta 30, TM, imod 4\n"
+              "     N   max|diff|   absorbed 1 - sum R\n");
+  for (std::size_t k = 0; k < Ns.size(); ++k)
+    std::printf("  %4d   %.3e   %.10f\n", Ns[k], k ? t.diff[k - 1] : 0.0, t.defect[k]);
+  for (std::size_t k = 0; k < Ns.size(); ++k) EXPECT_GT(1.0 - t.runs[k].sum(), 0.0) << Ns[k];
+  for (std::size_t k = 1; k < t.diff.size(); ++k) EXPECT_LT(t.diff[k], t.diff[k - 1] / 2.0) << k;
+}
+
+}  // namespace
+}  // namespace grating::testing_host
