@@ -283,6 +283,20 @@ void node_distance(int N, int i, int j, int& F, int& eta) {
 
 }  // namespace
 
+bool corner_points_in(cplx* work, std::int64_t size, int N, CornerPoints& p) {
+  const std::int64_t n = N;
+  if (work == nullptr || size < 38 * n) return false;
+  p.M = 8 * N;
+  p.panel = reinterpret_cast<std::int32_t*>(work);
+  p.tau = reinterpret_cast<double*>(work + 2 * n);
+  p.wV = reinterpret_cast<double*>(work + 6 * n);
+  p.wD = reinterpret_cast<double*>(work + 10 * n);
+  p.G1 = work + 14 * n;
+  p.G2 = work + 22 * n;
+  p.G5 = work + 30 * n;
+  return true;
+}
+
 int window_pieces(int N, int m, int c, WindowPiece out[4]) {
   const int w = 2 * m + 1;
   if (N <= w) {

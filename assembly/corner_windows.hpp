@@ -40,6 +40,12 @@ struct CornerPoints {
   std::complex<double>* G5 = nullptr;
 };
 
+// Carves the point lists (capacity 8N) out of a complex work array of
+// `size` elements: panel numbers at complex offset 0, tau, wV and wD (as
+// doubles) at 2N, 6N and 10N, G1, G2, G5 at 14N, 22N and 30N. False when
+// the array holds fewer than 38N values (nothing is set then).
+bool corner_points_in(std::complex<double>* work, std::int64_t size, int N, CornerPoints& points);
+
 // What the corner loops read besides the blocks: the mesh, the window half
 // width m >= 1, the point lists, the corner work (room for three w x w
 // blocks, w = 2m + 1), both media's wave numbers kappa^2 and Rayleigh tables,

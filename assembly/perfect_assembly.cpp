@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "assembly/corner_quadrature.hpp"
+#include "assembly/corner_windows.hpp"
 #include "common/array_helpers.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
@@ -14,10 +16,9 @@
 namespace grating {
 
 int FILPERF(PerfectAssembly& a) {
-  // Neither the spline fills nor the corner-window loops are part of this
-  // build: refuse before any work rather than return incomplete blocks.
+  // The spline fills are not part of this build: refuse before any work
+  // rather than return incomplete blocks.
   if (a.spline) return status::kNotInThisBuild;
-  if (a.corners->count > 0 && a.m > 0) return status::kNotInThisBuild;
   const int N = a.N;
   if (N < 1) return 0;
   const std::complex<double> kappa1 = a.q * a.m1;
@@ -36,6 +37,25 @@ int FILPERF(PerfectAssembly& a) {
   const int st = FILMATRIX1(1, N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa1, kappa1, a.table1,
                             a.table2, a.V, a.D, ew, setup);
   if (st != 0) return st;
+  if (a.corners->count > 0 && a.m > 0) {
+    // The windows keep their point lists in `work` until the copy below.
+    CornerWindowCall c;
+    const std::int64_t w = 2 * static_cast<std::int64_t>(a.m) + 1;
+    const std::int64_t size = a.work_size > 0 ? a.work_size : 2 * static_cast<std::int64_t>(N) * N;
+    if (a.zmod == nullptr || a.zmod_size < 2 * w * w || !corner_points_in(a.work, size, N, c.points))
+      return kNearCornerCapacity;
+    c.N = N;
+    c.nodes = a.nodes;
+    c.m = a.m;
+    c.zmod = a.zmod;
+    c.kappa1 = c.kappa2 = kappa1;
+    c.table1 = a.table1;
+    c.table2 = a.table2;
+    c.ewald = &ew;
+    c.setup = &setup;
+    const int wst = FILECK1ALL(c, 1, a.V, a.D);
+    if (wst != 0) return wst;
+  }
   ADDIDENT(N, -1.0, a.D);
   if (a.timer != nullptr) {
     float system = 0.0f;

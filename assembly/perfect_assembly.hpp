@@ -7,6 +7,7 @@
 // (j-1)*ND+1 of the node table (LD rows, 7 columns, column-major).
 #pragma once
 #include <complex>
+#include <cstdint>
 
 #include "assembly/graded_fills.hpp"
 #include "geometry/profile_records.hpp"
@@ -29,6 +30,9 @@ struct PerfectAssembly {
   const CornerTable* corners = nullptr;
   double eps = 1e-8;               // kernel accuracy
   std::complex<double>* work = nullptr;  // out: at least 2N^2 values, [V | D - I] with leading dimension N
+  std::int64_t work_size = 0;            // complex elements work holds; 0: exactly 2N^2
+  std::complex<double>* zmod = nullptr;  // corner work: (2m+1)^2 window blocks of V and D
+  std::int64_t zmod_size = 0;            // complex elements zmod holds
   std::complex<double>* V = nullptr;     // out: N x N single layer of medium 1
   std::complex<double>* D = nullptr;     // out: N x N, D - I
   float* timer = nullptr;                // kernel-functions accumulator of the phase timers
@@ -37,8 +41,10 @@ struct PerfectAssembly {
 // Graded-mesh assembly of a profile over a perfect conductor. Returns 0
 // with V, D - I and [V | D - I] formed; a fill's failure status unchanged
 // (the blocks are then incomplete, D - I and the work matrix not formed);
-// status::kNotInThisBuild for the spline discretisation, and when the
-// profile has corners and m > 0 (the corner-window loops are not built).
+// status::kNotInThisBuild for the spline discretisation. With corners and
+// m > 0 the corner windows follow the fill, their point lists in `work`
+// (38N values needed) and their blocks in zmod; their statuses (-1 regrade,
+// -10 too many points or no room) are returned unchanged.
 // Makes no cancellation poll of its own: the caller polls right after.
 int FILPERF(PerfectAssembly& a);
 

@@ -71,18 +71,11 @@ bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldR
                  const GradedFillSetup& setup, CornerWindowCall& c) {
   const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
   const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
-  if (s_size < 38 * N || a.zmod == nullptr || a.zmod_size < 3 * w * w) return false;
+  if (a.zmod == nullptr || a.zmod_size < 3 * w * w) return false;
+  if (!corner_points_in(a.S, s_size, a.N, c.points)) return false;
   c.N = a.N;
   c.nodes = a.nodes;
   c.m = a.m;
-  c.points.M = 8 * a.N;
-  c.points.panel = reinterpret_cast<std::int32_t*>(a.S);
-  c.points.tau = reinterpret_cast<double*>(a.S + 2 * N);
-  c.points.wV = reinterpret_cast<double*>(a.S + 6 * N);
-  c.points.wD = reinterpret_cast<double*>(a.S + 10 * N);
-  c.points.G1 = a.S + 14 * N;
-  c.points.G2 = a.S + 22 * N;
-  c.points.G5 = a.S + 30 * N;
   c.zmod = a.zmod;
   c.kappa1 = kappa1;
   c.kappa2 = kappa2;

@@ -227,6 +227,9 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   a.corners = &profile_records().corners;
   a.eps = c.eps;
   a.work = s.field(c.zsys);
+  a.work_size = c.sys_size;
+  a.zmod = s.field(c.zmod);
+  a.zmod_size = 3 * static_cast<std::int64_t>(2 * c.imod + 1) * (2 * c.imod + 1);
   a.V = s.field(c.zfeldv1);
   a.D = s.field(c.zfeldj);
   a.timer = &timer(kKernelTime);

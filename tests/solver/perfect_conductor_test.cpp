@@ -6,7 +6,7 @@
 // (classical and conical), a film over it against the transfer-matrix
 // recursion with r = -1 / +1, reciprocity and energy of an asymmetric
 // profile, two levels of one run, and the failures of this path (a NaN in
-// the coefficients, corner windows) with their codes and lines.
+// the coefficients) with its code and lines.
 #include <omp.h>
 
 #include <algorithm>
@@ -319,8 +319,6 @@ TEST_F(PerfectConductor, FailuresEndWithTheirCodeAndLine) {
       // nodes and the coefficients would be NaN.
       {"NaN", "SIN 20\n", 20, 10, 0, 180, "NaN in the Rayleigh coefficients of profile 1",
        "Linear system not solvable on layer   1"},
-      {"corner windows", "LAM 0.2 0.5 4.0\n", 40, 2, 4, 400,
-       "Corner windows (a positive imod on a profile with corners) is not available", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
