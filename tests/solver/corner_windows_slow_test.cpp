@@ -165,5 +165,34 @@ TEST_F(CornerRuns, LamellarMetalInTMConverges) {
   for (std::size_t k = 1; k < t.diff.size(); ++k) EXPECT_LT(t.diff[k], t.diff[k - 1] / 2.0) << k;
 }
 
+// The same ridge on a perfect conductor (both parts of eps below -1e8):
+// windows in the single medium's blocks; lossless, so sum R = 1.
+TEST_F(CornerRuns, LamellarPerfectConductorConvergesWithCornerWindows) {
+  const std::vector<int> Ns{40, 80, 160, 320};
+  for (bool te : {true, false}) {
+    Setting c;
+    c.te = te;
+    c.eps = std::complex<double>(-1e9, -1e9);
+    c.imod = 0;
+    const Table plain = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    c.imod = 4;
+    const Table windows = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    ASSERT_EQ(plain.diff.size(), 3u);
+    ASSERT_EQ(windows.diff.size(), 3u);
+    std::printf("lamellar perfect conductor h 0.4 w 0.5 q 4, lambda 632.8, theta 10, %s\n"
+                "     N   imod 0: max|diff|  defect      imod 4: max|diff|  defect\n",
+                te ? "TE" : "TM");
+    for (std::size_t k = 0; k < Ns.size(); ++k)
+      std::printf("  %4d          %.3e   %.3e            %.3e   %.3e\n", Ns[k], k ? plain.diff[k - 1] : 0.0,
+                  plain.defect[k], k ? windows.diff[k - 1] : 0.0, windows.defect[k]);
+    // In TE the differences with windows stall near 1.4e-5 from N = 160 on
+    // (the conductor's corner singularity is stronger than the dielectric's
+    // and the rows outside the windows integrate it with the plain rule), so
+    // only the gain over imod 0 is asserted.
+    EXPECT_LT(windows.diff.back(), 0.5 * plain.diff.back());
+    EXPECT_LT(windows.defect.back(), 0.2 * plain.defect.back());
+  }
+}
+
 }  // namespace
 }  // namespace grating::testing_host
