@@ -31,7 +31,7 @@ struct Efficiencies {
 struct Setting {
   int N = 40;
   int imod = 4;
-  double theta = 10.0, lambda = 632.8;
+  double theta = 10.0, lambda = 632.8, phi = 0.0;
   bool te = true;
   std::complex<double> eps = 2.25;
 };
@@ -49,6 +49,7 @@ class CornerRuns : public OstrelHost {
     r.nscat = 2;
     r.lambda = c.lambda;
     r.theta = c.theta;
+    r.phi = c.phi;
     r.delta = c.te ? 90.0 : 0.0;
     r.eps_bot_re = c.eps.real();
     r.eps_bot_im = c.eps.imag();
@@ -191,6 +192,31 @@ TEST_F(CornerRuns, LamellarPerfectConductorConvergesWithCornerWindows) {
     // only the gain over imod 0 is asserted.
     EXPECT_LT(windows.diff.back(), 0.5 * plain.diff.back());
     EXPECT_LT(windows.defect.back(), 0.2 * plain.defect.back());
+  }
+}
+
+// Conical mounting (phi = 30, s and p): the windows of T1 carry the
+// coupling of the two polarisations.
+TEST_F(CornerRuns, LamellarGlassConicalWithCornerWindows) {
+  const std::vector<int> Ns{80, 160, 320};
+  for (bool te : {true, false}) {
+    Setting c;
+    c.te = te;
+    c.phi = 30.0;
+    c.imod = 0;
+    const Table plain = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    c.imod = 4;
+    const Table windows = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    ASSERT_EQ(plain.diff.size(), 2u);
+    ASSERT_EQ(windows.diff.size(), 2u);
+    std::printf("lamellar glass h 0.4 w 0.5 q 4, lambda 632.8, theta 10, phi 30, %s\n"
+                "     N   imod 0: max|diff|  defect      imod 4: max|diff|  defect\n",
+                te ? "s" : "p");
+    for (std::size_t k = 0; k < Ns.size(); ++k)
+      std::printf("  %4d          %.3e   %.3e            %.3e   %.3e\n", Ns[k], k ? plain.diff[k - 1] : 0.0,
+                  plain.defect[k], k ? windows.diff[k - 1] : 0.0, windows.defect[k]);
+    EXPECT_LT(windows.diff.back(), 0.2 * plain.diff.back());
+    EXPECT_LT(windows.defect.back(), plain.defect.back());
   }
 }
 
