@@ -205,7 +205,8 @@ EntryErrors entry_errors(int N) {
     const double* table = med == 2 ? f.t2.data() : f.t1.data();
     for (const WindowPiece& p : pieces) {
       EXPECT_EQ(FILECK1(c, med, p, bV.data(), bD.data()), 0);
-      for (const auto& [i, j] : std::vector<std::pair<int, int>>{{2, 1}, {4, 3}, {3, N - 1}, {N - 1, 2}, {N - 2, N}}) {
+      for (const std::pair<int, int>& ij : std::vector<std::pair<int, int>>{{2, 1}, {4, 3}, {3, N - 1}, {N - 1, 2}, {N - 2, N}}) {
+        const int i = ij.first, j = ij.second;  // plain names: lambdas below capture them
         if (i < p.r1 || i > p.r2 || j < p.c1 || j > p.c2) continue;
         const Curve o{f.call.nodes.x(i), f.call.nodes.y(i), f.call.nodes.xp(i), f.call.nodes.yp(i)};
         auto kernel = [&](double tau, int value) {
