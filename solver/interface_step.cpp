@@ -25,13 +25,6 @@ namespace {
 
 constexpr int kScratchUnit = 15;
 
-float& timer(int k) { return phase_timers().t[k]; }
-void add_time(int k) {
-  float system = 0;
-  ADDTIME(timer(k), system);
-}
-// Accumulators of the phase timers, as the host driver labels them.
-constexpr int kKernelTime = 0, kSolveTime = 1, kMiscTime = 2, kMatrixTime = 3;
 
 // The check after a solve: cancellation, LAPACK's info as 170 or 180.
 bool after_solve(WalkState& s, int info) {
@@ -61,7 +54,8 @@ enum class Assembly { Continue, Regrade, Stop };
 Assembly assembly_status(WalkState& s, int st) {
   if (st == 0) return Assembly::Continue;
   if (st == status::kNotInThisBuild) {
-    not_in_this_build(s, "Corner windows (a positive imod on a profile with corners)");
+    // The walk refuses splines before any assembly; this is the guard behind it.
+    not_in_this_build(s, "The spline discretisation (a negative corner parameter)");
     return Assembly::Stop;
   }
   if (st == status::kCancelled) {
@@ -79,6 +73,21 @@ Assembly assembly_status(WalkState& s, int st) {
     return Assembly::Stop;
   }
   return Assembly::Regrade;
+}
+
+// True when the assembly succeeded; false when the call ended or, with
+// regrade_request set, when the corners must be regraded first.
+bool assembled(WalkState& s, int st, bool& regrade_request) {
+  switch (assembly_status(s, st)) {
+    case Assembly::Stop:
+      return false;
+    case Assembly::Regrade:
+      regrade_request = true;
+      return false;
+    case Assembly::Continue:
+      break;
+  }
+  return true;
 }
 
 // Lowers the corner grading and rebuilds the node table. When the exponent
@@ -151,15 +160,7 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   int poll = 0;
   if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
   if (s.K == 1) add_time(kMatrixTime);
-  switch (assembly_status(s, st)) {
-    case Assembly::Stop:
-      return false;
-    case Assembly::Regrade:
-      regrade_request = true;
-      return false;
-    case Assembly::Continue:
-      break;
-  }
+  if (!assembled(s, st, regrade_request)) return false;
 
   RHPLANE(N, nodes, s.wa, 1.0, s.beta_a(), s.B1());
   if (s.K >= 2)
@@ -236,15 +237,7 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   int st = FILPERF(a);
   int poll = 0;
   if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
-  switch (assembly_status(s, st)) {
-    case Assembly::Stop:
-      return false;
-    case Assembly::Regrade:
-      regrade_request = true;
-      return false;
-    case Assembly::Continue:
-      break;
-  }
+  if (!assembled(s, st, regrade_request)) return false;
 
   const bool upper_too = s.K >= 2;
   RHPERF(upper_too, N, nodes, s.wa, s.beta_a(), s.B1(), s.B2());

@@ -184,11 +184,6 @@ void output_columns(WalkState& s, const cplx* R, const cplx* T) {
   }
 }
 
-void add_time(int k) {
-  float system = 0;
-  ADDTIME(phase_timers().t[k], system);
-}
-
 // One profile: set-up, media, weights, interface operator and coupling.
 // Returns false when the call ended (status set) or true with `done` when
 // the last profile has been folded in.
@@ -197,7 +192,7 @@ bool profile_step(WalkState& s, bool& done) {
   if (!next_profile(s) || !prepare_profile(s)) return false;
   if (s.K >= 2 && merged_into_layer(s)) return true;
   if (!settle_media(s)) return false;
-  add_time(2);
+  add_time(kMiscTime);
   if (s.kind != 0) {
     const int n = s.kind >= 20 ? s.N / 2 : s.N;
     if (LOGWEIGHTS(n, s.call.circ, reinterpret_cast<cplx*>(s.call.circ + s.N), s.call.work) != 0) {
@@ -225,12 +220,12 @@ bool profile_step(WalkState& s, bool& done) {
       s.call.status = st;
       return false;
     }
-    add_time(1);
+    add_time(kSolveTime);
   }
   if (s.K < s.call.nprof) {
     s.h = s.thickness * s.two_pi_d;
     s.prev_flat = s.kind == 0;
-    add_time(3);
+    add_time(kMatrixTime);
     return true;
   }
   // The last profile: a single interface hands over its own blocks.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_utils.hpp"
 #include "input/profile_setup.hpp"
 #include "solver/interface_ops.hpp"
 #include "solver/scatsolv.hpp"
@@ -75,6 +76,15 @@ struct WalkState {
                               call.eps_t, call.mu_t};
   }
 };
+
+// Accumulators of the phase timers, as the host driver labels them, and the
+// stopwatch that advances one of them by the time since its last reading.
+constexpr int kKernelTime = 0, kSolveTime = 1, kMiscTime = 2, kMatrixTime = 3;
+inline float& timer(int k) { return phase_timers().t[k]; }
+inline void add_time(int k) {
+  float system = 0;
+  ADDTIME(timer(k), system);
+}
 
 // Console and log lines of the solver.
 void solver_console(const std::string& text);
