@@ -27,10 +27,12 @@
 #include "frame/run_records.hpp"
 #include "host/exports.hpp"
 #include "host/host_driver.hpp"
+#include "host_run.hpp"
 
 namespace {
 
 using namespace grating;
+using namespace grating::bench;
 namespace fs = std::filesystem;
 
 // Height 0.2 period, apex at 0.3 of the period, corner grading 4; the
@@ -55,76 +57,6 @@ ParamRecord echelette_record(int n) {
   return r;
 }
 
-struct HostArrays {
-  int top = 0, bottom = 0;
-  std::vector<int> ot, ob, et, eb;
-  std::vector<double> ct, cb, ect, ecb;
-  explicit HostArrays(const ParamRecord& r) {
-    count_orders(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im,
-                 r.mu_bot_re, r.mu_bot_im, &top, &bottom);
-    ot.assign(std::max(top, 0), 0);
-    ob.assign(std::max(bottom, 0), 0);
-    et.assign(2 * r.nscat, 0);
-    eb.assign(2 * r.nscat, 0);
-    ct.assign(10 * ot.size(), 0.0);
-    cb.assign(10 * ob.size(), 0.0);
-    ect.assign(20 * r.nscat, 0.0);
-    ecb.assign(20 * r.nscat, 0.0);
-  }
-  ResultArrays view() {
-    return ResultArrays{ot.data(), ob.data(), ct.data(), cb.data(), et.data(), eb.data(), ect.data(), ecb.data()};
-  }
-  double efficiency_sum() const {
-    double s = 0;
-    for (std::size_t k = 0; k < ot.size(); ++k) s += ct[10 * k];
-    return s;
-  }
-};
-
-// Sends fd 1 to /dev/null while alive (the driver's console lines).
-class MutedStdout {
- public:
-  MutedStdout() {
-    std::cout.flush();
-    std::fflush(stdout);
-    saved_ = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, 1);
-    if (null >= 0) ::close(null);
-  }
-  ~MutedStdout() {
-    std::cout.flush();
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, 1);
-      ::close(saved_);
-    }
-  }
-  MutedStdout(const MutedStdout&) = delete;
-  MutedStdout& operator=(const MutedStdout&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-int run_driver(const ParamRecord& r, HostArrays& a, const fs::path& dir) {
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  int status = -12345;
-  {
-    MutedStdout mute;
-    host_log().text.clear();
-    restart_stopwatch();  // the driver zeroes the accumulators, not the stopwatch
-    try {
-      HOSTDRIVER(r, kEchelette, (dir / "res.txt").string(), status, a.view());
-    } catch (const FatalError& e) {
-      status = e.code();
-    }
-  }
-  fs::current_path(old);
-  return status;
-}
-
 void BM_PerfectEchelette(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   state.SetLabel("TM");
@@ -136,7 +68,7 @@ void BM_PerfectEchelette(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const int status = run_driver(r, a, dir);
+    const int status = run_driver(r, kEchelette, a, dir);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) {
       state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
@@ -149,7 +81,7 @@ void BM_PerfectEchelette(benchmark::State& state) {
   // triangle needs an even node count: 26 for N = 50).
   const int coarse = (N / 2) % 2 == 0 ? N / 2 : N / 2 + 1;
   HostArrays half(r);
-  const int st = run_driver(echelette_record(coarse), half, dir);
+  const int st = run_driver(echelette_record(coarse), kEchelette, half, dir);
   fs::remove_all(dir);
   double diff = -1;
   if (st == 0 && half.ot == a.ot) {

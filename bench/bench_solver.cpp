@@ -39,6 +39,7 @@
 #include "geometry/profile_records.hpp"
 #include "host/exports.hpp"
 #include "host/host_driver.hpp"
+#include "host_run.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/green.hpp"
 #include "kernels/kernel_params.hpp"
@@ -46,6 +47,7 @@
 namespace {
 
 using namespace grating;
+using namespace grating::bench;
 namespace fs = std::filesystem;
 using cplx = std::complex<double>;
 
@@ -76,84 +78,6 @@ ParamRecord sine_record(int n, bool te, double phi) {
   r.eps_bot_re = kEpsGlass;
   r.mu_bot_re = 1.0;
   return r;
-}
-
-// The host's arrays, sized from count_orders as a host sizes them.
-struct HostArrays {
-  int top = 0, bottom = 0;
-  std::vector<int> ot, ob, et, eb;
-  std::vector<double> ct, cb, ect, ecb;
-  explicit HostArrays(const ParamRecord& r) {
-    count_orders(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im,
-                 r.mu_bot_re, r.mu_bot_im, &top, &bottom);
-    ot.assign(std::max(top, 0), 0);
-    ob.assign(std::max(bottom, 0), 0);
-    et.assign(2 * r.nscat, 0);
-    eb.assign(2 * r.nscat, 0);
-    ct.assign(10 * ot.size(), 0.0);
-    cb.assign(10 * ob.size(), 0.0);
-    ect.assign(20 * r.nscat, 0.0);
-    ecb.assign(20 * r.nscat, 0.0);
-  }
-  ResultArrays view() {
-    return ResultArrays{ot.data(), ob.data(), ct.data(), cb.data(), et.data(), eb.data(), ect.data(), ecb.data()};
-  }
-  // Record efficiency (percent) is the first of each record's ten values.
-  double efficiency_sum() const {
-    double s = 0;
-    for (std::size_t k = 0; k < ot.size(); ++k) s += ct[10 * k];
-    for (std::size_t k = 0; k < ob.size(); ++k) s += cb[10 * k];
-    return s;
-  }
-};
-
-// Sends fd 1 to /dev/null while alive: the driver's console lines would
-// otherwise interleave with the benchmark table.
-class MutedStdout {
- public:
-  MutedStdout() {
-    std::cout.flush();
-    std::fflush(stdout);
-    saved_ = ::dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, 1);
-    if (null >= 0) ::close(null);
-  }
-  ~MutedStdout() {
-    std::cout.flush();
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, 1);
-      ::close(saved_);
-    }
-  }
-  MutedStdout(const MutedStdout&) = delete;
-  MutedStdout& operator=(const MutedStdout&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-// One run in a scratch folder of its own (the driver's scratch units and
-// the results file land there); returns the driver's status.
-int run_driver(const ParamRecord& r, HostArrays& a, const fs::path& dir) {
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  int status = -12345;
-  {
-    MutedStdout mute;
-    host_log().text.clear();
-    // The driver zeroes the accumulators but not the stopwatch: without a
-    // restart its first charge would carry everything since the last run.
-    restart_stopwatch();
-    try {
-      HOSTDRIVER(r, kGrating, (dir / "res.txt").string(), status, a.view());
-    } catch (const FatalError& e) {
-      status = e.code();
-    }
-  }
-  fs::current_path(old);
-  return status;
 }
 
 // The two media of the interface set up as the solver sets them up (cover
@@ -277,7 +201,7 @@ void BM_SolveSine(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const int status = run_driver(r, a, dir);
+    const int status = run_driver(r, kGrating, a, dir);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) {
       state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
