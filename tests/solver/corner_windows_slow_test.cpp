@@ -12,21 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../host/host_fixture.hpp"
+#include "solver_run_fixture.hpp"
 
 namespace grating::testing_host {
 namespace {
-
-struct Efficiencies {
-  int status = -1;
-  std::vector<double> top, bottom;  // by record position, percent
-  double sum() const {
-    double s = 0;
-    for (double e : top) s += e;
-    for (double e : bottom) s += e;
-    return s / 100.0;
-  }
-};
 
 struct Setting {
   int N = 40;
@@ -36,50 +25,19 @@ struct Setting {
   std::complex<double> eps = 2.25;
 };
 
-class CornerRuns : public OstrelHost {
+class CornerRuns : public SolverRuns {
  public:
-  Efficiencies solve_public(const Setting& c, const std::string& geometry) { return solve(c, geometry); }
-
- protected:
-  Efficiencies solve(const Setting& c, const std::string& geometry) {
-    ParamRecord r = record();
+  Solved solve_public(const Setting& c, const std::string& geometry) {
+    ParamRecord r = polarised(base(1.0, c.eps, c.theta), c.te);
     r.ndis = c.N;
-    r.nlevels = 1;
     r.imod = c.imod;
-    r.nscat = 2;
     r.lambda = c.lambda;
-    r.theta = c.theta;
     r.phi = c.phi;
-    r.delta = c.te ? 90.0 : 0.0;
-    r.eps_bot_re = c.eps.real();
-    r.eps_bot_im = c.eps.imag();
-    int top = 0, bottom = 0;
-    count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
-           r.mu_bot_im, &top, &bottom);
-    std::vector<int> ot(top), ob(bottom), et(2 * r.nscat), eb(2 * r.nscat);
-    std::vector<double> ct(10 * top), cb(10 * bottom), ect(20 * r.nscat), ecb(20 * r.nscat);
-    std::string g = geometry, n = "res.txt";
-    char* log = nullptr;
-    Efficiencies e;
-    testing::internal::CaptureStdout();
-    entry_(&r, g.data(), n.data(), &e.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
-           et.data(), eb.data(), ect.data(), ecb.data(), &log);
-    const std::string console = testing::internal::GetCapturedStdout();
-    if (e.status != 0) std::printf("%s\n%s\n", console.c_str(), log ? log : "");
-    delete[] log;
-    for (int k = 0; k < top; ++k) e.top.push_back(ct[10 * k]);
-    for (int k = 0; k < bottom; ++k) e.bottom.push_back(cb[10 * k]);
-    return e;
+    const Solved s = solve(r, geometry);
+    if (s.o.status != 0) std::printf("%s\n%s\n", s.o.console.c_str(), s.o.log.c_str());
+    return s;
   }
 };
-
-double max_difference(const Efficiencies& a, const Efficiencies& b) {
-  double d = 0;
-  for (std::size_t k = 0; k < a.top.size(); ++k) d = std::max(d, std::fabs(a.top[k] - b.top[k]) / 100.0);
-  for (std::size_t k = 0; k < a.bottom.size(); ++k)
-    d = std::max(d, std::fabs(a.bottom[k] - b.bottom[k]) / 100.0);
-  return d;
-}
 
 // The energy balance with windows closes to a few 1e-6 at N = 320, not to
 // the kernel accuracy: rows outside the windows still integrate the
@@ -90,7 +48,7 @@ double max_difference(const Efficiencies& a, const Efficiencies& b) {
 // of one lamellar grating for the levels Ns.
 struct Table {
   std::vector<double> diff, defect;
-  std::vector<Efficiencies> runs;
+  std::vector<Solved> runs;
 };
 
 Table levels(CornerRuns& t, Setting c, const std::vector<int>& Ns, const std::string& geometry) {
@@ -98,9 +56,9 @@ Table levels(CornerRuns& t, Setting c, const std::vector<int>& Ns, const std::st
   for (int N : Ns) {
     c.N = N;
     tab.runs.push_back(t.solve_public(c, geometry));
-    EXPECT_EQ(tab.runs.back().status, 0) << N;
-    if (tab.runs.back().status != 0) break;
-    tab.defect.push_back(std::fabs(1.0 - tab.runs.back().sum()));
+    EXPECT_EQ(tab.runs.back().o.status, 0) << N;
+    if (tab.runs.back().o.status != 0) break;
+    tab.defect.push_back(defect(tab.runs.back()));
     if (tab.runs.size() > 1) tab.diff.push_back(max_difference(tab.runs.back(), tab.runs[tab.runs.size() - 2]));
   }
   return tab;
@@ -136,8 +94,8 @@ TEST_F(CornerRuns, LamellarGlassConvergesFasterWithCornerWindows) {
 
     // The same ridge 0.13 period further right (41.6 node steps at N = 320).
     c.N = Ns.back();
-    const Efficiencies shifted = solve_public(c, "LAM 0.4 0.5 4.0 0.13\n");
-    ASSERT_EQ(shifted.status, 0);
+    const Solved shifted = solve_public(c, "LAM 0.4 0.5 4.0 0.13\n");
+    ASSERT_EQ(shifted.o.status, 0);
     const double shift = max_difference(shifted, windows.runs.back());
     std::printf("  shift 0.13 at N = %d: max|diff| %.3e (last level difference %.3e)\n", Ns.back(), shift,
                 windows.diff.back());
@@ -162,7 +120,7 @@ TEST_F(CornerRuns, LamellarMetalInTMConverges) {
               "     N   max|diff|   absorbed 1 - sum R\n");
   for (std::size_t k = 0; k < Ns.size(); ++k)
     std::printf("  %4d   %.3e   %.10f\n", Ns[k], k ? t.diff[k - 1] : 0.0, t.defect[k]);
-  for (std::size_t k = 0; k < Ns.size(); ++k) EXPECT_GT(1.0 - t.runs[k].sum(), 0.0) << Ns[k];
+  for (std::size_t k = 0; k < Ns.size(); ++k) EXPECT_GT(1.0 - t.runs[k].sum() / 100.0, 0.0) << Ns[k];
   for (std::size_t k = 1; k < t.diff.size(); ++k) EXPECT_LT(t.diff[k], t.diff[k - 1] / 2.0) << k;
 }
 

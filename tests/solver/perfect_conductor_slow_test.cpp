@@ -17,14 +17,6 @@ namespace {
 
 const C kConductor(-1e9, -1e9);
 
-// Largest change of an efficiency between two runs, as a fraction of the power.
-double max_difference(const Solved& a, const Solved& b) {
-  double d = 0;
-  for (int k = 0; k < std::min(a.top, b.top); ++k) d = std::max(d, std::fabs(a.eff_top(k) - b.eff_top(k)) / 100.0);
-  return d;
-}
-double defect(const Solved& s) { return std::fabs(s.sum() - 100.0) / 100.0; }
-
 class PerfectConductorConvergence : public SolverRuns {
  protected:
   Solved run(C substrate, int N, bool te, const std::string& g, double phi = 0.0) {

@@ -12,61 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "../host/host_fixture.hpp"
+#include "solver_run_fixture.hpp"
 
 namespace grating::testing_host {
 namespace {
 
-struct Efficiencies {
-  int status = -1;
-  std::vector<double> top, bottom;  // by record position
-  double defect() const {
-    double s = 0;
-    for (double e : top) s += e;
-    for (double e : bottom) s += e;
-    return std::fabs(100.0 - s) / 100.0;
-  }
-};
-
-class SolverConvergence : public OstrelHost {
+class SolverConvergence : public SolverRuns {
  protected:
-  Efficiencies solve(int N, double theta, bool te, const std::string& geometry, double lambda = 632.8,
-                     double phi = 0.0) {
-    ParamRecord r = record();
-    r.phi = phi;
+  Solved run(int N, double theta, bool te, const std::string& geometry, double lambda = 632.8, double phi = 0.0) {
+    ParamRecord r = polarised(base(1.0, 2.25, theta), te);
     r.ndis = N;
-    r.nlevels = 1;
-    r.imod = 0;
-    r.nscat = 2;
     r.lambda = lambda;
-    r.theta = theta;
-    r.delta = te ? 90.0 : 0.0;
-    int top = 0, bottom = 0;
-    count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
-           r.mu_bot_im, &top, &bottom);
-    std::vector<int> ot(top), ob(bottom), et(2 * r.nscat), eb(2 * r.nscat);
-    std::vector<double> ct(10 * top), cb(10 * bottom), ect(20 * r.nscat), ecb(20 * r.nscat);
-    std::string g = geometry, n = "res.txt";
-    char* log = nullptr;
-    Efficiencies e;
-    testing::internal::CaptureStdout();
-    entry_(&r, g.data(), n.data(), &e.status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(),
-           et.data(), eb.data(), ect.data(), ecb.data(), &log);
-    testing::internal::GetCapturedStdout();
-    delete[] log;
-    for (int k = 0; k < top; ++k) e.top.push_back(ct[10 * k]);
-    for (int k = 0; k < bottom; ++k) e.bottom.push_back(cb[10 * k]);
-    return e;
+    r.phi = phi;
+    return solve(r, geometry);
   }
 };
-
-double max_difference(const Efficiencies& a, const Efficiencies& b) {
-  double d = 0;
-  for (std::size_t k = 0; k < a.top.size(); ++k) d = std::max(d, std::fabs(a.top[k] - b.top[k]) / 100.0);
-  for (std::size_t k = 0; k < a.bottom.size(); ++k)
-    d = std::max(d, std::fabs(a.bottom[k] - b.bottom[k]) / 100.0);
-  return d;
-}
 
 TEST_F(SolverConvergence, SinusoidOnGlassConvergesAndConservesEnergy) {
   struct Case {
@@ -82,14 +42,14 @@ TEST_F(SolverConvergence, SinusoidOnGlassConvergesAndConservesEnergy) {
                                         << (te ? " TE" : " TM"));
       std::printf("sinusoid depth 0.3, lambda %.1f, theta %.0f, phi %.0f, %s\n     N   max |diff|   energy defect\n",
                   c.lambda, c.theta, c.phi, te ? "TE (s)" : "TM (p)");
-      std::vector<Efficiencies> runs;
+      std::vector<Solved> runs;
       std::vector<double> diffs;
       for (int N : Ns) {
-        runs.push_back(solve(N, c.theta, te, "SIN 0.3\n", c.lambda, c.phi));
-        ASSERT_EQ(runs.back().status, 0);
+        runs.push_back(run(N, c.theta, te, "SIN 0.3\n", c.lambda, c.phi));
+        ASSERT_EQ(runs.back().o.status, 0);
         const double d = runs.size() > 1 ? max_difference(runs.back(), runs[runs.size() - 2]) : 0.0;
         if (runs.size() > 1) diffs.push_back(d);
-        std::printf("  %4d   %.3e    %.3e\n", N, d, runs.back().defect());
+        std::printf("  %4d   %.3e    %.3e\n", N, d, defect(runs.back()));
       }
       // Faster than any power: each doubling divides the differences by
       // more than the last (about 6, then hundreds), down to the kernel
@@ -99,8 +59,8 @@ TEST_F(SolverConvergence, SinusoidOnGlassConvergesAndConservesEnergy) {
       EXPECT_LT(diffs.back(), 1e-9);
       // The energy balance closes to the kernel series' accuracy (1e-8 of
       // each kernel value, fixed for every run), about 1e-10 of the power.
-      EXPECT_LT(runs[0].defect(), 1e-6);
-      EXPECT_LT(runs.back().defect(), 3e-10);
+      EXPECT_LT(defect(runs[0]), 1e-6);
+      EXPECT_LT(defect(runs.back()), 3e-10);
     }
   }
 }
@@ -111,19 +71,12 @@ TEST_F(SolverConvergence, SpecularReciprocityOnAnAsymmetricProfile) {
   // reciprocity.
   const std::string profile = "FOU 2\nC 1 0.08\nS 2 0.05\n";
   for (bool te : {true, false}) {
-    const Efficiencies a = solve(160, 25.0, te, profile), b = solve(160, -25.0, te, profile);
-    const Efficiencies a2 = solve(320, 25.0, te, profile);
-    ASSERT_EQ(a.status, 0);
-    ASSERT_EQ(b.status, 0);
-    ASSERT_EQ(a2.status, 0);
-    // Order 0 sits at the position of order 0 in each run's propagating range.
-    auto specular = [](const Efficiencies& e, double theta) {
-      const double alpha = std::sin(theta * 3.141592653589793 / 180.0) * 1000.0 / 632.8;
-      const double a = 1000.0 / 632.8;
-      int lo = static_cast<int>(std::ceil(-(a + alpha)));
-      if (lo == -(a + alpha)) ++lo;
-      return e.top[static_cast<std::size_t>(-lo)];
-    };
+    const Solved a = run(160, 25.0, te, profile), b = run(160, -25.0, te, profile);
+    const Solved a2 = run(320, 25.0, te, profile);
+    ASSERT_EQ(a.o.status, 0);
+    ASSERT_EQ(b.o.status, 0);
+    ASSERT_EQ(a2.o.status, 0);
+    auto specular = [](const Solved& e, double) { return e.eff_top(e.at_top(0)); };
     const double level = std::fabs(specular(a2, 25.0) - specular(a, 25.0));
     std::printf("%s: specular %.10f (theta) %.10f (-theta), level difference %.2e\n", te ? "TE" : "TM",
                 specular(a, 25.0), specular(b, -25.0), level);

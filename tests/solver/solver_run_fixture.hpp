@@ -40,6 +40,18 @@ struct Solved {
   }
 };
 
+// Largest change of an efficiency between two runs of one grating, as a
+// fraction of the incident power (both sides).
+inline double max_difference(const Solved& a, const Solved& b) {
+  double d = 0;
+  for (int k = 0; k < std::min(a.top, b.top); ++k) d = std::max(d, std::fabs(a.eff_top(k) - b.eff_top(k)) / 100.0);
+  for (int k = 0; k < std::min(a.bottom, b.bottom); ++k)
+    d = std::max(d, std::fabs(a.eff_bottom(k) - b.eff_bottom(k)) / 100.0);
+  return d;
+}
+// |1 - sum of the efficiencies|.
+inline double defect(const Solved& s) { return std::fabs(s.sum() - 100.0) / 100.0; }
+
 class SolverRuns : public OstrelHost {
  protected:
   static ParamRecord base(double eps_top, C eps_bottom, double theta) {
