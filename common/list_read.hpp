@@ -35,7 +35,6 @@ class ListReader {
   ReadStatus next_token(std::string_view& tok, bool& quoted);
   std::string_view rec_;
   std::size_t pos_ = 0;
-  bool after_value_ = false;     // a value was read: one separator is due
   int repeat_left_ = 0;          // pending repeats of repeat_tok_
   std::string_view repeat_tok_;
   bool ended_ = false;

@@ -19,7 +19,6 @@ namespace grating::coupled {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
 // A node list whose last node repeats its first this closely describes an
 // included body.
 constexpr double kClosedTol = 1e-12;

@@ -10,7 +10,6 @@
 namespace grating::coupled {
 namespace {
 
-constexpr std::int64_t kMegabyte = 1 << 20;
 // The arrays up to this one (1-based) are counted together in the run figure.
 constexpr int kFirstCounted = 11;
 

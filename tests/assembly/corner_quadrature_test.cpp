@@ -208,7 +208,7 @@ TEST(NearCorner, TouchingIntervalsAgainstAdaptiveReference) {
         const CurvePoint s = curve_at(*prof.rec, *prof.spline, t, 1.0);
         return periodic_log_kernel(o, s) * std::hypot(s.xd, s.yd) * (1 + std::cos(t));
       };
-      const long double ref = Kronrod::integrate(f, tj - h, tj + h, {tj}) / kTwoPiL;
+      const long double ref = Kronrod::integrate(f, tj - h, tj + h, std::vector<long double>{tj}) / kTwoPiL;
       const std::set<int> touching = {j - 2, j - 1};
       const double eV = std::fabs(static_cast<double>(r.apply(true, [&](double t) { return f(t); }, touching) - ref));
       const double eD = std::fabs(static_cast<double>(r.apply(false, [&](double t) { return f(t); }, touching) - ref));
@@ -227,7 +227,7 @@ TEST(NearCorner, TouchingIntervalsAgainstAdaptiveReference) {
         const long double s = std::sin((t - tj) / 2);
         return s == 0 ? 0 : std::log(4 * s * s) * 4 * s * s;
       };
-      const long double ref = Kronrod::integrate(f, tj - h, tj + h, {tj}) / kTwoPiL;
+      const long double ref = Kronrod::integrate(f, tj - h, tj + h, std::vector<long double>{tj}) / kTwoPiL;
       const double eV =
           std::fabs(static_cast<double>(r.apply(true, [&](double t) { return f(t); }, {j - 2, j - 1}) - ref));
       // u^2 log u over an interval of length h: third order in h.
