@@ -317,17 +317,17 @@ int window_pieces(int N, int m, int c, WindowPiece out[4]) {
   return 4;
 }
 
-int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD) {
-  const int N = c.N, w = 2 * c.m + 1;
-  const CornerTable& ct = c.setup->corners;
-  const double q = ct.refinement(1);
-  const Medium m = medium_of(c, medium);
-  const bool lower = medium == 2;
+// The rows i = r1 .. r2 of one window piece: the row's geometry and its
+// quadrature points (row_rule), then `at_point`(row, k, curve point) for
+// every point in one parallel loop (it stores the kernel values of point k
+// and returns the kernel's status), then `accumulate`(row, i, n) on the
+// calling thread. Returns 0, the first failing status of the team, or the
+// row rule's or the curve's failure.
+template <class AtPoint, class Accumulate>
+int window_rows(const CornerWindowCall& c, WindowPiece p, double q, const AtPoint& at_point,
+                const Accumulate& accumulate) {
   const CornerPoints& P = c.points;
-  clear_block(w, p, bV);
-  clear_block(w, p, bD);
-
-  CornerWalk corners(ct, c.nodes.ND, N, p.r1);
+  CornerWalk corners(c.setup->corners, c.nodes.ND, c.N, p.r1);
   for (int i = p.r1; i <= p.r2; ++i) {
     Row row;
     if (!row_geometry(c, i, corners.take(i), q, row)) return kNearCornerRegrade;
@@ -345,32 +345,55 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
         failed.set(kNearCornerRegrade);
         continue;
       }
-      const double d = near_offset(row.t, P.tau[k]);
-      const Point& o = row.tangent(d);
-      // Medium 1 takes the normal at the source, medium 2 at the observation node.
-      const Point& Pt = lower ? o : s;
-      const Point& Qt = lower ? s : o;
-      int32_t piece = 0;
-      SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
-      KernelValues4 v;
-      const int kst = kernel4(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
+      const int kst = at_point(row, k, s);
       if (kst != 0) failed.set(kst);
-      P.G1[k] = v(1);
-      P.G2[k] = v(2);
     }
     if (failed.failed()) return failed.get();
-
-    const int ri = i - p.r1 + 1;
-    for (int k = 0; k < n; ++k) {
-      const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
-      const cplx g1 = P.G1[k], g2 = P.G2[k];
-      for_columns(N, P.panel[k], p, [&](int j) {
-        const double l = LAGRANGE3(N, j, tau);
-        bV[at(ri, j - p.c1 + 1, w)] += (wV * l) * g1;
-        bD[at(ri, j - p.c1 + 1, w)] += (l * wD) * g2;
-      });
-    }
+    accumulate(row, i, n);
   }
+  return 0;
+}
+
+int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD) {
+  const int N = c.N, w = 2 * c.m + 1;
+  const CornerTable& ct = c.setup->corners;
+  const double q = ct.refinement(1);
+  const Medium m = medium_of(c, medium);
+  const bool lower = medium == 2;
+  const CornerPoints& P = c.points;
+  clear_block(w, p, bV);
+  clear_block(w, p, bD);
+
+  const int st = window_rows(
+      c, p, q,
+      [&](const Row& row, int k, const Point& s) {
+        const double d = near_offset(row.t, P.tau[k]);
+        const Point& o = row.tangent(d);
+        // Medium 1 takes the normal at the source, medium 2 at the observation node.
+        const Point& Pt = lower ? o : s;
+        const Point& Qt = lower ? s : o;
+        int32_t piece = 0;
+        SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+        KernelValues4 v;
+        const int kst =
+            kernel4(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
+        P.G1[k] = v(1);
+        P.G2[k] = v(2);
+        return kst;
+      },
+      [&](const Row&, int i, int n) {
+        const int ri = i - p.r1 + 1;
+        for (int k = 0; k < n; ++k) {
+          const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
+          const cplx g1 = P.G1[k], g2 = P.G2[k];
+          for_columns(N, P.panel[k], p, [&](int j) {
+            const double l = LAGRANGE3(N, j, tau);
+            bV[at(ri, j - p.c1 + 1, w)] += (wV * l) * g1;
+            bD[at(ri, j - p.c1 + 1, w)] += (l * wD) * g2;
+          });
+        }
+      });
+  if (st != 0) return st;
 
   // The corner terms of the diagonal, one corner after another (two corners
   // may share a node).
@@ -404,68 +427,53 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
   clear_block(w, p, bD);
   clear_block(w, p, bT);
 
-  CornerWalk corners(ct, c.nodes.ND, N, p.r1);
-  for (int i = p.r1; i <= p.r2; ++i) {
-    Row row;
-    if (!row_geometry(c, i, corners.take(i), q, row)) return kNearCornerRegrade;
-    int n = 0;
-    const int st = row_rule(c, i, p, n);
-    if (st < 0) return st;
-
-    FirstStatus failed;
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k < n; ++k) {
-      if (failed.failed()) continue;
-      Point s;
-      double tau = P.tau[k];
-      if (!curve_at(tau, q, s)) {
-        failed.set(kNearCornerRegrade);
-        continue;
-      }
-      const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
-      int32_t piece = 0;
-      SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
-      KernelValues6 v;
-      const int kst = kernel6(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.xp, s.yp, o.xp, o.yp, v);
-      if (kst != 0) failed.set(kst);
-      P.G1[k] = v(1);
-      P.G2[k] = v(2);
-      P.G5[k] = v(5);
-    }
-    if (failed.failed()) return failed.get();
-
-    // The Cauchy part E 2/(t_i - tau) of value 5 (taken q times in a corner
-    // row) is left out of the sum here and added back exactly below. Its
-    // offset is measured from the image of column j's node nearest to the
-    // row, the image the exact value C_F refers to.
-    const double E = row.corner ? q : 1.0;
-    const int ri = i - p.r1 + 1;
-    for (int k = 0; k < n; ++k) {
-      const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
-      const cplx g1 = P.G1[k], g2 = P.G2[k], g5 = P.G5[k];
-      for_columns(N, P.panel[k], p, [&](int j) {
-        const double l = LAGRANGE3(N, j, tau);
-        const std::size_t e = at(ri, j - p.c1 + 1, w);
-        bV[e] += g1 * (wV * l);
-        if (wD != 0.0) bD[e] += (wD * l) * g2;
-        int F = 0, eta = 1;
-        node_distance(N, i, j, F, eta);
-        if (F <= kCauchyReach) {
-          double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
-          delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
-          const double g = 2.0 / (eta * F * h + delta);
-          bT[e] += (wV * l) * (g5 - E * g);
-        } else {
-          bT[e] += (wV * l) * g5;
+  const int st = window_rows(
+      c, p, q,
+      [&](const Row& row, int k, const Point& s) {
+        const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
+        int32_t piece = 0;
+        SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+        KernelValues6 v;
+        const int kst = kernel6(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.xp, s.yp, o.xp, o.yp, v);
+        P.G1[k] = v(1);
+        P.G2[k] = v(2);
+        P.G5[k] = v(5);
+        return kst;
+      },
+      [&](const Row& row, int i, int n) {
+        // The Cauchy part E 2/(t_i - tau) of value 5 (taken q times in a corner
+        // row) is left out of the sum here and added back exactly below. Its
+        // offset is measured from the image of column j's node nearest to the
+        // row, the image the exact value C_F refers to.
+        const double E = row.corner ? q : 1.0;
+        const int ri = i - p.r1 + 1;
+        for (int k = 0; k < n; ++k) {
+          const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
+          const cplx g1 = P.G1[k], g2 = P.G2[k], g5 = P.G5[k];
+          for_columns(N, P.panel[k], p, [&](int j) {
+            const double l = LAGRANGE3(N, j, tau);
+            const std::size_t e = at(ri, j - p.c1 + 1, w);
+            bV[e] += g1 * (wV * l);
+            if (wD != 0.0) bD[e] += (wD * l) * g2;
+            int F = 0, eta = 1;
+            node_distance(N, i, j, F, eta);
+            if (F <= kCauchyReach) {
+              double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
+              delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
+              const double g = 2.0 / (eta * F * h + delta);
+              bT[e] += (wV * l) * (g5 - E * g);
+            } else {
+              bT[e] += (wV * l) * g5;
+            }
+          });
+        }
+        for (int j = p.c1; j <= p.c2; ++j) {
+          int F = 0, eta = 1;
+          node_distance(N, i, j, F, eta);
+          if (F <= kCauchyReach) bT[at(ri, j - p.c1 + 1, w)] -= eta * E * kCauchyCorrection[F];
         }
       });
-    }
-    for (int j = p.c1; j <= p.c2; ++j) {
-      int F = 0, eta = 1;
-      node_distance(N, i, j, F, eta);
-      if (F <= kCauchyReach) bT[at(ri, j - p.c1 + 1, w)] -= eta * E * kCauchyCorrection[F];
-    }
-  }
+  if (st != 0) return st;
 
   for (int k = 1; k <= ct.count; ++k) {
     const int cn = corner_node(ct, k, c.nodes.ND);
