@@ -67,9 +67,7 @@ void BM_PerfectEchelette(benchmark::State& state) {
   PhaseTimers t;
   double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const int status = run_driver(r, kEchelette, a, dir);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int status = timed_run(r, kEchelette, a, dir, total);
     if (status != 0) {
       state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
       fs::remove_all(dir);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -97,6 +98,16 @@ inline int run_driver(const ParamRecord& r, const char* grating, HostArrays& a, 
     }
   }
   fs::current_path(old);
+  return status;
+}
+
+// One run as a benchmark iteration: the driver's status, and the wall time
+// of the run added to `seconds`.
+inline int timed_run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir,
+                     double& seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const int status = run_driver(r, grating, a, dir);
+  seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return status;
 }
 
