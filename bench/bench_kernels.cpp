@@ -41,6 +41,27 @@ void BM_FADDEEVA(benchmark::State& state) {
 }
 BENCHMARK(BM_FADDEEVA);
 
+// The imaginary axis, where the evanescent orders of a real-path medium's
+// Ewald mode sum land: the general algorithm against erfcx.
+void BM_FADDEEVA_Imaginary(benchmark::State& state) {
+  const auto ys = spread(0.01, 40.0, 64);
+  size_t i = 0;
+  for (auto _ : state) {
+    double re, im;
+    int32_t flag;
+    FADDEEVA(0.0, ys[i++ & 63], re, im, flag);
+    benchmark::DoNotOptimize(re);
+  }
+}
+BENCHMARK(BM_FADDEEVA_Imaginary);
+
+void BM_ERFCX(benchmark::State& state) {
+  const auto ys = spread(0.01, 40.0, 64);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ERFCX(ys[i++ & 63]));
+}
+BENCHMARK(BM_ERFCX);
+
 void BM_ZHANKEL01(benchmark::State& state) {
   // |z| from the series region to beyond the forward-recurrence switch.
   const auto rs = spread(0.1, 60.0, 16);

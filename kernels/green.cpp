@@ -37,6 +37,9 @@ constexpr int kMaxImages = 1000000;
 // |kappa^2| up to about 1e11, far beyond any grating a run describes;
 // larger wave numbers end with a status.
 constexpr int kMaxModes = 10000000;
+// FADDEEVA's argument bound: beyond it w is an overflow, on the imaginary
+// axis as elsewhere.
+constexpr double kErfcxReach = 5e153;
 
 // ---- orders: exponent beta and 1/beta of order alpha + m ------------------
 
@@ -103,8 +106,13 @@ inline cplx exp_i(const cplx& beta, double y) {
 }
 
 // w(z) into w; false (w untouched) when FADDEEVA reports an overflow, whose
-// outputs are then no value of w.
+// outputs are then no value of w. On the positive imaginary axis (within
+// FADDEEVA's bound) w is the real erfcx, taken by its own faster evaluation.
 inline bool faddeeva(cplx z, cplx& w) {
+  if (z.real() == 0.0 && z.imag() >= 0.0 && z.imag() <= kErfcxReach) {
+    w = ERFCX(z.imag());
+    return true;
+  }
   double re = 0.0, im = 0.0;
   int32_t flag = 0;
   FADDEEVA(z.real(), z.imag(), re, im, flag);

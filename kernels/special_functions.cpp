@@ -68,7 +68,30 @@ constexpr double kMaxTrigArgument = 3537118876014220.0;
 // Round half away from zero, as Fortran's NINT.
 inline int nint(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
 
+// Up to here erfc(t) is a normal number (it leaves them at 26.55) and
+// exp(t^2) finite; beyond, the asymptotic series.
+constexpr double kErfcxProduct = 26.0;
+
 }  // namespace
+
+double ERFCX(double t) {
+  if (t < kErfcxProduct) {
+    // exp(t^2) with t^2 = hi + lo exactly: rounding t^2 would cost
+    // t^2 * 1.1e-16 relative, 7e-14 at t = 26.
+    const double hi = t * t;
+    const double lo = std::fma(t, t, -hi);
+    return std::exp(hi) * (1.0 + lo) * std::erfc(t);
+  }
+  // erfcx(t) ~ 1/(t sqrt(pi)) sum_n (-1)^n (2n-1)!!/(2t^2)^n; at t >= 26
+  // the ninth term is below 2e-19 of the first.
+  const double r = 0.5 / (t * t);
+  double term = 1.0, sum = 1.0;
+  for (int n = 1; n <= 8; ++n) {
+    term *= -(2 * n - 1) * r;
+    sum += term;
+  }
+  return 0.5 * kTwoOverSqrtPi * sum / t;
+}
 
 void FADDEEVA(double x, double y, double& re, double& im, int32_t& flag) {
   flag = 0;

@@ -24,4 +24,11 @@ double EXPINTE1(double x);
 // w(-z) without the reflection term). With flag -1 re, im are no value of w.
 void FADDEEVA(double x, double y, double& re, double& im, int32_t& flag);
 
+// erfcx(t) = exp(t^2) erfc(t) = w(it) for 0 <= t <= 5e153, the Faddeeva
+// function on the positive imaginary axis (every evanescent order of a
+// real-path medium's Ewald mode sum lands there), about five times faster
+// than FADDEEVA(0, t) and as accurate (relative error below 1e-15). t < 0 or
+// beyond 5e153 (where FADDEEVA flags its overflow) is outside the contract.
+double ERFCX(double t);
+
 }  // namespace grating

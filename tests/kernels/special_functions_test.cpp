@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <quadmath.h>
+#include <vector>
 
 #include "kernels/special_functions.hpp"
 #include "tests/data/special_functions_reference.inc"
@@ -77,6 +79,62 @@ TEST(Faddeeva, OverflowIsFlagged) {
   EXPECT_EQ(flag, -1);
   EXPECT_TRUE(std::isnan(re));
   EXPECT_TRUE(std::isnan(im));
+}
+
+// erfcx(t) = exp(t^2) erfc(t) in binary128 by two slow, plainly correct
+// methods: for t <= 4 exp(t^2) minus the all-positive series
+// erf(t) exp(t^2) = 2/sqrt(pi) sum_n 2^n t^(2n+1)/(2n+1)!! (it loses at
+// most exp(16)/erfcx(4), eight of its 33 digits); for t >= 2 Laplace's
+// continued fraction 1/sqrt(pi) / (t + (1/2)/(t + 1/(t + (3/2)/(t + ...)))),
+// 4000 levels deep, evaluated from the bottom.
+__float128 erfcx_series(__float128 t) {
+  const __float128 t2 = t * t;
+  __float128 term = t, sum = t;
+  for (int n = 1; term > 1e-40Q * sum; ++n) {
+    term *= 2 * t2 / (2 * n + 1);
+    sum += term;
+  }
+  return expq(t2) - 2 / sqrtq(M_PIq) * sum;
+}
+__float128 erfcx_fraction(__float128 t) {
+  __float128 k = t;
+  for (int n = 4000; n >= 1; --n) k = t + (n / 2.0Q) / k;
+  return 1 / (sqrtq(M_PIq) * k);
+}
+__float128 erfcx_reference(double t) { return t <= 3.0 ? erfcx_series(t) : erfcx_fraction(t); }
+
+// Points of the whole domain: zero, tiny, a geometric sweep, and both sides
+// of every switch (FADDEEVA's series ellipse at 1.2848 and its unit ellipse
+// at 4.4 on this axis, ERFCX's product limit at 26, the reference's at 3).
+std::vector<double> erfcx_points() {
+  std::vector<double> ts{0.0, 1e-300, 1e-12, 1.28, 1.29, 2.99, 3.01, 4.39, 4.41, 25.999, 26.0, 26.001, 1e150, 5e153};
+  for (double t = 1e-3; t < 1e6; t *= 1.13) ts.push_back(t);
+  return ts;
+}
+
+TEST(Erfcx, ReferencesAgreeWhereBothHold) {
+  for (double t = 2.0; t <= 4.0; t += 0.125) {
+    const __float128 a = erfcx_series(t), b = erfcx_fraction(t);
+    EXPECT_LT(static_cast<double>(fabsq(a - b) / b), 1e-25) << t;
+  }
+}
+
+TEST(Erfcx, MatchesHighPrecisionOverItsDomain) {
+  for (double t : erfcx_points()) {
+    const double ref = static_cast<double>(erfcx_reference(t));
+    EXPECT_LE(std::fabs(ERFCX(t) - ref), 1e-15 * ref) << "t = " << t;
+  }
+}
+
+TEST(Erfcx, AgreesWithFaddeevaOnTheImaginaryAxis) {
+  for (double t : erfcx_points()) {
+    double re, im;
+    int32_t flag = 7;
+    FADDEEVA(0.0, t, re, im, flag);
+    ASSERT_EQ(flag, 0) << t;
+    EXPECT_EQ(im, 0.0) << t;
+    EXPECT_LE(std::fabs(ERFCX(t) - re), 1e-13 * re) << "t = " << t;
+  }
 }
 
 TEST(MachineConstants, Tables) {
