@@ -254,7 +254,12 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
       // plain mode term e^{i beta y}. Both arguments have Im >= 0.
       const cplx zm(zc.real(), zc.imag() - yE);
       cplx wp, wm;
-      if (!faddeeva(cplx(zc.real(), zc.imag() + yE), wp) || !faddeeva(upper ? zm : -zm, wm)) {
+      if (!faddeeva(cplx(zc.real(), zc.imag() + yE), wp)) return Order::Overflow;
+      if (zc.imag() == 0.0 && !upper) {
+        // A propagating real-path order: -zm = -conj(zp), and
+        // w(-conj z) = conj w(z) (FADDEEVA forms it so, bit for bit).
+        wm = std::conj(wp);
+      } else if (!faddeeva(upper ? zm : -zm, wm)) {
         return Order::Overflow;
       }
       const cplx kwp = K0 * wp;

@@ -62,6 +62,22 @@ TEST(Faddeeva, LowerHalfPlaneFollowsReflection) {
   }
 }
 
+TEST(Faddeeva, MirrorImageIsTheConjugateBitForBit) {
+  // w(-x + iy) = conj w(x + iy) exactly as computed: the kernels take one
+  // value for the other.
+  for (double x : {1e-8, 0.3, 1.2, 2.9, 5.0, 7.0, 40.0})
+    for (double y : {0.0, 1e-6, 0.2, 0.9, 3.0, 4.5, 30.0}) {
+      double re, im, mre, mim;
+      int32_t flag, mflag;
+      FADDEEVA(x, y, re, im, flag);
+      FADDEEVA(-x, y, mre, mim, mflag);
+      EXPECT_EQ(flag, 0);
+      EXPECT_EQ(mflag, 0);
+      EXPECT_EQ(mre, re) << x << " " << y;
+      EXPECT_EQ(mim, -im) << x << " " << y;
+    }
+}
+
 TEST(Faddeeva, OverflowIsFlagged) {
   struct Case { double x, y; };
   // Huge arguments; reflection whose exp(-z^2) overflows; a huge phase.
