@@ -107,7 +107,8 @@ inline cplx exp_i(const cplx& beta, double y) {
 
 // w(z) into w; false (w untouched) when FADDEEVA reports an overflow, whose
 // outputs are then no value of w. On the positive imaginary axis (within
-// FADDEEVA's bound) w is the real erfcx, taken by its own faster evaluation.
+// FADDEEVA's bound) w is the real erfcx, near the origin the Taylor grid:
+// both faster than the general algorithm and as accurate.
 inline bool faddeeva(cplx z, cplx& w) {
   if (z.real() == 0.0 && z.imag() >= 0.0 && z.imag() <= kErfcxReach) {
     w = ERFCX(z.imag());
@@ -115,7 +116,7 @@ inline bool faddeeva(cplx z, cplx& w) {
   }
   double re = 0.0, im = 0.0;
   int32_t flag = 0;
-  FADDEEVA(z.real(), z.imag(), re, im, flag);
+  FADDEEVAGRID(z.real(), z.imag(), re, im, flag);
   if (flag != 0) return false;
   w = cplx(re, im);
   return true;
@@ -257,7 +258,7 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
       if (!faddeeva(cplx(zc.real(), zc.imag() + yE), wp)) return Order::Overflow;
       if (zc.imag() == 0.0 && !upper) {
         // A propagating real-path order: -zm = -conj(zp), and
-        // w(-conj z) = conj w(z) (FADDEEVA forms it so, bit for bit).
+        // w(-conj z) = conj w(z) (both evaluations form it so, bit for bit).
         wm = std::conj(wp);
       } else if (!faddeeva(upper ? zm : -zm, wm)) {
         return Order::Overflow;

@@ -1,9 +1,13 @@
-// Machine constants, the exponential integral E1 and the Faddeeva function.
+// Machine constants, the exponential integral E1 and the Faddeeva function
+// (the general algorithm, its Taylor grid and erfcx on the imaginary axis).
 #include "kernels/special_functions.hpp"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <vector>
 
 namespace grating {
 
@@ -72,7 +76,72 @@ inline int nint(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5);
 // exp(t^2) finite; beyond, the asymptotic series.
 constexpr double kErfcxProduct = 26.0;
 
+// The Taylor grid of FADDEEVAGRID: spacing, points per row and column
+// (0 .. 65 times the spacing, so |delta| <= 0.0708 inside the box), and the
+// term that ends a series (below 1e-17 of the sum twice running).
+constexpr double kGridStep = 0.1;
+constexpr int kGridPoints = 66;
+constexpr double kGridReach = 6.5;
+constexpr double kGridTail = 1e-17;
+// 1/n for the Taylor recurrence (a product costs less than a quotient).
+constexpr auto kReciprocals = [] {
+  std::array<double, 32> r{};
+  for (int n = 1; n < 32; ++n) r[n] = 1.0 / n;
+  return r;
+}();
+
+// w at the grid points i h + i j h, row i contiguous. Built once, on first
+// use, and read-only after (a function-local static: its initialisation is
+// thread-safe).
+const std::complex<double>* faddeeva_grid() {
+  static const std::vector<std::complex<double>> grid = [] {
+    std::vector<std::complex<double>> g(kGridPoints * kGridPoints);
+    for (int i = 0; i < kGridPoints; ++i)
+      for (int j = 0; j < kGridPoints; ++j) {
+        double re, im;
+        int32_t flag;
+        FADDEEVA(i * kGridStep, j * kGridStep, re, im, flag);
+        g[i * kGridPoints + j] = {re, im};
+      }
+    return g;
+  }();
+  return grid.data();
+}
+
 }  // namespace
+
+void FADDEEVAGRID(double x, double y, double& re, double& im, int32_t& flag) {
+  const double ax = std::fabs(x);
+  if (!(ax < kGridReach && y >= 0.0 && y < kGridReach)) {
+    FADDEEVA(x, y, re, im, flag);
+    return;
+  }
+  using C = std::complex<double>;
+  const int i = static_cast<int>(ax / kGridStep + 0.5), j = static_cast<int>(y / kGridStep + 0.5);
+  const C z0(i * kGridStep, j * kGridStep);
+  const C delta(ax - z0.real(), y - z0.imag());
+  const C w0 = faddeeva_grid()[i * kGridPoints + j];
+  // t_n = w^(n)(z0) delta^n / n!: from w^(n+1) = -2 z w^(n) - 2n w^(n-1),
+  // t_{n+1} = -2 (z0 delta t_n + delta^2 t_{n-1}) / (n + 1).
+  const C a = -2.0 * z0 * delta, b = -2.0 * delta * delta;
+  C prev = w0;
+  C cur = (-2.0 * z0 * w0 + C(0.0, kTwoOverSqrtPi)) * delta;
+  C sum = prev + cur;
+  // At most 30 terms: with |2 z0 delta| <= 1.33 the terms are below 1e-17
+  // of |w| by the 20th; the cap only guards the loop.
+  for (int n = 1; n < 30; ++n) {
+    const C next = (a * cur + b * prev) * kReciprocals[n + 1];
+    sum += next;
+    prev = cur;
+    cur = next;
+    if (std::abs(cur.real()) + std::abs(cur.imag()) + std::abs(prev.real()) + std::abs(prev.imag()) <
+        kGridTail * (std::abs(sum.real()) + std::abs(sum.imag())))
+      break;
+  }
+  flag = 0;
+  re = sum.real();
+  im = x < 0.0 ? -sum.imag() : sum.imag();
+}
 
 double ERFCX(double t) {
   if (t < kErfcxProduct) {

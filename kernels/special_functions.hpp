@@ -24,6 +24,14 @@ double EXPINTE1(double x);
 // w(-z) without the reflection term). With flag -1 re, im are no value of w.
 void FADDEEVA(double x, double y, double& re, double& im, int32_t& flag);
 
+// w(x + iy) as FADDEEVA (the same contract, flag and outputs), faster where
+// the kernels' Ewald mode sums put their arguments: for |x| < 6.5 and
+// 0 <= y < 6.5 by a Taylor series about the nearest point of a grid of
+// spacing 0.1, whose values FADDEEVA gives once per process; the
+// derivatives follow from w' = -2z w + 2i/sqrt(pi). Faster there and as
+// accurate (a few 1e-15 of |w|, as FADDEEVA). Elsewhere FADDEEVA itself.
+void FADDEEVAGRID(double x, double y, double& re, double& im, int32_t& flag);
+
 // erfcx(t) = exp(t^2) erfc(t) = w(it) for 0 <= t <= 5e153, the Faddeeva
 // function on the positive imaginary axis (every evanescent order of a
 // real-path medium's Ewald mode sum lands there), about five times faster

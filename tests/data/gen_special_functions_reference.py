@@ -6,7 +6,8 @@ the build does not run it.
 
 Sample points straddle every switch point of the algorithms under test:
 E1 at x = 1 and 4; w at the power-series ellipse (x/6.3)^2+(y/4.4)^2 = 0.085264,
-at the unit ellipse, on the real axis and far out; H0/H1 at |z| = 2, at
+at the unit ellipse, on the real axis and far out, over the Taylor grid's box
+and at its edges; H0/H1 at |z| = 2, at
 |z| = 28.667 (start of the forward recurrence), at |z| = 50 and in the
 scaled branch (Im z > 664.87)."""
 import mpmath as mp
@@ -42,6 +43,14 @@ def w_points():
     # the real axis, small and large imaginary parts
     for x in [0.0, 0.3, 1.0, 2.5, 5.0, 7.0, 12.0, 30.0, 200.0]:
         for y in [0.0, 1e-8, 1e-3, 0.1, 1.0, 3.0, 10.0, 50.0, 1e4]:
+            if x == 0.0 and y == 0.0:
+                continue
+            pts.append((x, y))
+    # the Taylor grid's box |x| < 6.5, 0 <= y < 6.5 (spacing 0.1): cell
+    # centres, where the series reaches farthest, grid points, and both
+    # sides of the box's edges
+    for x in [-6.45, -3.35, 0.05, 0.35, 1.25, 2.45, 3.9, 5.55, 6.45, 6.49, 6.5, 6.51]:
+        for y in [0.0, 0.05, 0.95, 2.4, 4.05, 6.45, 6.49, 6.5, 6.51]:
             if x == 0.0 and y == 0.0:
                 continue
             pts.append((x, y))

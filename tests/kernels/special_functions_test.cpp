@@ -1,5 +1,7 @@
-// E1, the Faddeeva function and the machine constants against
-// high-precision values (tests/data/gen_special_functions_reference.py).
+// E1, the Faddeeva function (the general algorithm, its Taylor grid and
+// erfcx on the imaginary axis) and the machine constants against
+// high-precision values (tests/data/gen_special_functions_reference.py and
+// binary128 evaluations here).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -62,19 +64,67 @@ TEST(Faddeeva, LowerHalfPlaneFollowsReflection) {
   }
 }
 
+// The Taylor grid against the references (inside its box, at its edges and
+// beyond, where it hands over to the general algorithm) and against the
+// general algorithm on a fine sweep of the box.
+TEST(FaddeevaGrid, MatchesHighPrecisionEverywhere) {
+  for (const auto& row : kFaddeevaReference) {
+    double re, im;
+    int32_t flag = 7;
+    FADDEEVAGRID(row[0], row[1], re, im, flag);
+    const cplx ref(row[2], row[3]);
+    // Inside the box (and for the general algorithm there) the error stays
+    // below 2.4e-15 on these points; outside, the general algorithm's bound.
+    const bool box = std::fabs(row[0]) < 6.5 && row[1] >= 0.0 && row[1] < 6.5;
+    EXPECT_EQ(flag, 0);
+    EXPECT_LE(std::abs(cplx(re, im) - ref), (box ? 5e-15 : 1e-13) * std::abs(ref))
+        << "z = " << row[0] << " + i " << row[1];
+  }
+}
+
+TEST(FaddeevaGrid, AgreesWithTheGeneralAlgorithmOverItsBox) {
+  for (double x = -6.6; x <= 6.6; x += 0.0137)
+    for (double y = 0.0; y <= 6.6; y += 0.0291) {
+      double re, im, gre, gim;
+      int32_t flag = 7, gflag = 7;
+      FADDEEVA(x, y, re, im, flag);
+      FADDEEVAGRID(x, y, gre, gim, gflag);
+      ASSERT_EQ(gflag, 0);
+      const cplx w(re, im);
+      // Each within a few 1e-15 of w, so apart by at most about twice that.
+      ASSERT_LE(std::abs(cplx(gre, gim) - w), 1e-14 * std::abs(w)) << "z = " << x << " + i " << y;
+    }
+}
+
+TEST(FaddeevaGrid, OutsideItsBoxIsTheGeneralAlgorithm) {
+  struct Case { double x, y; };
+  for (Case c : {Case{6.5, 0.2}, Case{-7.0, 1.0}, Case{1.0, 6.5}, Case{0.3, -0.2}, Case{1.0, -30.0}, Case{6e153, 1.0},
+                 Case{NAN, 1.0}}) {
+    double re, im, gre, gim;
+    int32_t flag, gflag;
+    FADDEEVA(c.x, c.y, re, im, flag);
+    FADDEEVAGRID(c.x, c.y, gre, gim, gflag);
+    EXPECT_EQ(gflag, flag) << c.x << " " << c.y;
+    EXPECT_TRUE(re == gre || (std::isnan(re) && std::isnan(gre))) << c.x << " " << c.y;
+    EXPECT_TRUE(im == gim || (std::isnan(im) && std::isnan(gim))) << c.x << " " << c.y;
+  }
+}
+
 TEST(Faddeeva, MirrorImageIsTheConjugateBitForBit) {
-  // w(-x + iy) = conj w(x + iy) exactly as computed: the kernels take one
-  // value for the other.
+  // w(-x + iy) = conj w(x + iy) exactly as computed, by both evaluations:
+  // the kernels take one value for the other.
   for (double x : {1e-8, 0.3, 1.2, 2.9, 5.0, 7.0, 40.0})
     for (double y : {0.0, 1e-6, 0.2, 0.9, 3.0, 4.5, 30.0}) {
       double re, im, mre, mim;
       int32_t flag, mflag;
-      FADDEEVA(x, y, re, im, flag);
-      FADDEEVA(-x, y, mre, mim, mflag);
-      EXPECT_EQ(flag, 0);
-      EXPECT_EQ(mflag, 0);
-      EXPECT_EQ(mre, re) << x << " " << y;
-      EXPECT_EQ(mim, -im) << x << " " << y;
+      for (auto* w : {&FADDEEVA, &FADDEEVAGRID}) {
+        w(x, y, re, im, flag);
+        w(-x, y, mre, mim, mflag);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(mflag, 0);
+        EXPECT_EQ(mre, re) << x << " " << y;
+        EXPECT_EQ(mim, -im) << x << " " << y;
+      }
     }
 }
 
