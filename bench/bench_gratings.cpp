@@ -12,7 +12,8 @@
 //   time: the best of three runs of the final level alone; ladder: all
 //   levels up to the final one; kernel, solve, matrix, misc: the phase
 //   timers of the final level's best run; peak_MB: the resident peak of the
-//   final level's run (the process peak is reset before it);
+//   final level's run (the process peak is reset before it), run_MB: how
+//   far that peak rose above the resident size before the run;
 //   energy_defect: |1 - sum of the efficiencies| at the final level.
 // Each level's change and energy defect go to stderr as the ladder climbs.
 //
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -104,13 +106,15 @@ double largest_relative_change(const std::vector<double>& now, const std::vector
   return d;
 }
 
-// The process's resident peak (VmHWM) in MB, and its reset: writing 5 to
-// clear_refs lets the next reading show the peak of what follows only.
-double peak_mb() {
+// The process's resident peak (VmHWM) or resident size (VmRSS) in MB, and
+// the peak's reset: writing 5 to clear_refs lets the next reading show the
+// peak of what follows only (from the resident size at the reset on).
+double status_mb(const char* key) {
   std::ifstream f("/proc/self/status");
   std::string line;
+  const std::size_t n = std::strlen(key);
   while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.compare(0, n, key) == 0) return std::stod(line.substr(n)) / 1024.0;
   return -1;
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -150,13 +154,16 @@ void BM_Grating(benchmark::State& state) {
     // The final level again, three times, for the best time on a shared machine.
     const ParamRecord r = record(c, N);
     HostArrays a(r);
-    double best = std::numeric_limits<double>::infinity(), peak = 0;
+    double best = std::numeric_limits<double>::infinity(), peak = 0, growth = 0;
     PhaseTimers t{};
     for (int k = 0; k < 3; ++k) {
       reset_peak();
+      const double before_run = status_mb("VmRSS:");
       double s = 0;
       timed_run(r, c.grating, a, dir, s);
-      peak = std::max(peak, peak_mb());
+      const double p = status_mb("VmHWM:");
+      peak = std::max(peak, p);
+      growth = std::max(growth, p - before_run);
       if (s < best) {
         best = s;
         t = phase_timers();
@@ -171,6 +178,7 @@ void BM_Grating(benchmark::State& state) {
     state.counters["matrix"] = t.t[3];
     state.counters["misc"] = t.t[2];
     state.counters["peak_MB"] = peak;
+    state.counters["run_MB"] = growth;
     state.counters["energy_defect"] = std::fabs(a.efficiency_sum() - 100.0) / 100.0;
     state.counters["threads"] = omp_get_max_threads();
   }
