@@ -1,6 +1,10 @@
 // The checked allocation of the memory layer.
 #include "frame/run_records.hpp"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 namespace grating {
 
 MemoryLayer& memory_layer() {
@@ -16,6 +20,13 @@ std::int64_t checked_mul(std::int64_t a, std::int64_t b) {
 
 std::int64_t checked_bytes(std::int64_t count, std::size_t element_size) {
   return checked_mul(count, static_cast<std::int64_t>(element_size));
+}
+
+void advise_huge_pages(void* p, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::uint64_t megabytes(std::int64_t bytes) {

@@ -106,6 +106,12 @@ struct MemoryLayer {
 };
 MemoryLayer& memory_layer();
 
+// Asks the system to back the whole 2 MB pages inside [p, p + bytes) with
+// huge pages: the operator blocks are touched first inside the parallel
+// fills, where a fault per 4 KB page costs several microseconds on a
+// virtual machine. Only a hint; nothing changes when it is refused.
+void advise_huge_pages(void* p, std::size_t bytes);
+
 // Obtains `count` uninitialised elements, or an empty pointer when the size
 // is not representable, beyond the layer's limit or refused by the system.
 template <class T>
@@ -114,7 +120,9 @@ WorkArray<T> try_allocate(std::int64_t count) {
   if (bytes < 0 || bytes > memory_layer().byte_limit ||
       static_cast<std::uint64_t>(count) > SIZE_MAX / sizeof(T))
     return nullptr;
-  return WorkArray<T>(new (std::nothrow) T[static_cast<std::size_t>(count)]);
+  WorkArray<T> a(new (std::nothrow) T[static_cast<std::size_t>(count)]);
+  if (a) advise_huge_pages(a.get(), static_cast<std::size_t>(bytes));
+  return a;
 }
 
 }  // namespace grating
