@@ -6,6 +6,7 @@
 // X = r^2/(4d); the kernels sum it over the lattice images.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -38,6 +39,14 @@ int32_t EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& co
 // max(nmin, N - X) terms only holds the accuracy for kappa^2 d near 6: for
 // small kappa^2 d the first omitted term c_{n+1} E_{n+2}(X) reaches 1e-8 at
 // X of 5 while N is under 10. The extra terms cost a few multiply-adds.
+// 1/i for the recurrence of E_i: the chain of one image is bound by the
+// latency of each step, and a product is shorter than a quotient.
+inline constexpr auto kEwaldReciprocals = [] {
+  std::array<double, kEwaldMaxCoefficients + 1> r{};
+  for (int i = 1; i <= kEwaldMaxCoefficients; ++i) r[i] = 1.0 / i;
+  return r;
+}();
+
 template <class C>
 inline void ewald_term(int32_t& stop, int32_t nmin, double X, C& value, C& deriv, int32_t N, double cutoff,
                        const C* coeffs) {
@@ -54,7 +63,7 @@ inline void ewald_term(int32_t& stop, int32_t nmin, double X, C& value, C& deriv
   const int32_t n = std::max(nmin, N);
   for (int32_t i = 1; i <= n; ++i) {
     deriv += coeffs[i - 1] * E;
-    E = (e - X * E) / i;  // E_{i+1} = (e^-X - X E_i)/i
+    E = (e - X * E) * kEwaldReciprocals[i];  // E_{i+1} = (e^-X - X E_i)/i
     value += coeffs[i - 1] * E;
   }
 }
