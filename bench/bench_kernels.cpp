@@ -27,34 +27,22 @@ void BM_EXPINTE1(benchmark::State& state) {
 }
 BENCHMARK(BM_EXPINTE1);
 
-void BM_FADDEEVA(benchmark::State& state) {
+// The general algorithm and the Taylor grid on the same arguments.
+using Faddeeva = void (*)(double, double, double&, double&, int32_t&);
+void BM_Faddeeva(benchmark::State& state, Faddeeva w) {
   const auto xs = spread(0.05, 8.0, 16), ys = spread(0.01, 6.0, 16);
   size_t i = 0;
   for (auto _ : state) {
     double re, im;
     int32_t flag;
-    FADDEEVA(xs[i & 15], ys[(i >> 4) & 15], re, im, flag);
+    w(xs[i & 15], ys[(i >> 4) & 15], re, im, flag);
     ++i;
     benchmark::DoNotOptimize(re);
     benchmark::DoNotOptimize(im);
   }
 }
-BENCHMARK(BM_FADDEEVA);
-
-// The same arguments through the Taylor grid.
-void BM_FADDEEVAGRID(benchmark::State& state) {
-  const auto xs = spread(0.05, 8.0, 16), ys = spread(0.01, 6.0, 16);
-  size_t i = 0;
-  for (auto _ : state) {
-    double re, im;
-    int32_t flag;
-    FADDEEVAGRID(xs[i & 15], ys[(i >> 4) & 15], re, im, flag);
-    ++i;
-    benchmark::DoNotOptimize(re);
-    benchmark::DoNotOptimize(im);
-  }
-}
-BENCHMARK(BM_FADDEEVAGRID);
+BENCHMARK_CAPTURE(BM_Faddeeva, FADDEEVA, &FADDEEVA);
+BENCHMARK_CAPTURE(BM_Faddeeva, FADDEEVAGRID, &FADDEEVAGRID);
 
 // The imaginary axis, where the evanescent orders of a real-path medium's
 // Ewald mode sum land: the general algorithm against erfcx.

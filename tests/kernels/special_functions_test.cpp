@@ -39,15 +39,21 @@ TEST(ExpIntE1, WorkedValues) {
   EXPECT_NEAR(EXPINTE1(30.0), 3.0215520106888e-15, 1e-26);
 }
 
+// The general algorithm and the Taylor grid (inside its box, at its edges
+// and beyond, where it hands over to the general algorithm). Inside the box
+// both stay below 2.4e-15 on these points.
 TEST(Faddeeva, MatchesHighPrecisionOnBothSidesOfEverySwitch) {
-  for (const auto& row : kFaddeevaReference) {
-    double re, im;
-    int32_t flag = 7;
-    FADDEEVA(row[0], row[1], re, im, flag);
-    const cplx ref(row[2], row[3]);
-    EXPECT_EQ(flag, 0);
-    EXPECT_LE(std::abs(cplx(re, im) - ref), 1e-13 * std::abs(ref)) << "z = " << row[0] << " + i " << row[1];
-  }
+  for (auto* w : {&FADDEEVA, &FADDEEVAGRID})
+    for (const auto& row : kFaddeevaReference) {
+      double re, im;
+      int32_t flag = 7;
+      w(row[0], row[1], re, im, flag);
+      const cplx ref(row[2], row[3]);
+      const bool box = std::fabs(row[0]) < 6.5 && row[1] >= 0.0 && row[1] < 6.5;
+      EXPECT_EQ(flag, 0);
+      EXPECT_LE(std::abs(cplx(re, im) - ref), (box ? 5e-15 : 1e-13) * std::abs(ref))
+          << (w == &FADDEEVA ? "general" : "grid") << " z = " << row[0] << " + i " << row[1];
+    }
 }
 
 TEST(Faddeeva, LowerHalfPlaneFollowsReflection) {
@@ -64,24 +70,7 @@ TEST(Faddeeva, LowerHalfPlaneFollowsReflection) {
   }
 }
 
-// The Taylor grid against the references (inside its box, at its edges and
-// beyond, where it hands over to the general algorithm) and against the
-// general algorithm on a fine sweep of the box.
-TEST(FaddeevaGrid, MatchesHighPrecisionEverywhere) {
-  for (const auto& row : kFaddeevaReference) {
-    double re, im;
-    int32_t flag = 7;
-    FADDEEVAGRID(row[0], row[1], re, im, flag);
-    const cplx ref(row[2], row[3]);
-    // Inside the box (and for the general algorithm there) the error stays
-    // below 2.4e-15 on these points; outside, the general algorithm's bound.
-    const bool box = std::fabs(row[0]) < 6.5 && row[1] >= 0.0 && row[1] < 6.5;
-    EXPECT_EQ(flag, 0);
-    EXPECT_LE(std::abs(cplx(re, im) - ref), (box ? 5e-15 : 1e-13) * std::abs(ref))
-        << "z = " << row[0] << " + i " << row[1];
-  }
-}
-
+// The Taylor grid against the general algorithm on a fine sweep of its box.
 TEST(FaddeevaGrid, AgreesWithTheGeneralAlgorithmOverItsBox) {
   for (double x = -6.6; x <= 6.6; x += 0.0137)
     for (double y = 0.0; y <= 6.6; y += 0.0291) {
