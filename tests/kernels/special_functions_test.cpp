@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <quadmath.h>
+#include <thread>
 #include <vector>
 
 #include "kernels/special_functions.hpp"
@@ -82,6 +83,35 @@ TEST(FaddeevaGrid, AgreesWithTheGeneralAlgorithmOverItsBox) {
       const cplx w(re, im);
       // Each within a few 1e-15 of w, so apart by at most about twice that.
       ASSERT_LE(std::abs(cplx(gre, gim) - w), 1e-14 * std::abs(w)) << "z = " << x << " + i " << y;
+    }
+}
+
+// The grid is built on first use; fills make that use from many threads at
+// once. Run alone (as the thread-sanitizer stage runs it) this test is the
+// first use.
+TEST(FaddeevaGrid, ConcurrentFirstUseGivesTheSameValues) {
+  constexpr int kThreads = 8;
+  std::vector<std::vector<cplx>> got(kThreads);
+  std::vector<std::thread> team;
+  for (int t = 0; t < kThreads; ++t)
+    team.emplace_back([&got, t] {
+      for (double x = -6.0; x <= 6.0; x += 0.37)
+        for (double y = 0.0; y <= 6.0; y += 0.41) {
+          double re, im;
+          int32_t flag;
+          FADDEEVAGRID(x, y, re, im, flag);
+          got[t].emplace_back(re, im);
+        }
+    });
+  for (auto& th : team) th.join();
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(got[t], got[0]) << t;
+  std::size_t k = 0;
+  for (double x = -6.0; x <= 6.0; x += 0.37)
+    for (double y = 0.0; y <= 6.0; y += 0.41, ++k) {
+      double re, im;
+      int32_t flag;
+      FADDEEVA(x, y, re, im, flag);
+      EXPECT_LE(std::abs(got[0][k] - cplx(re, im)), 1e-14 * std::abs(cplx(re, im))) << x << " " << y;
     }
 }
 
