@@ -74,8 +74,14 @@ fs::path scratch_dir(const char* name) {
 }
 
 std::atomic<bool> g_solving{false};
+std::atomic<bool> g_cancel_sent{false};
+// Holds the first level's solve until the other thread has sent its
+// cancellation, so that the call arrives inside the solver's call however
+// fast the solve or however loaded the machine (bounded: 10 s).
 void flagged_solver(LevelCall& call, LevelArrays& arrays) {
   g_solving = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!g_cancel_sent && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   SCATSOLV(call, arrays);
 }
 
@@ -106,10 +112,11 @@ TEST(SolverThreads, AbortDuringARealSolveEndsWithCode300) {
   sweep_frame_state().solver.scatsolv = flagged_solver;
   host_log().text.clear();
   g_solving = false;
+  g_cancel_sent = false;
   std::thread canceller([] {
     while (!g_solving) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     abort_dll();
+    g_cancel_sent = true;
   });
   // Levels enough that the run is still solving when the call arrives.
   const int code = run(stack_record(200, 6), kStack, a, dir);
