@@ -34,6 +34,7 @@ CouplingFactors coupling_factors(const InterfaceMaterials& m, double gamma);
 
 // The arrays and records of one dielectric interface assembly.
 struct SystemAssembly {
+  bool included = false;     // medium 2 is an included body's interior: free-space kernels
   int N = 0;
   NodeView nodes;
   int m = 0;                 // corner-window half width; > 0 with corners needs the corner loops
