@@ -232,7 +232,10 @@ bool included_body(WalkState& s) {
   if (!s.reuse) {
     s.lower = medium(s, s.nL, s.mL);
     if (!rayleigh_loop(s, s.lower, MediumRole::Inclusion)) return false;
-    s.wb = s.wa;  // no window of its own
+    // The layer below the body is the body's host medium: its window and
+    // exponents (which the layer recursion's phases read) are those above.
+    s.wb = s.wa;
+    if (s.wa.count > 0) std::copy_n(s.beta_a(), s.wa.count, s.beta_b());
   }
   if ((s.call.mat_lines && !s.last) || tagged_and_new_wavelength(s))
     OUTMAT(s.last, s.P, s.K, s.lower.n, s.lower.m);
