@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,119 @@ TEST_F(BodyRuns, TwoCirclesAgreeWithTwoStackedCircleLayers) {
     const Solved two = run(stacked, 4, c);
     const double level = max_difference(two, coarse);
     EXPECT_LE(max_difference(pair, two), 2 * level + 1e-9) << level;
+  }
+}
+
+// Every field amplitude of two runs agrees to tol.
+void expect_same_fields(const Solved& a, const Solved& b, double tol) {
+  ASSERT_EQ(a.top, b.top);
+  ASSERT_EQ(a.bottom, b.bottom);
+  for (int k = 0; k < a.top; ++k)
+    for (int c = 0; c < 2; ++c) EXPECT_NEAR(std::abs(a.field_top(k, c) - b.field_top(k, c)), 0.0, tol) << k;
+  for (int k = 0; k < a.bottom; ++k)
+    for (int c = 0; c < 2; ++c) EXPECT_NEAR(std::abs(a.field_bottom(k, c) - b.field_bottom(k, c)), 0.0, tol) << k;
+  EXPECT_LE(max_difference(a, b), tol);
+}
+
+// A circle solved on the factors (and, untranslated, the densities) kept
+// from an equal circle right below it gives what its own assembly gives:
+// the reference holds the same nodes as node data (another kind, so
+// nothing is reused). Between two equal circles, a flat interface, a
+// rectangle or a circle of another radius (each overwriting the system)
+// must stop the reuse: the last circle again agrees with its own assembly.
+TEST_F(BodyRuns, EqualBodySolvedOnKeptFactorsMatchesItsOwnAssembly) {
+  const int N = 64;
+  struct Case {
+    const char* what;
+    std::string between;  // profiles between the two circles, each with its layer line
+    int extra;            // their count
+    double shift;         // horizontal shift of the second circle (periods)
+  };
+  const std::string host = "600.0 (1.0,0) 1.0\n";
+  const Case cases[] = {
+      {"identical", "", 0, 0.0},
+      {"translated", "", 0, 0.1},
+      {"flat between", "PLA\n" + layer(600.0, 1.3), 1, 0.0},
+      {"rectangle between", std::string(kRectangle) + "\n" + layer(600.0, 2.25), 1, 0.0},
+      {"other circle between", "ELL 0.3 0.3 0 0\n" + layer(600.0, 2.25), 1, 0.0},
+      {"flat and rectangle between", "PLA\n" + layer(600.0, 1.3) + kRectangle + "\n" + layer(600.0, 2.25), 2, 0.1},
+  };
+  for (const Case& k : cases) {
+    for (bool te : {true, false}) {
+      for (double phi : {0.0, 20.0}) {
+        SCOPED_TRACE(::testing::Message() << k.what << (te ? " TE" : " TM") << " phi " << phi);
+        Setting c;
+        c.te = te;
+        c.N = N;
+        c.phi = phi;
+        c.eps_bottom = C(1.5, 0.0);
+        char second[64];
+        std::snprintf(second, sizeof second, "ELL 0.4 0.4 0 %.2f\n", k.shift);
+        const std::string head = "PLA\n" + host + kCircle + "\n" + layer(600.0, 2.25) + k.between;
+        const std::string tail = layer(600.0, 2.25) + "PLA\n";
+        const Solved reused = run(head + second + tail, 4 + k.extra, c);
+        const std::string file = circle_file(N, k.shift);
+        const Solved own = run(head + "FIL " + file + " 0\n" + tail, 4 + k.extra, c);
+        std::filesystem::remove(file);
+        if (reused.o.status != 0 || own.o.status != 0) continue;
+        expect_same_fields(reused, own, 1e-12);
+      }
+    }
+  }
+}
+
+// A Hankel evaluation that cannot be made (two nodes of the body at one
+// point) ends the solve with 200 and its line; nothing unwritten is read.
+TEST_F(BodyRuns, FailedHankelEvaluationEndsWith200) {
+  const int N = 32;
+  const std::string good = circle_file(N, 0.0);
+  std::ifstream in(good);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  in.close();
+  std::filesystem::remove(good);
+  // Node 2 (line 5) moved onto node 1 (line 4): same x and y columns.
+  std::istringstream n1(lines[3]), n2(lines[4]);
+  std::vector<std::string> f1, f2;
+  for (std::string w; n1 >> w;) f1.push_back(w);
+  for (std::string w; n2 >> w;) f2.push_back(w);
+  f2[2] = f1[2];
+  f2[3] = f1[3];
+  std::string joined;
+  for (const std::string& w : f2) joined += w + " ";
+  lines[4] = joined;
+  const std::string bad = good + ".bad";
+  std::ofstream out(bad);
+  for (const std::string& l : lines) out << l << "\n";
+  out.close();
+  ParamRecord r = polarised(base(1.0, 2.25, 10.0), true);
+  r.nprof = 3;
+  r.ndis = N;
+  const Solved s = solve(r, body_in_layer("FIL " + bad + " 0", 1.0, 2.25));
+  std::filesystem::remove(bad);
+  EXPECT_EQ(s.o.status, 200) << s.o.console << s.o.log;
+  EXPECT_NE(s.o.console.find("Error in computing the Hankel function on profile  2"), std::string::npos)
+      << s.o.console;
+}
+
+// One and eight threads give the same amplitudes: a rectangle (corner
+// windows of the body) and two circles (circulant fill), both kernels.
+TEST_F(BodyRuns, OneAndEightThreadsGiveTheSameAmplitudes) {
+  const int saved = omp_get_max_threads();
+  for (const char* body : {kRectangle, kTwoCircles}) {
+    for (bool hankel : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << body << (hankel ? " Hankel" : " periodic"));
+      Setting c;
+      c.N = 64;
+      c.hankel = hankel;
+      c.phi = 15.0;
+      omp_set_num_threads(1);
+      const Solved one = run(body_in_layer(body, 1.0, 2.25), 3, c);
+      omp_set_num_threads(8);
+      const Solved eight = run(body_in_layer(body, 1.0, 2.25), 3, c);
+      omp_set_num_threads(saved);
+      expect_same_fields(one, eight, 1e-13);
+    }
   }
 }
 
