@@ -1,0 +1,131 @@
+// Whole solves of included bodies through the host driver.
+//
+// BM_GlassCylinders: a row of glass cylinders (eps 2.25, radius 0.2
+// period) in air, TE and TM, the free-space interior kernel, N = 32 .. 512:
+// the run time with its phase timers beside the level difference (largest
+// change of an efficiency against the run at N/2, in percent) and the
+// energy defect.
+// BM_TwoCylinderRows: two rows of such cylinders 600 nm apart, equal (the
+// second solved on the kept factors of the first) or of radii 0.2 and
+// 0.195 period (both assembled): the saving of the reuse.
+//
+// Counters (seconds unless named otherwise): total, fill (kernel
+// functions), solve (linear system), matrix, misc; level_diff in percent
+// (-1 if that run failed); energy_defect: sum of the efficiencies - 100.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "frame/run_records.hpp"
+#include "host_run.hpp"
+
+namespace {
+
+using namespace grating;
+using namespace grating::bench;
+
+const char* const kRow = "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n300.0 2.25 1.0\nPLA\n";
+const char* const kEqualRows =
+    "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n600.0 2.25 1.0\nELL 0.4 0.4 0 0\n300.0 2.25 1.0\nPLA\n";
+const char* const kDifferentRows =
+    "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n600.0 2.25 1.0\nELL 0.39 0.39 0 0\n300.0 2.25 1.0\nPLA\n";
+
+ParamRecord cylinder_record(int n, int nprof, bool te) {
+  ParamRecord r{};
+  r.nprof = nprof;
+  r.ndis = n;
+  r.nlevels = 1;
+  r.imod = 4;
+  r.nscat = 2;
+  r.lhelm = 0;
+  r.energy_re = 1.0;
+  r.period = 1000.0;
+  r.lambda = 632.8;
+  r.theta = 10.0;
+  r.delta = te ? 90.0 : 0.0;
+  r.eps_top = r.mu_top = 1.0;
+  r.eps_bot_re = 1.0;
+  r.mu_bot_re = 1.0;
+  return r;
+}
+
+void report(benchmark::State& state, double total, const PhaseTimers& t) {
+  state.counters["total"] = total / static_cast<double>(state.iterations());
+  state.counters["fill"] = t.t[0];
+  state.counters["solve"] = t.t[1];
+  state.counters["matrix"] = t.t[3];
+  state.counters["misc"] = t.t[2];
+}
+
+void BM_GlassCylinders(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const bool te = state.range(1) == 1;
+  state.SetLabel(te ? "TE" : "TM");
+  const fs::path dir = fs::temp_directory_path() / ("bench_bodies_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const ParamRecord r = cylinder_record(N, 3, te);
+  HostArrays a(r);
+  PhaseTimers t;
+  double total = 0;
+  for (auto _ : state) {
+    const int status = timed_run(r, kRow, a, dir, total);
+    if (status != 0) {
+      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
+      fs::remove_all(dir);
+      return;
+    }
+    t = phase_timers();
+  }
+  HostArrays half(r);
+  const int st = run_driver(cylinder_record(N / 2, 3, te), kRow, half, dir);
+  fs::remove_all(dir);
+  double diff = -1;
+  if (st == 0 && half.ot == a.ot && half.ob == a.ob) {
+    diff = 0;
+    for (std::size_t k = 0; k < a.ot.size(); ++k) diff = std::max(diff, std::fabs(a.ct[10 * k] - half.ct[10 * k]));
+    for (std::size_t k = 0; k < a.ob.size(); ++k) diff = std::max(diff, std::fabs(a.cb[10 * k] - half.cb[10 * k]));
+  }
+  report(state, total, t);
+  state.counters["level_diff"] = diff;
+  state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
+}
+BENCHMARK(BM_GlassCylinders)
+    ->ArgsProduct({{32, 64, 128, 256, 512}, {1, 0}})
+    ->ArgNames({"N", "TE"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TwoCylinderRows(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const bool equal = state.range(1) == 1;
+  state.SetLabel(equal ? "equal rows: second on kept factors" : "different rows: both assembled");
+  const fs::path dir = fs::temp_directory_path() / ("bench_rows_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const ParamRecord r = cylinder_record(N, 4, true);
+  HostArrays a(r);
+  PhaseTimers t;
+  double total = 0;
+  for (auto _ : state) {
+    const int status = timed_run(r, equal ? kEqualRows : kDifferentRows, a, dir, total);
+    if (status != 0) {
+      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
+      fs::remove_all(dir);
+      return;
+    }
+    t = phase_timers();
+  }
+  fs::remove_all(dir);
+  report(state, total, t);
+  state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
+}
+BENCHMARK(BM_TwoCylinderRows)
+    ->ArgsProduct({{256, 512}, {1, 0}})
+    ->ArgNames({"N", "equal"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
