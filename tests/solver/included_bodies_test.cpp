@@ -154,9 +154,8 @@ TEST_F(BodyRuns, HankelSwitchOnAndOffAgreeToTheLevelDifference) {
   }
 }
 
-// One circle given as kind 12, as an ellipse of axes equal to 1e-12, from a
-// node data file and as two far-apart circles against two stacked layers of
-// one circle each.
+// One circle given as kind 12, as an ellipse of axes equal to 1e-12 (the
+// general fill), and as node data from a file and in memory.
 TEST_F(BodyRuns, OneCircleGivenInEveryFormAgrees) {
   for (bool te : {true, false}) {
     SCOPED_TRACE(te ? "TE" : "TM");
@@ -172,6 +171,8 @@ TEST_F(BodyRuns, OneCircleGivenInEveryFormAgrees) {
     const std::string file = circle_file(128, 0.0);
     const Solved nodes = run(body_in_layer("FIL " + file + " 0", 1.0, 2.25), 3, c);
     EXPECT_LE(max_difference(circle, nodes), 1e-10);
+    const Solved memory = run(body_in_layer("mem " + file, 1.0, 2.25), 3, c);
+    EXPECT_LE(max_difference(circle, memory), 1e-10);
     std::filesystem::remove(file);
     EXPECT_LT(level, 1e-3);
   }
