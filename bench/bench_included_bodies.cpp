@@ -59,6 +59,22 @@ void report(benchmark::State& state, double total, const PhaseTimers& t) {
   state.counters["misc"] = t.t[2];
 }
 
+// The timed iterations of one grating; false (the benchmark skipped, the
+// folder removed) when a run failed.
+bool timed_iterations(benchmark::State& state, const ParamRecord& r, const char* grating, HostArrays& a,
+                      const fs::path& dir, PhaseTimers& t, double& total) {
+  for (auto _ : state) {
+    const int status = timed_run(r, grating, a, dir, total);
+    if (status != 0) {
+      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
+      fs::remove_all(dir);
+      return false;
+    }
+    t = phase_timers();
+  }
+  return true;
+}
+
 void BM_GlassCylinders(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const bool te = state.range(1) == 1;
@@ -69,15 +85,7 @@ void BM_GlassCylinders(benchmark::State& state) {
   HostArrays a(r);
   PhaseTimers t;
   double total = 0;
-  for (auto _ : state) {
-    const int status = timed_run(r, kRow, a, dir, total);
-    if (status != 0) {
-      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
-      fs::remove_all(dir);
-      return;
-    }
-    t = phase_timers();
-  }
+  if (!timed_iterations(state, r, kRow, a, dir, t, total)) return;
   HostArrays half(r);
   const int st = run_driver(cylinder_record(N / 2, 3, te), kRow, half, dir);
   fs::remove_all(dir);
@@ -108,15 +116,7 @@ void BM_TwoCylinderRows(benchmark::State& state) {
   HostArrays a(r);
   PhaseTimers t;
   double total = 0;
-  for (auto _ : state) {
-    const int status = timed_run(r, equal ? kEqualRows : kDifferentRows, a, dir, total);
-    if (status != 0) {
-      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
-      fs::remove_all(dir);
-      return;
-    }
-    t = phase_timers();
-  }
+  if (!timed_iterations(state, r, equal ? kEqualRows : kDifferentRows, a, dir, t, total)) return;
   fs::remove_all(dir);
   report(state, total, t);
   state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
