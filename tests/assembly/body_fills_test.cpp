@@ -215,5 +215,43 @@ TEST(BodyFills, ConcurrentHankelCallsGiveTheSerialValues) {
   for (int i = 0; i < 2 * n; ++i) EXPECT_EQ(serial[i], parallel[i]) << i;
 }
 
+// The interior branch of the assembly: D2 - I, and for alpha != 0 every row
+// j of V2 and of D2 - I times exp(-i alpha x_j); alpha = 0 scales nothing.
+TEST(BodyFills, AssemblyBranchSubtractsTheIdentityThenAppliesTheRowPhases) {
+  const int N = 20;
+  const std::vector<double> t = circle_table(N, 0.8, 2.0, 0.1);
+  CornerTable ct;
+  ct.kind = kKindEllipse;
+  std::vector<double> Wlog(N), work(4 * N + 16);
+  std::vector<cplx> Wcot(N);
+  ASSERT_EQ(LOGWEIGHTS(N, Wlog.data(), Wcot.data(), work.data()), 0);
+  const cplx kappa2(3.0, 0.2);
+  std::vector<cplx> V(N * N), D(N * N);
+  ASSERT_EQ(FILHANKEL1(N, N, 1, t.data(), Wlog.data(), kappa2, ct, V.data(), D.data()), 0);
+  for (double alpha : {0.0, 0.37}) {
+    std::vector<cplx> V2(N * N), D2(N * N);
+    SystemAssembly a;
+    a.included = true;
+    a.N = N;
+    a.nodes = NodeView{t.data(), N, 1};
+    a.alpha = alpha;
+    a.Wlog = Wlog.data();
+    a.corners = &ct;
+    a.V2 = V2.data();
+    a.D2 = D2.data();
+    ASSERT_EQ(included_body_blocks(a, kappa2, false, CornerWindowCall{}), 0);
+    for (int j = 0; j < N; ++j)
+      for (int i = 0; i < N; ++i) {
+        const std::size_t e = i + static_cast<std::size_t>(j) * N;
+        const cplx ph = std::polar(1.0, -alpha * t[i]);
+        EXPECT_NEAR(std::abs(V2[e] - ph * V[e]), 0.0, 1e-15) << alpha;
+        EXPECT_NEAR(std::abs(D2[e] - ph * (D[e] - (i == j ? 1.0 : 0.0))), 0.0, 1e-15) << alpha;
+        if (alpha == 0.0) {
+          EXPECT_EQ(V2[e], V[e]);
+        }
+      }
+  }
+}
+
 }  // namespace
 }  // namespace grating
