@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "assembly/log_factors.hpp"
 #include "assembly/pair_loop.hpp"
 #include "common/array_helpers.hpp"
 #include "common/lapack.hpp"
@@ -59,8 +60,8 @@ void diagonal(const NodeView& g, cplx c0, int p, cplx& V, cplx& D) {
 // no coupling between them): the first column of the first d x d block,
 // completed cyclically. Every block is circulant because the nodes are
 // equally spaced in each circle's angle.
-int32_t circulant_fill(int32_t N, int32_t d, const NodeView& g, const double* Wlog, cplx k, cplx c0, cplx* V,
-                       cplx* D) {
+int32_t circulant_fill(int32_t N, int32_t d, const NodeView& g, const double* Wlog, const LogFactors& lf, cplx k,
+                       cplx c0, cplx* V, cplx* D) {
   std::atomic<int32_t> failed{0};
 #pragma omp parallel for schedule(static)
   for (int32_t r = 2; r <= d; ++r) {
@@ -79,9 +80,10 @@ int32_t circulant_fill(int32_t N, int32_t d, const NodeView& g, const double* Wl
   diagonal(g, c0, 1, V[0], D[0]);
   const double w = d == N ? 1.0 : 0.5;  // the weights of d points assume the scale 1/d
   for (int32_t r = 1; r <= d; ++r) {
-    V[idx(r, 1, N)] /= static_cast<double>(N);
-    D[idx(r, 1, N)] /= static_cast<double>(N);
-    V[idx(r, 1, N)] += w * Wlog[r - 1];
+    WeightFactors f;
+    log_weight_factors(lf, g, r, 1, g.xp(r), g.yp(r), f);
+    V[idx(r, 1, N)] = V[idx(r, 1, N)] / static_cast<double>(N) + w * Wlog[r - 1] * f.V;
+    D[idx(r, 1, N)] = D[idx(r, 1, N)] / static_cast<double>(N) + w * Wlog[r - 1] * f.D;
   }
   for (int32_t j = 2; j <= d; ++j)
     for (int32_t r = 1; r <= d; ++r) {
@@ -128,8 +130,13 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
   const NodeView g{profile, LD, ND};
   const cplx k = interior_wave_number(kappa2);
   const cplx c0 = 2.0 * (std::log(k / 2.0) + kEuler);
-  if (ct.kind == kKindCircle) return circulant_fill(N, N, g, Wlog, k, c0, V, D);
-  if (ct.kind == kKindTwoCircles) return circulant_fill(N, N / 2, g, Wlog, k, c0, V, D);
+  // The log weights carry the kernels' log factors J0(k r) and
+  // k^2 J1(k r)/(k r) (normal at the observation node), without Bloch phase
+  // or periodic images: with the plain weights a smooth body converges
+  // only at third order.
+  const LogFactors lf = log_factors(kappa2, 0.0, false);
+  if (ct.kind == kKindCircle) return circulant_fill(N, N, g, Wlog, lf, k, c0, V, D);
+  if (ct.kind == kKindTwoCircles) return circulant_fill(N, N / 2, g, Wlog, lf, k, c0, V, D);
 
   const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
     PairValues v;
@@ -155,7 +162,13 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
   }
 #pragma omp parallel for schedule(static)
   for (int32_t q = 1; q <= N; ++q)
-    for (int32_t p = 1; p <= N; ++p) V[idx(p, q, N)] += Wlog[((p - q) % N + N) % N];
+    for (int32_t p = 1; p <= N; ++p) {
+      const double wk = Wlog[((p - q) % N + N) % N];
+      WeightFactors f;
+      log_weight_factors(lf, g, p, q, g.xp(p), g.yp(p), f);
+      V[idx(p, q, N)] += wk * f.V;
+      D[idx(p, q, N)] += wk * f.D;
+    }
   return 0;
 }
 

@@ -4,9 +4,9 @@
 //   D(p, q) = -i pi k H1(k r) ((x_p - x_q) y'_p - (y_p - y_q) x'_p) / r
 // (normal at the observation node), with k the root of kappa^2 with
 // Im k >= 0, scaled by 1/N with the analytic diagonal limits, the corner
-// terms and the logarithmic weights (FILHANKEL1); and the interior branch of
-// the system assembly that runs it, its corner windows, D - I and the Bloch
-// phases of the rows.
+// terms and the logarithmic weights times the kernels' log factors
+// (FILHANKEL1); and the interior branch of the system assembly that runs
+// it, its corner windows, D - I and the Bloch phases of the rows.
 #pragma once
 #include <complex>
 #include <cstdint>

@@ -12,10 +12,9 @@
 // and the fill returns it after the join, before any later step.
 #include "assembly/graded_fills.hpp"
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 
+#include "assembly/log_factors.hpp"
 #include "assembly/pair_loop.hpp"
 #include "common/array_helpers.hpp"
 #include "common/lapack.hpp"
@@ -60,114 +59,11 @@ void corner_terms(const CornerTable& ct, int32_t ND, int32_t N, double sign, cpl
   }
 }
 
-// The logarithmic part of the kernels near the diagonal. The single-layer
-// value of a medium with wave number kappa behaves, for nearby points at
-// offset (dx, dy) = observation - source, like
-//   J0(kappa r) e^{-i beta dx} log r^2 + (smooth),
-// beta the full Bloch number, and the double-layer value (tangent (tx, ty)
-// of the point whose normal it takes) like
-//   -kappa^2 (J1(kappa r)/(kappa r)) (tx dy - ty dx) e^{-i beta dx} log r^2,
-// and the conical coupling value (tangent at the source) has, besides its
-// cotangent part, the log part with (tx dx + ty dy) in place of
-// (tx dy - ty dx). (The cotangent part times its smooth factor minus the
-// plain cotangent is smooth, so the cotangent weights need no factor.)
-// The log weights integrate log(4 sin^2((t - tau)/2)) times a smooth factor
-// exactly; taking that factor as 1 (the plain correction) leaves r^2 log r
-// and r log r terms and a third-order rule. With the factors above the rule
-// converges faster than any power of 1/N on smooth profiles. Far from the
-// diagonal the factor is switched off smoothly (it must stay periodic and
-// smooth over the whole period), and the Bessel series stay short.
-struct LogFactors {
-  cplx kappa2;      // kappa^2 of the medium
-  cplx kappa;       // its principal root
-  bool real = true; // kappa^2 real and >= 0: the series in real arithmetic
-  double bloch;     // full Bloch number u + alpha
-  double r_in = 0;  // factor exact up to here,
-  double r_out = 0; // and zero from here on
-};
-
-LogFactors log_factors(cplx kappa2, const KernelMedium& km, double alpha) {
-  LogFactors f;
-  f.kappa2 = kappa2;
-  f.kappa = std::sqrt(kappa2);
-  f.real = kappa2.imag() == 0.0 && kappa2.real() >= 0.0;
-  f.bloch = km.u + alpha;
-  // |kappa| r_out <= 10 keeps the power series of J0 and J1 accurate to
-  // about 1e-13 (largest term below 3e3); r_out < pi keeps the switch inside
-  // one period, where the nearest image is unique.
-  const double k = std::abs(f.kappa);
-  f.r_out = std::min(2.0, 10.0 / std::max(k, 1e-300));
-  f.r_in = 0.5 * f.r_out;
-  return f;
-}
-
-// J0(z) and J1(z)/z by their power series (|z| <= 10 here, where about 30
-// terms reach 1e-17 of the largest; the cap only bounds the loop).
-template <class T>
-void bessel01(T z, T& j0, T& j1z) {
-  const T w = -z * z / 4.0;
-  T t0 = 1.0, t1 = 0.5;
-  j0 = t0;
-  j1z = t1;
-  constexpr int kCap = 60;
-  for (int m = 1; m < kCap; ++m) {
-    t0 *= w / static_cast<double>(m * m);
-    t1 *= w / static_cast<double>(m * (m + 1));
-    j0 += t0;
-    j1z += t1;
-    if (std::abs(t0) < 1e-17 && std::abs(t1) < 1e-17) break;
-  }
-}
-
-// Smooth switch: 1 for r <= r_in, 0 for r >= r_out, infinitely
-// differentiable in between.
-double switch_off(double r, double r_in, double r_out) {
-  if (r <= r_in) return 1.0;
-  if (r >= r_out) return 0.0;
-  const double s = (r - r_in) / (r_out - r_in);
-  const double a = std::exp(-1.0 / (1.0 - s)), b = std::exp(-1.0 / s);
-  return a / (a + b);
-}
-
-// The factors of the log weight for observation node j and source node i:
-// fV for the single layer, fD for the double layer with tangent (tx, ty),
-// fT for the conical coupling (tangent (sx, sy) of the source).
-struct WeightFactors {
-  cplx V, D, T;
-};
-void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32_t i, double tx, double ty,
-                        WeightFactors& w) {
-  constexpr double kTwoPi = 6.283185307179586;
-  double dx = g.x(j) - g.x(i);
-  dx -= kTwoPi * std::nearbyint(dx / kTwoPi);  // the nearest image carries the singularity
-  const double dy = g.y(j) - g.y(i);
-  const double r = std::hypot(dx, dy);
-  const double chi = switch_off(r, f.r_in, f.r_out);
-  if (chi == 0.0) {
-    w.V = w.D = w.T = 0.0;
-    return;
-  }
-  cplx j0, j1z;
-  if (f.real) {
-    double a = 0, b = 0;
-    bessel01(f.kappa.real() * r, a, b);
-    j0 = a;
-    j1z = b;
-  } else {
-    bessel01(f.kappa * r, j0, j1z);
-  }
-  const double ph = -f.bloch * dx;
-  const cplx e = chi * cplx(std::cos(ph), std::sin(ph));
-  const cplx g1 = -e * f.kappa2 * j1z;
-  w.V = e * j0;
-  w.D = g1 * (tx * dy - ty * dx);
-  w.T = g1 * (g.xp(i) * dx + g.yp(i) * dy);
-}
-
 // Corrections on one periodic curve with the log weights Wlog_k, k = (j - i)
-// mod N: V(j,i) += Wlog_k fV and D(j,i) += Wlog_k fD (D's tangent at the
-// observation node when `adjoint`, else at the source), and when T is
-// given T(j,i) += Wlog_k fT - Wcot_k.
+// mod N, and their factors (assembly/log_factors.hpp): V(j,i) += Wlog_k fV
+// and D(j,i) += Wlog_k fD (D's tangent at the observation node when
+// `adjoint`, else at the source), and when T is given
+// T(j,i) += Wlog_k fT - Wcot_k.
 void weights_periodic(int32_t N, const NodeView& g, const LogFactors& f, bool adjoint, const double* Wlog,
                       const cplx* Wcot, cplx* V, cplx* D, cplx* T) {
 #pragma omp parallel for schedule(static)
@@ -264,7 +160,7 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
     weights_two_circles(N, Wlog, Wcot, V, T);
   } else if (ct.kind <= 20) {
     corner_terms(ct, ND, N, 1.0, D);
-    weights_periodic(N, g, log_factors(kappa1, km, alpha), false, Wlog, Wcot, V, D, T);
+    weights_periodic(N, g, log_factors(kappa1, km.u + alpha, true), false, Wlog, Wcot, V, D, T);
   }
   return 0;
 }
@@ -327,7 +223,7 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
     weights_two_circles(N, Wlog, nullptr, V, nullptr);
   } else if (ct.kind <= 20) {
     corner_terms(ct, ND, N, sign, D);
-    weights_periodic(N, g, log_factors(kappa, km, alpha), lower, Wlog, nullptr, V, D, nullptr);
+    weights_periodic(N, g, log_factors(kappa, km.u + alpha, true), lower, Wlog, nullptr, V, D, nullptr);
   }
   return 0;
 }

@@ -87,43 +87,54 @@ TEST(BodyFills, InteriorWaveNumberHasNonNegativeImaginaryPart) {
 }
 
 // The circle's operators against the eigenvalues from Graf's theorem, for
-// the circulant shortcut (kind 12) and the general fill (kind 11): third
-// order convergence (the log weights are not multiplied by the kernel's
-// own log coefficient), and the two paths agree to rounding.
+// the circulant shortcut (kind 12) and the general fill (kind 11), which
+// agree to rounding. The log weights carry the kernels' own log factors,
+// so convergence is faster than any power of 1/N: with k times the
+// diameter small the factors are exact over the whole circle and 32 nodes
+// reach rounding; with k rho = 8 they are switched off smoothly towards
+// the far side and every doubling still gains far more than the factor 8
+// of a third-order rule.
 TEST(BodyFills, CircleOperatorsApproachTheirBesselEigenvalues) {
-  const double rho = 0.4 * kPi, kr = 2.5;  // k rho = 2.5
-  const double k = kr / rho;
-  for (int n : {0, 1, 3}) {
-    const double J = std::cyl_bessel_j(n, kr), Y = std::cyl_neumann(n, kr);
-    // Z_n' = (Z_{n-1} - Z_{n+1})/2, and Z_0' = -Z_1.
-    const double Jd = n == 0 ? -std::cyl_bessel_j(1, kr)
-                             : 0.5 * (std::cyl_bessel_j(n - 1, kr) - std::cyl_bessel_j(n + 1, kr));
-    const double Yd = n == 0 ? -std::cyl_neumann(1, kr)
-                             : 0.5 * (std::cyl_neumann(n - 1, kr) - std::cyl_neumann(n + 1, kr));
-    const cplx H(J, Y), Hd(Jd, Yd);
-    const cplx lamV = cplx(0, -kPi) * J * H;
-    const cplx lamD = cplx(0, -kPi) * rho * (k / 2) * (J * Hd + Jd * H);
-    double prevV = 0, prevD = 0;
-    for (int N : {32, 64, 128}) {
-      const std::vector<double> t = circle_table(N, rho, 1.0, 0.3);
-      const Blocks circ = fill(N, t, kKindCircle, k * k, N);
-      const Blocks gen = fill(N, t, kKindEllipse, k * k, N);
-      ASSERT_EQ(circ.status, 0);
-      ASSERT_EQ(gen.status, 0);
-      double d = 0;
-      for (std::size_t e = 0; e < circ.V.size(); ++e)
-        d = std::max({d, std::abs(circ.V[e] - gen.V[e]), std::abs(circ.D[e] - gen.D[e])});
-      EXPECT_LT(d, 1e-13) << N;
-      const double eV = eigen_error(N, gen.V, n, lamV), eD = eigen_error(N, gen.D, n, lamD);
-      if (N > 32) {
-        EXPECT_LT(eV, prevV / 6) << "n " << n << " N " << N << " " << eV;
-        EXPECT_LT(eD, std::max(prevD / 6, 1e-12)) << "n " << n << " N " << N << " " << eD;
+  const double rho = 0.4 * kPi;
+  const struct {
+    double kr;
+    std::vector<int> Ns;
+    double ratio, finest;  // least gain per doubling, largest error at the finest N
+  } cases[] = {{2.5, {16, 32}, 1e3, 1e-13}, {8.0, {32, 64, 128, 256}, 20, 1e-10}};
+  for (const auto& c : cases) {
+    const double k = c.kr / rho;
+    for (int n : {0, 1, 3}) {
+      const double J = std::cyl_bessel_j(n, c.kr), Y = std::cyl_neumann(n, c.kr);
+      // Z_n' = (Z_{n-1} - Z_{n+1})/2, and Z_0' = -Z_1.
+      const double Jd = n == 0 ? -std::cyl_bessel_j(1, c.kr)
+                               : 0.5 * (std::cyl_bessel_j(n - 1, c.kr) - std::cyl_bessel_j(n + 1, c.kr));
+      const double Yd = n == 0 ? -std::cyl_neumann(1, c.kr)
+                               : 0.5 * (std::cyl_neumann(n - 1, c.kr) - std::cyl_neumann(n + 1, c.kr));
+      const cplx H(J, Y), Hd(Jd, Yd);
+      const cplx lamV = cplx(0, -kPi) * J * H;
+      const cplx lamD = cplx(0, -kPi) * rho * (k / 2) * (J * Hd + Jd * H);
+      double prevV = 0, prevD = 0;
+      for (int N : c.Ns) {
+        const std::vector<double> t = circle_table(N, rho, 1.0, 0.3);
+        const Blocks circ = fill(N, t, kKindCircle, k * k, N);
+        const Blocks gen = fill(N, t, kKindEllipse, k * k, N);
+        ASSERT_EQ(circ.status, 0);
+        ASSERT_EQ(gen.status, 0);
+        double d = 0;
+        for (std::size_t e = 0; e < circ.V.size(); ++e)
+          d = std::max({d, std::abs(circ.V[e] - gen.V[e]), std::abs(circ.D[e] - gen.D[e])});
+        EXPECT_LT(d, 1e-13) << N;
+        const double eV = eigen_error(N, gen.V, n, lamV), eD = eigen_error(N, gen.D, n, lamD);
+        if (N > c.Ns.front()) {
+          EXPECT_LT(eV, prevV / c.ratio) << "k rho " << c.kr << " n " << n << " N " << N << " " << eV;
+          EXPECT_LT(eD, prevD / c.ratio) << "k rho " << c.kr << " n " << n << " N " << N << " " << eD;
+        }
+        prevV = eV;
+        prevD = eD;
       }
-      prevV = eV;
-      prevD = eD;
+      EXPECT_LT(prevV, c.finest) << c.kr << " " << n;
+      EXPECT_LT(prevD, c.finest) << c.kr << " " << n;
     }
-    EXPECT_LT(prevV, 1e-4);
-    EXPECT_LT(prevD, 1e-4);
   }
 }
 
