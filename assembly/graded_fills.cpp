@@ -59,39 +59,29 @@ void corner_terms(const CornerTable& ct, int32_t ND, int32_t N, double sign, cpl
   }
 }
 
-// Corrections on one periodic curve with the log weights Wlog_k, k = (j - i)
-// mod N, and their factors (assembly/log_factors.hpp): V(j,i) += Wlog_k fV
-// and D(j,i) += Wlog_k fD (D's tangent at the observation node when
+// Corrections on the periodic curves of d nodes each (d = N: one curve;
+// d = N/2: two circles, only their diagonal blocks corrected) with the log
+// weights Wlog_k of d points, k = (j - i) mod d, and their factors
+// (assembly/log_factors.hpp): V(j,i) += w Wlog_k fV and
+// D(j,i) += w Wlog_k fD (D's tangent at the observation node when
 // `adjoint`, else at the source), and when T is given
-// T(j,i) += Wlog_k fT - Wcot_k.
-void weights_periodic(int32_t N, const NodeView& g, const LogFactors& f, bool adjoint, const double* Wlog,
-                      const cplx* Wcot, cplx* V, cplx* D, cplx* T) {
-#pragma omp parallel for schedule(static)
-  for (int32_t i = 1; i <= N; ++i) {
-    for (int32_t j = 1; j <= N; ++j) {
-      const int32_t k = ((j - i) % N + N) % N;
-      const int32_t t = adjoint ? j : i;
-      WeightFactors w;
-      log_weight_factors(f, g, j, i, g.xp(t), g.yp(t), w);
-      V[idx(j, i, N)] += Wlog[k] * w.V;
-      D[idx(j, i, N)] += Wlog[k] * w.D;
-      if (T != nullptr) T[idx(j, i, N)] += Wlog[k] * w.T - Wcot[k];
-    }
-  }
-}
-
-// Two circles of d = N/2 nodes, weights of d points: only the diagonal
-// blocks are corrected. The log weight carries the factor 1/2 because the
-// fill scaled by 1/N = 1/(2d) where the weights assume 1/d.
-void weights_two_circles(int32_t N, const double* Wlog, const cplx* Wcot, cplx* V, cplx* T) {
-  const int32_t d = N / 2;
+// T(j,i) += w Wlog_k fT - Wcot_k. The log weight carries w = d/N because
+// the fill scaled by 1/N where the weights assume 1/d.
+void weights_blocks(int32_t N, int32_t d, const NodeView& g, const LogFactors& f, bool adjoint, const double* Wlog,
+                    const cplx* Wcot, cplx* V, cplx* D, cplx* T) {
+  const double w = d == N ? 1.0 : 0.5;
 #pragma omp parallel for schedule(static)
   for (int32_t i = 1; i <= N; ++i) {
     const int32_t first = i <= d ? 1 : d + 1;
     for (int32_t j = first; j < first + d; ++j) {
       const int32_t k = ((j - i) % d + d) % d;
-      V[idx(j, i, N)] += 0.5 * Wlog[k];
-      if (T != nullptr) T[idx(j, i, N)] -= Wcot[k];
+      const int32_t t = adjoint ? j : i;
+      WeightFactors wf;
+      log_weight_factors(f, g, j, i, g.xp(t), g.yp(t), wf);
+      const double wk = w * Wlog[k];
+      V[idx(j, i, N)] += wk * wf.V;
+      D[idx(j, i, N)] += wk * wf.D;
+      if (T != nullptr) T[idx(j, i, N)] += wk * wf.T - Wcot[k];
     }
   }
 }
@@ -156,11 +146,12 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
   scale_block(N, D);
   scale_block(N, T);
 
+  const LogFactors lf = log_factors(kappa1, km.u + alpha, true);
   if (ct.kind == kKindTwoCircles) {
-    weights_two_circles(N, Wlog, Wcot, V, T);
+    weights_blocks(N, N / 2, g, lf, false, Wlog, Wcot, V, D, T);
   } else if (ct.kind <= 20) {
     corner_terms(ct, ND, N, 1.0, D);
-    weights_periodic(N, g, log_factors(kappa1, km.u + alpha, true), false, Wlog, Wcot, V, D, T);
+    weights_blocks(N, N, g, lf, false, Wlog, Wcot, V, D, T);
   }
   return 0;
 }
@@ -206,6 +197,7 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
   if (failed != 0) return failed;
 
   const double sign = lower ? -1.0 : 1.0;
+  const LogFactors lf = log_factors(kappa, km.u + alpha, true);
 #pragma omp parallel for schedule(static)
   for (int32_t p = 1; p <= N; ++p) {
     V[idx(p, p, N)] = g.logSpeed2(p) + c1;
@@ -220,10 +212,10 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
       clear_coupling(N, V);
       clear_coupling(N, D);
     }
-    weights_two_circles(N, Wlog, nullptr, V, nullptr);
+    weights_blocks(N, N / 2, g, lf, lower, Wlog, nullptr, V, D, nullptr);
   } else if (ct.kind <= 20) {
     corner_terms(ct, ND, N, sign, D);
-    weights_periodic(N, g, log_factors(kappa, km.u + alpha, true), lower, Wlog, nullptr, V, D, nullptr);
+    weights_blocks(N, N, g, lf, lower, Wlog, nullptr, V, D, nullptr);
   }
   return 0;
 }

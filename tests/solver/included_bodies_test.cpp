@@ -33,6 +33,7 @@ struct Setting {
   double phi = 0.0;
   C eps_bottom = 1.0;
   int imod = 4;
+  int nscat = 2;
 };
 
 class BodyRuns : public SolverRuns {
@@ -42,6 +43,7 @@ class BodyRuns : public SolverRuns {
     r.nprof = nprof;
     r.ndis = c.N;
     r.imod = c.imod;
+    r.nscat = c.nscat;
     r.phi = c.phi;
     r.lambda = 632.8;
     r.period = 1000.0;
@@ -180,12 +182,16 @@ TEST_F(BodyRuns, OneCircleGivenInEveryFormAgrees) {
 
 // Two circles 0.5 period apart in height (kind 21, the second shifted by
 // half a period) against two layers with one circle each, at the same
-// heights: a 250 nm layer of air between the centres.
+// heights: a 250 nm layer of air between the centres. The stacked layers
+// meet only through the orders they carry: with 2 evanescent orders on each
+// side the two models differ by 2.6e-6, with 6 by 3e-12, below the level
+// difference of both fills.
 TEST_F(BodyRuns, TwoCirclesAgreeWithTwoStackedCircleLayers) {
   for (bool te : {true, false}) {
     SCOPED_TRACE(te ? "TE" : "TM");
     Setting c;
     c.te = te;
+    c.nscat = 6;
     c.N = 128;
     const Solved pair = run(body_in_layer("2CI 0.5 0.5 0.3 0", 1.0, 2.25), 3, c);
     c.N = 64;
