@@ -5,6 +5,7 @@
 // a glass rectangle with corner windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -43,6 +44,7 @@ class BodyConvergence : public SolverRuns {
 
 struct Table {
   std::vector<double> diff, defect;
+  Solved finest;
 };
 
 Table levels(BodyConvergence& t, const Setting& c, const std::vector<int>& Ns, const std::string& body,
@@ -58,18 +60,31 @@ Table levels(BodyConvergence& t, const Setting& c, const std::vector<int>& Ns, c
     std::printf("%6d   %10.3e   %10.3e\n", Ns[i], i > 0 ? tab.diff.back() : 0.0, tab.defect.back());
     prev = s;
   }
+  tab.finest = prev;
   return tab;
 }
 
 const std::vector<int> kNs{32, 64, 128, 256, 512};
 
-// The free-space fill converges at third order (plain logarithmic
-// weights): each doubling divides the level difference and the energy
-// defect by about 8. The quasi-periodic interior kernel converges
-// spectrally and closes the energy balance to the kernel accuracy.
+// Both interior kernels converge faster than any power of 1/N (the log
+// weights carry the kernels' own log factors; a third-order rule would
+// gain 8 per doubling, these gain 50 to 400) and close the energy balance
+// to the kernel accuracy; at N = 512 the two kernels agree to the same
+// (3e-11 to 1.5e-10).
+// Measured (level difference / 1 - sum):
+//                        free-space interior       quasi-periodic interior
+//   TE, phi 0,  N = 128   5.9e-08 / 5.9e-11          1.2e-07 / 6.7e-11
+//               N = 256   2.1e-10 / 6.0e-11          4.0e-10 / 2.2e-10
+//               N = 512   9.4e-13 / 6.0e-11          1.3e-12 / 2.2e-10
+//   TM, phi 0,  N = 512   1.6e-12 / 2.8e-10          3.8e-12 / 3.3e-10
+//   TE, phi 30, N = 512   4.4e-12 / 3.2e-12          4.5e-12 / 7.0e-11
+//   TM, phi 30, N = 512   2.9e-12 / 2.3e-12          3.0e-12 / 1.5e-10
+// (With plain log weights the free-space fill converged at third order:
+// 6e-7 and 1e-7 at N = 512.)
 TEST_F(BodyConvergence, GlassCylinderConvergesWithBothInteriorKernels) {
   for (double phi : {0.0, 30.0}) {
     for (bool te : {true, false}) {
+      Solved finest[2];
       for (bool hankel : {true, false}) {
         Setting c;
         c.te = te;
@@ -81,19 +96,23 @@ TEST_F(BodyConvergence, GlassCylinderConvergesWithBothInteriorKernels) {
         const Table t = levels(*this, c, kNs, "ELL 0.4 0.4 0 0", title);
         ASSERT_EQ(t.diff.size(), kNs.size() - 1);
         if (hankel) {
-          for (std::size_t i = 1; i < t.diff.size(); ++i) EXPECT_LT(t.diff[i], t.diff[i - 1] / 6) << i;
-          EXPECT_LT(std::fabs(t.defect.back()), 1e-6);
-        } else {
-          EXPECT_LT(t.diff.back(), 1e-8);
-          EXPECT_LT(std::fabs(t.defect.back()), 1e-9);
+          for (std::size_t i = 1; i < t.diff.size(); ++i) EXPECT_LT(t.diff[i], t.diff[i - 1] / 30) << i;
         }
+        EXPECT_LT(t.diff.back(), 1e-11);
+        EXPECT_LT(std::fabs(t.defect.back()), 1e-9);
+        finest[hankel ? 0 : 1] = t.finest;
       }
+      const double d = max_difference(finest[0], finest[1]);
+      std::printf("free-space against quasi-periodic at N = %d: %.3e\n", kNs.back(), d);
+      EXPECT_LT(d, 1e-9);
     }
   }
 }
 
-// A lossy cylinder (eps 2.25 + 0.3i): the absorbed power 1 - sum is
-// positive at every level and its level differences shrink.
+// A lossy cylinder (eps 2.25 + 0.3i, a complex interior wave number): the
+// absorbed power 1 - sum is positive at every level and its level
+// differences shrink faster than any power of 1/N (measured TE: 1.2e-6,
+// 1.2e-8, 1.6e-11, 3.1e-13 from N = 32 to 512).
 TEST_F(BodyConvergence, LossyCylinderAbsorbsAConvergingPower) {
   for (bool te : {true, false}) {
     Setting c;
@@ -107,7 +126,8 @@ TEST_F(BodyConvergence, LossyCylinderAbsorbsAConvergingPower) {
       const double d = std::fabs(t.defect[i] - t.defect[i - 1]);
       std::printf(" %.3e", d);
       if (i > 1) {
-        EXPECT_LT(d, std::fabs(t.defect[i - 1] - t.defect[i - 2]) / 4) << i;
+        // 1e-12: the rounding floor of the sums at the finest levels
+        EXPECT_LT(d, std::max(std::fabs(t.defect[i - 1] - t.defect[i - 2]) / 30, 1e-12)) << i;
       }
     }
     std::printf("\n");
