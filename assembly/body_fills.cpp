@@ -56,6 +56,21 @@ void diagonal(const NodeView& g, cplx c0, int p, cplx& V, cplx& D) {
   D = -g.curvature(p);
 }
 
+// The log factors of the pair (p, q) from its unscaled kernel values
+// v = V(p, q), dv = D(p, q). For a real wave number J0(k r) = Re H0(k r)
+// and J1(k r) = Re H1(k r), so the factors are the kernels' imaginary parts
+// over -pi: exact at every distance, without the series or its switch
+// (also on the diagonal, where they are 1 and 0). Otherwise the power
+// series, switched off towards large k r.
+void pair_factors(const LogFactors& lf, const NodeView& g, int p, int q, cplx v, cplx dv, WeightFactors& f) {
+  if (lf.real) {
+    f.V = -v.imag() / kPi;
+    f.D = -dv.imag() / kPi;
+    return;
+  }
+  log_weight_factors(lf, g, p, q, g.xp(p), g.yp(p), f);
+}
+
 // Circle (d = N) or two circles (d = N/2, the second a copy of the first,
 // no coupling between them): the first column of the first d x d block,
 // completed cyclically. Every block is circulant because the nodes are
@@ -81,7 +96,7 @@ int32_t circulant_fill(int32_t N, int32_t d, const NodeView& g, const double* Wl
   const double w = d == N ? 1.0 : 0.5;  // the weights of d points assume the scale 1/d
   for (int32_t r = 1; r <= d; ++r) {
     WeightFactors f;
-    log_weight_factors(lf, g, r, 1, g.xp(r), g.yp(r), f);
+    pair_factors(lf, g, r, 1, V[idx(r, 1, N)], D[idx(r, 1, N)], f);
     V[idx(r, 1, N)] = V[idx(r, 1, N)] / static_cast<double>(N) + w * Wlog[r - 1] * f.V;
     D[idx(r, 1, N)] = D[idx(r, 1, N)] / static_cast<double>(N) + w * Wlog[r - 1] * f.D;
   }
@@ -165,7 +180,8 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
     for (int32_t p = 1; p <= N; ++p) {
       const double wk = Wlog[((p - q) % N + N) % N];
       WeightFactors f;
-      log_weight_factors(lf, g, p, q, g.xp(p), g.yp(p), f);
+      const double n = N;
+      pair_factors(lf, g, p, q, n * V[idx(p, q, N)], n * D[idx(p, q, N)], f);
       V[idx(p, q, N)] += wk * f.V;
       D[idx(p, q, N)] += wk * f.D;
     }

@@ -8,6 +8,10 @@
 // BM_TwoCylinderRows: two rows of such cylinders 600 nm apart, equal (the
 // second solved on the kept factors of the first) or of radii 0.2 and
 // 0.195 period (both assembled): the saving of the reuse.
+// BM_Filhankel1: the free-space interior fill alone (N (N-1)/2 Hankel
+// calls and the log weights with their factors) on a glass ellipse of
+// half-axes 0.3 and 0.2 period (general path, kind 11) and on a circle
+// (the circulant shortcut, kind 12).
 //
 // Counters (seconds unless named otherwise): total, fill (kernel
 // functions), solve (linear system), matrix, misc; level_diff in percent
@@ -16,7 +20,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <string>
+#include <vector>
+
+#include "assembly/body_fills.hpp"
+#include "assembly/log_weights.hpp"
 
 #include "frame/run_records.hpp"
 #include "host_run.hpp"
@@ -125,6 +135,34 @@ BENCHMARK(BM_TwoCylinderRows)
     ->ArgsProduct({{256, 512}, {1, 0}})
     ->ArgNames({"N", "equal"})
     ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Filhankel1(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const bool circle = state.range(1) == 1;
+  const double pi = std::numbers::pi, a = 2 * pi * (circle ? 0.2 : 0.3), b = 2 * pi * 0.2;
+  std::vector<double> table(7 * static_cast<std::size_t>(N)), wlog(N), work(log_weights_work_size(N));
+  std::vector<std::complex<double>> wcot(N), V(static_cast<std::size_t>(N) * N), D(V.size());
+  for (int j = 0; j < N; ++j) {  // clockwise: x = a cos t, y = -b sin t
+    const double t = 2 * pi * j / N, c = std::cos(t), s = std::sin(t);
+    const double s2 = a * a * s * s + b * b * c * c;
+    const double col[7] = {pi + a * c, -b * s, -a * s, -b * c, -a * b / s2, std::log(s2), 0.0};
+    for (int k = 0; k < 7; ++k) table[j + static_cast<std::size_t>(k) * N] = col[k];
+  }
+  LOGWEIGHTS(N, wlog.data(), wcot.data(), work.data());
+  CornerTable ct{};
+  ct.kind = circle ? kKindCircle : kKindEllipse;
+  const double k0 = 1000.0 / 632.8;  // period 1000 nm, wavelength 632.8 nm
+  for (auto _ : state) {
+    const int32_t st = FILHANKEL1(N, N, 1, table.data(), wlog.data(), 2.25 * k0 * k0, ct, V.data(), D.data());
+    if (st != 0) state.SkipWithError("FILHANKEL1 failed");
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Filhankel1)
+    ->ArgsProduct({{256, 512}, {0, 1}})
+    ->ArgNames({"N", "circle"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

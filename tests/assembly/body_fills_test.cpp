@@ -5,8 +5,9 @@
 //   V: -i pi J_n(k rho) H_n(k rho),
 //   D: -i pi rho (k/2) (J_n H_n' + J_n' H_n)(k rho)   (normal pointing inward,
 //      the principal value: the mean of the two one-sided normal derivatives),
-// here from the standard library's Bessel functions (real k). Both the
-// circulant shortcut and the general pair fill approach them as N doubles.
+// here from the standard library's Bessel functions (real k) or from power
+// series and the Hankel routine (complex k). Both the circulant shortcut
+// and the general pair fill approach them as N doubles.
 // Beside that: the interior wave number, the two-circle block structure,
 // the corner terms, and a failed Hankel evaluation with 1 and 8 threads.
 #include "assembly/body_fills.hpp"
@@ -86,33 +87,76 @@ TEST(BodyFills, InteriorWaveNumberHasNonNegativeImaginaryPart) {
   }
 }
 
+// J_n(z) by its power series in long double (|z| <= 10 here).
+cplx bessel_j(int n, cplx z) {
+  using L = std::complex<long double>;
+  const L w = -L(z) * L(z) / 4.0L;
+  L t = 1.0L;
+  for (int m = 1; m <= n; ++m) t *= L(z) / (2.0L * m);
+  L s = t;
+  for (int m = 1; m < 80; ++m) {
+    t *= w / static_cast<long double>(m * (m + n));
+    s += t;
+  }
+  return cplx(s);
+}
+
+// The eigenvalues of V and D on the circle of radius rho for e^{i n t}.
+// Real k rho: the standard library's Bessel functions. Complex: J_n and
+// J_n' by the series above, H_0 and H_1 from the Hankel routine and the
+// upward recurrence (stable for H_n), H_n' = H_{n-1} - (n/z) H_n.
+void circle_eigenvalues(int n, cplx kr, double rho, cplx& lamV, cplx& lamD) {
+  cplx J, Jd, H, Hd;
+  if (kr.imag() == 0.0) {
+    const double x = kr.real();
+    J = std::cyl_bessel_j(n, x);
+    // Z_n' = (Z_{n-1} - Z_{n+1})/2, Z_{-1} = -Z_1.
+    Jd = 0.5 * ((n == 0 ? -std::cyl_bessel_j(1, x) : std::cyl_bessel_j(n - 1, x)) - std::cyl_bessel_j(n + 1, x));
+    H = cplx(J.real(), std::cyl_neumann(n, x));
+    Hd = Jd + cplx(0, 0.5 * ((n == 0 ? -std::cyl_neumann(1, x) : std::cyl_neumann(n - 1, x)) - std::cyl_neumann(n + 1, x)));
+  } else {
+    J = bessel_j(n, kr);
+    Jd = n == 0 ? -bessel_j(1, kr) : bessel_j(n - 1, kr) - static_cast<double>(n) / kr * J;
+    cplx h0, h1;
+    EXPECT_EQ(hankel01(kr, h0, h1), 0);
+    cplx prev = h0, cur = h1;  // H_{m-1}, H_m
+    for (int m = 1; m < n; ++m) {
+      const cplx next = 2.0 * m / kr * cur - prev;
+      prev = cur;
+      cur = next;
+    }
+    H = n == 0 ? h0 : cur;
+    Hd = n == 0 ? -h1 : prev - static_cast<double>(n) / kr * cur;
+  }
+  const cplx k = kr / rho;
+  lamV = cplx(0, -kPi) * J * H;
+  lamD = cplx(0, -kPi) * rho * (k / 2.0) * (J * Hd + Jd * H);
+}
+
 // The circle's operators against the eigenvalues from Graf's theorem, for
 // the circulant shortcut (kind 12) and the general fill (kind 11), which
 // agree to rounding. The log weights carry the kernels' own log factors,
-// so convergence is faster than any power of 1/N: with k times the
-// diameter small the factors are exact over the whole circle and 32 nodes
-// reach rounding; with k rho = 8 they are switched off smoothly towards
-// the far side and every doubling still gains far more than the factor 8
-// of a third-order rule.
+// so convergence is faster than any power of 1/N. For a real wave number
+// the factors are exact at every distance: 32 nodes reach rounding for
+// k rho = 2.5, 64 for k rho = 8. For a complex one (a lossy body) they come
+// from the power series, switched off smoothly towards the far side of the
+// circle when |k| times the diameter is large, and every doubling still
+// gains far more than the factor 8 of a third-order rule.
 TEST(BodyFills, CircleOperatorsApproachTheirBesselEigenvalues) {
   const double rho = 0.4 * kPi;
   const struct {
-    double kr;
+    cplx kr;
     std::vector<int> Ns;
     double ratio, finest;  // least gain per doubling, largest error at the finest N
-  } cases[] = {{2.5, {16, 32}, 1e3, 1e-13}, {8.0, {32, 64, 128, 256}, 20, 1e-10}};
+  } cases[] = {{2.5, {16, 32}, 1e3, 1e-13},
+               {8.0, {32, 64}, 1e3, 1e-13},
+               {cplx(2.5, 0.4), {16, 32}, 1e3, 1e-13},
+               {cplx(8.0, 0.8), {32, 64, 128, 256}, 20, 1e-10}};
   for (const auto& c : cases) {
-    const double k = c.kr / rho;
+    const cplx k = c.kr / rho;
     for (int n : {0, 1, 3}) {
-      const double J = std::cyl_bessel_j(n, c.kr), Y = std::cyl_neumann(n, c.kr);
-      // Z_n' = (Z_{n-1} - Z_{n+1})/2, and Z_0' = -Z_1.
-      const double Jd = n == 0 ? -std::cyl_bessel_j(1, c.kr)
-                               : 0.5 * (std::cyl_bessel_j(n - 1, c.kr) - std::cyl_bessel_j(n + 1, c.kr));
-      const double Yd = n == 0 ? -std::cyl_neumann(1, c.kr)
-                               : 0.5 * (std::cyl_neumann(n - 1, c.kr) - std::cyl_neumann(n + 1, c.kr));
-      const cplx H(J, Y), Hd(Jd, Yd);
-      const cplx lamV = cplx(0, -kPi) * J * H;
-      const cplx lamD = cplx(0, -kPi) * rho * (k / 2) * (J * Hd + Jd * H);
+      cplx lamV, lamD;
+      circle_eigenvalues(n, c.kr, rho, lamV, lamD);
       double prevV = 0, prevD = 0;
       for (int N : c.Ns) {
         const std::vector<double> t = circle_table(N, rho, 1.0, 0.3);
