@@ -16,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "assembly/body_fills.hpp"
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/graded_gauss.hpp"
 #include "assembly/lagrange3.hpp"
@@ -228,11 +229,13 @@ void clear_block(int w, const WindowPiece& p, cplx* B) {
 // The corner's own adjoint double-layer entry as the extrapolation of the
 // symmetric sub-point means: sum_l lambda_l int L_c(tau) K2(x(t_c + s_l h),
 // tau) over the support of L_c, each with a rule graded towards its sub-point.
-int subpoint_diagonal(const CornerWindowCall& c, const Medium& m, int cn, double q, cplx& result) {
+// `kernel`(s, pt, ts, tau, value) gives the double-layer kernel from the
+// source point pt to the sub-point s (normal at s) and returns its status.
+template <class DoubleLayer>
+int subpoint_diagonal(const CornerWindowCall& c, const DoubleLayer& kernel, int cn, double q, cplx& result) {
   const int N = c.N;
   const double h = kTwoPi / N;
   const double tc = (cn - 1) * h;
-  const CornerTable& ct = c.setup->corners;
   result = 0.0;
   for (int l = 0; l < 4; ++l) {
     const double ts = wrap_period(tc + kSubPoint[l] * h);
@@ -253,12 +256,10 @@ int subpoint_diagonal(const CornerWindowCall& c, const Medium& m, int cn, double
         failed.set(kNearCornerRegrade);
         continue;
       }
-      int32_t piece = 0;
-      SAMEPIECE(piece, ts, tau, ct.count, ct.t.data());
-      KernelValues4 v;
-      const int st = kernel4(c, m, piece, s.x - pt.x, s.y - pt.y, pt.y, s.xp, s.yp, pt.xp, pt.yp, v);
+      cplx k2 = 0.0;
+      const int st = kernel(s, pt, ts, tau, k2);
       if (st != 0) failed.set(st);
-      val[u] = (om[u] / N) * LAGRANGE3(N, cn, tau) * v(2);
+      val[u] = (om[u] / N) * LAGRANGE3(N, cn, tau) * k2;
     }
     if (failed.failed()) return failed.get();
     cplx sum = 0.0;
@@ -354,8 +355,59 @@ int window_rows(const CornerWindowCall& c, WindowPiece p, double q, const AtPoin
   return 0;
 }
 
-int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD) {
+namespace {
+
+// The single- and double-layer entries of row i from its n points:
+// V(i, j) += wV L_j G1, D(i, j) += L_j wD G2 over the columns of each
+// point's panel that lie in the piece.
+void accumulate_vd(const CornerWindowCall& c, const WindowPiece& p, int i, int n, cplx* bV, cplx* bD) {
   const int N = c.N, w = 2 * c.m + 1;
+  const CornerPoints& P = c.points;
+  const int ri = i - p.r1 + 1;
+  for (int k = 0; k < n; ++k) {
+    const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
+    const cplx g1 = P.G1[k], g2 = P.G2[k];
+    for_columns(N, P.panel[k], p, [&](int j) {
+      const double l = LAGRANGE3(N, j, tau);
+      bV[at(ri, j - p.c1 + 1, w)] += (wV * l) * g1;
+      bD[at(ri, j - p.c1 + 1, w)] += (l * wD) * g2;
+    });
+  }
+}
+
+// The corner terms of the diagonal of D in the piece, one corner after
+// another (two corners may share a node). Normal at the source (medium 1):
+// + the corner term. Normal at the observation node: below the exponent 2
+// the sub-point extrapolation with `kernel`, from it on - sin(theta a)/sin a.
+template <class DoubleLayer>
+int corner_diagonals(const CornerWindowCall& c, const WindowPiece& p, bool adjoint, const DoubleLayer& kernel,
+                     cplx* bD) {
+  const int w = 2 * c.m + 1;
+  const CornerTable& ct = c.setup->corners;
+  const double q = ct.refinement(1);
+  for (int k = 1; k <= ct.count; ++k) {
+    const int cn = corner_node(ct, k, c.nodes.ND);
+    if (!in_piece(cn, p)) continue;
+    cplx& Dcc = bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)];
+    if (!adjoint) {
+      Dcc += ct.term(k);
+    } else if (q < kSubPointExponent) {
+      cplx value;
+      const int st = subpoint_diagonal(c, kernel, cn, q, value);
+      if (st != 0) return st;
+      Dcc = value;
+    } else {
+      const double a = kPi / q;
+      Dcc -= std::sin(ct.term(k) * a) / std::sin(a);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD) {
+  const int w = 2 * c.m + 1;
   const CornerTable& ct = c.setup->corners;
   const double q = ct.refinement(1);
   const Medium m = medium_of(c, medium);
@@ -381,39 +433,51 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
         P.G2[k] = v(2);
         return kst;
       },
-      [&](const Row&, int i, int n) {
-        const int ri = i - p.r1 + 1;
-        for (int k = 0; k < n; ++k) {
-          const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
-          const cplx g1 = P.G1[k], g2 = P.G2[k];
-          for_columns(N, P.panel[k], p, [&](int j) {
-            const double l = LAGRANGE3(N, j, tau);
-            bV[at(ri, j - p.c1 + 1, w)] += (wV * l) * g1;
-            bD[at(ri, j - p.c1 + 1, w)] += (l * wD) * g2;
-          });
-        }
-      });
+      [&](const Row&, int i, int n) { accumulate_vd(c, p, i, n, bV, bD); });
   if (st != 0) return st;
+  const auto sub = [&](const Point& s, const Point& pt, double ts, double tau, cplx& value) {
+    int32_t piece = 0;
+    SAMEPIECE(piece, ts, tau, ct.count, ct.t.data());
+    KernelValues4 v;
+    const int kst = kernel4(c, m, piece, s.x - pt.x, s.y - pt.y, pt.y, s.xp, s.yp, pt.xp, pt.yp, v);
+    value = v(2);
+    return kst;
+  };
+  return corner_diagonals(c, p, lower, sub, bD);
+}
 
-  // The corner terms of the diagonal, one corner after another (two corners
-  // may share a node).
-  for (int k = 1; k <= ct.count; ++k) {
-    const int cn = corner_node(ct, k, c.nodes.ND);
-    if (!in_piece(cn, p)) continue;
-    cplx& Dcc = bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)];
-    if (!lower) {
-      Dcc += ct.term(k);
-    } else if (q < kSubPointExponent) {
-      cplx value;
-      const int st = subpoint_diagonal(c, m, cn, q, value);
-      if (st != 0) return st;
-      Dcc = value;
-    } else {
-      const double a = kPi / q;
-      Dcc -= std::sin(ct.term(k) * a) / std::sin(a);
-    }
-  }
-  return 0;
+int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
+  const int w = 2 * c.m + 1;
+  const double q = c.setup->corners.refinement(1);
+  const cplx k = interior_wave_number(c.kappa2);
+  const cplx mipk2 = cplx(0.0, -kPi) * c.kappa2;
+  const CornerPoints& P = c.points;
+  clear_block(w, p, bV);
+  clear_block(w, p, bD);
+  // -i pi kappa^2 ((x_o - x_s) n_x - (y_o - y_s) n_y) H1(k r)/(k r) with the
+  // tangent (tx, ty) at the observation point.
+  const auto kernels = [&](double dx, double dy, double tx, double ty, cplx& g1, cplx& g2) {
+    const cplx z = k * std::hypot(dx, dy);
+    cplx h0, h1;
+    const int st = hankel01(z, h0, h1);
+    if (st != 0) return st;
+    g1 = cplx(0.0, -kPi) * h0;
+    g2 = mipk2 * (dx * ty - dy * tx) * h1 / z;
+    return 0;
+  };
+  const int st = window_rows(
+      c, p, q,
+      [&](const Row& row, int kp, const Point& s) {
+        const Point& o = row.tangent(near_offset(row.t, P.tau[kp]));
+        return kernels(row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, P.G1[kp], P.G2[kp]);
+      },
+      [&](const Row&, int i, int n) { accumulate_vd(c, p, i, n, bV, bD); });
+  if (st != 0) return st;
+  const auto sub = [&](const Point& s, const Point& pt, double, double, cplx& value) {
+    cplx g1;
+    return kernels(s.x - pt.x, s.y - pt.y, s.xp, s.yp, g1, value);
+  };
+  return corner_diagonals(c, p, true, sub, bD);
 }
 
 int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT) {
@@ -517,6 +581,18 @@ int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
   return window_loop(
       c, [&](const WindowPiece& p) { return FILECK1(c, medium, p, bV, bD); },
+      [&](const WindowPiece& p) {
+        copy_piece(c.N, w, p, bV, V);
+        copy_piece(c.N, w, p, bD, D);
+      });
+}
+
+int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
+  const int w = 2 * c.m + 1;
+  cplx* bV = c.zmod;
+  cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
+  return window_loop(
+      c, [&](const WindowPiece& p) { return FILINCECK1(c, p, bV, bD); },
       [&](const WindowPiece& p) {
         copy_piece(c.N, w, p, bV, V);
         copy_piece(c.N, w, p, bD, D);

@@ -8,7 +8,8 @@
 // values.
 //
 // FILECK1ALL / FILECK1 serve V and D of one medium (four-value kernels),
-// FILECK3ALL / FILECK3 serve V1, D1 and T1 of medium 1 (six-value kernels,
+// FILINCECK1ALL / FILINCECK1 serve V and D of an included body's interior
+// (free-space Hankel kernels), FILECK3ALL / FILECK3 serve V1, D1 and T1 of medium 1 (six-value kernels,
 // with the Cauchy part of T integrated exactly). A window that crosses the
 // period seam is cut into up to four pieces; a later corner's window
 // overwrites the entries it shares with an earlier one.
@@ -93,6 +94,13 @@ constexpr int kCornerMeshTooCoarse = -10;
 int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, std::complex<double>* bV,
             std::complex<double>* bD);
 
+// One piece of the V and D window blocks of the interior of an included
+// body: the construction of FILECK1 for medium 2 with the free-space Hankel
+// kernels of c.kappa2 (k with Im k >= 0); no Rayleigh table, Ewald record or
+// piece test is read. A failed Hankel evaluation returns
+// status::kKernelHankel.
+int FILINCECK1(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD);
+
 // One piece of the V1, D1 and T1 window blocks of medium 1.
 int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD,
             std::complex<double>* bT);
@@ -104,6 +112,8 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, 
 int FILECK1ALL(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
 int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D,
                std::complex<double>* T);
+// The same over V2 and D2 of an included body's interior with FILINCECK1.
+int FILINCECK1ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D);
 
 // The exact values -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db, F = 0..14, of
 // the Cauchy part of T against the cardinal function L on the unit grid.

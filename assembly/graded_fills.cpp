@@ -12,10 +12,10 @@
 // and the fill returns it after the join, before any later step.
 #include "assembly/graded_fills.hpp"
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 
+#include "assembly/log_factors.hpp"
+#include "assembly/pair_loop.hpp"
 #include "common/array_helpers.hpp"
 #include "common/lapack.hpp"
 #include "kernels/green.hpp"
@@ -44,31 +44,6 @@ int32_t piece_flag(const CornerTable& ct, int32_t i, int32_t B, int32_t ND) {
   return flag;
 }
 
-// Runs pair(i, B) -> status for every i < B in one parallel region: the
-// columns B are dealt to the threads cyclically (the work of column B grows
-// with B, so neighbouring columns go to different threads), and a thread does
-// all the rows of its column. A pair writes (i, B) and (B, i), both owned by
-// the thread of column B, so no two threads write one entry. One region, not
-// one per column: a barrier per column costs more than the column itself
-// when some cores are busy elsewhere. Returns 0, or the status of the first
-// failing pair as the threads recorded it (the remaining pairs are skipped).
-template <class Pair>
-int32_t pair_loop(int32_t N, const Pair& pair) {
-  std::atomic<int32_t> failed{0};
-#pragma omp parallel for schedule(static, 1)
-  for (int32_t B = N; B >= 2; --B) {
-    for (int32_t i = 1; i < B; ++i) {
-      if (failed.load(std::memory_order_relaxed) != 0) break;
-      const int32_t st = pair(i, B);
-      if (st != 0) {
-        int32_t none = 0;
-        failed.compare_exchange_strong(none, st, std::memory_order_relaxed);
-      }
-    }
-  }
-  return failed.load();
-}
-
 void scale_block(int32_t N, cplx* A) {
   const int n = N * N, one = 1;
   const double s = 1.0 / N;
@@ -84,142 +59,29 @@ void corner_terms(const CornerTable& ct, int32_t ND, int32_t N, double sign, cpl
   }
 }
 
-// The logarithmic part of the kernels near the diagonal. The single-layer
-// value of a medium with wave number kappa behaves, for nearby points at
-// offset (dx, dy) = observation - source, like
-//   J0(kappa r) e^{-i beta dx} log r^2 + (smooth),
-// beta the full Bloch number, and the double-layer value (tangent (tx, ty)
-// of the point whose normal it takes) like
-//   -kappa^2 (J1(kappa r)/(kappa r)) (tx dy - ty dx) e^{-i beta dx} log r^2,
-// and the conical coupling value (tangent at the source) has, besides its
-// cotangent part, the log part with (tx dx + ty dy) in place of
-// (tx dy - ty dx). (The cotangent part times its smooth factor minus the
-// plain cotangent is smooth, so the cotangent weights need no factor.)
-// The log weights integrate log(4 sin^2((t - tau)/2)) times a smooth factor
-// exactly; taking that factor as 1 (the plain correction) leaves r^2 log r
-// and r log r terms and a third-order rule. With the factors above the rule
-// converges faster than any power of 1/N on smooth profiles. Far from the
-// diagonal the factor is switched off smoothly (it must stay periodic and
-// smooth over the whole period), and the Bessel series stay short.
-struct LogFactors {
-  cplx kappa2;      // kappa^2 of the medium
-  cplx kappa;       // its principal root
-  bool real = true; // kappa^2 real and >= 0: the series in real arithmetic
-  double bloch;     // full Bloch number u + alpha
-  double r_in = 0;  // factor exact up to here,
-  double r_out = 0; // and zero from here on
-};
-
-LogFactors log_factors(cplx kappa2, const KernelMedium& km, double alpha) {
-  LogFactors f;
-  f.kappa2 = kappa2;
-  f.kappa = std::sqrt(kappa2);
-  f.real = kappa2.imag() == 0.0 && kappa2.real() >= 0.0;
-  f.bloch = km.u + alpha;
-  // |kappa| r_out <= 10 keeps the power series of J0 and J1 accurate to
-  // about 1e-13 (largest term below 3e3); r_out < pi keeps the switch inside
-  // one period, where the nearest image is unique.
-  const double k = std::abs(f.kappa);
-  f.r_out = std::min(2.0, 10.0 / std::max(k, 1e-300));
-  f.r_in = 0.5 * f.r_out;
-  return f;
-}
-
-// J0(z) and J1(z)/z by their power series (|z| <= 10 here, where about 30
-// terms reach 1e-17 of the largest; the cap only bounds the loop).
-template <class T>
-void bessel01(T z, T& j0, T& j1z) {
-  const T w = -z * z / 4.0;
-  T t0 = 1.0, t1 = 0.5;
-  j0 = t0;
-  j1z = t1;
-  constexpr int kCap = 60;
-  for (int m = 1; m < kCap; ++m) {
-    t0 *= w / static_cast<double>(m * m);
-    t1 *= w / static_cast<double>(m * (m + 1));
-    j0 += t0;
-    j1z += t1;
-    if (std::abs(t0) < 1e-17 && std::abs(t1) < 1e-17) break;
-  }
-}
-
-// Smooth switch: 1 for r <= r_in, 0 for r >= r_out, infinitely
-// differentiable in between.
-double switch_off(double r, double r_in, double r_out) {
-  if (r <= r_in) return 1.0;
-  if (r >= r_out) return 0.0;
-  const double s = (r - r_in) / (r_out - r_in);
-  const double a = std::exp(-1.0 / (1.0 - s)), b = std::exp(-1.0 / s);
-  return a / (a + b);
-}
-
-// The factors of the log weight for observation node j and source node i:
-// fV for the single layer, fD for the double layer with tangent (tx, ty),
-// fT for the conical coupling (tangent (sx, sy) of the source).
-struct WeightFactors {
-  cplx V, D, T;
-};
-void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32_t i, double tx, double ty,
-                        WeightFactors& w) {
-  constexpr double kTwoPi = 6.283185307179586;
-  double dx = g.x(j) - g.x(i);
-  dx -= kTwoPi * std::nearbyint(dx / kTwoPi);  // the nearest image carries the singularity
-  const double dy = g.y(j) - g.y(i);
-  const double r = std::hypot(dx, dy);
-  const double chi = switch_off(r, f.r_in, f.r_out);
-  if (chi == 0.0) {
-    w.V = w.D = w.T = 0.0;
-    return;
-  }
-  cplx j0, j1z;
-  if (f.real) {
-    double a = 0, b = 0;
-    bessel01(f.kappa.real() * r, a, b);
-    j0 = a;
-    j1z = b;
-  } else {
-    bessel01(f.kappa * r, j0, j1z);
-  }
-  const double ph = -f.bloch * dx;
-  const cplx e = chi * cplx(std::cos(ph), std::sin(ph));
-  const cplx g1 = -e * f.kappa2 * j1z;
-  w.V = e * j0;
-  w.D = g1 * (tx * dy - ty * dx);
-  w.T = g1 * (g.xp(i) * dx + g.yp(i) * dy);
-}
-
-// Corrections on one periodic curve with the log weights Wlog_k, k = (j - i)
-// mod N: V(j,i) += Wlog_k fV and D(j,i) += Wlog_k fD (D's tangent at the
-// observation node when `adjoint`, else at the source), and when T is
-// given T(j,i) += Wlog_k fT - Wcot_k.
-void weights_periodic(int32_t N, const NodeView& g, const LogFactors& f, bool adjoint, const double* Wlog,
-                      const cplx* Wcot, cplx* V, cplx* D, cplx* T) {
-#pragma omp parallel for schedule(static)
-  for (int32_t i = 1; i <= N; ++i) {
-    for (int32_t j = 1; j <= N; ++j) {
-      const int32_t k = ((j - i) % N + N) % N;
-      const int32_t t = adjoint ? j : i;
-      WeightFactors w;
-      log_weight_factors(f, g, j, i, g.xp(t), g.yp(t), w);
-      V[idx(j, i, N)] += Wlog[k] * w.V;
-      D[idx(j, i, N)] += Wlog[k] * w.D;
-      if (T != nullptr) T[idx(j, i, N)] += Wlog[k] * w.T - Wcot[k];
-    }
-  }
-}
-
-// Two circles of d = N/2 nodes, weights of d points: only the diagonal
-// blocks are corrected. The log weight carries the factor 1/2 because the
-// fill scaled by 1/N = 1/(2d) where the weights assume 1/d.
-void weights_two_circles(int32_t N, const double* Wlog, const cplx* Wcot, cplx* V, cplx* T) {
-  const int32_t d = N / 2;
+// Corrections on the periodic curves of d nodes each (d = N: one curve;
+// d = N/2: two circles, only their diagonal blocks corrected) with the log
+// weights Wlog_k of d points, k = (j - i) mod d, and their factors
+// (assembly/log_factors.hpp): V(j,i) += w Wlog_k fV and
+// D(j,i) += w Wlog_k fD (D's tangent at the observation node when
+// `adjoint`, else at the source), and when T is given
+// T(j,i) += w Wlog_k fT - Wcot_k. The log weight carries w = d/N because
+// the fill scaled by 1/N where the weights assume 1/d.
+void weights_blocks(int32_t N, int32_t d, const NodeView& g, const LogFactors& f, bool adjoint, const double* Wlog,
+                    const cplx* Wcot, cplx* V, cplx* D, cplx* T) {
+  const double w = d == N ? 1.0 : 0.5;
 #pragma omp parallel for schedule(static)
   for (int32_t i = 1; i <= N; ++i) {
     const int32_t first = i <= d ? 1 : d + 1;
     for (int32_t j = first; j < first + d; ++j) {
       const int32_t k = ((j - i) % d + d) % d;
-      V[idx(j, i, N)] += 0.5 * Wlog[k];
-      if (T != nullptr) T[idx(j, i, N)] -= Wcot[k];
+      const int32_t t = adjoint ? j : i;
+      WeightFactors wf;
+      log_weight_factors(f, g, j, i, g.xp(t), g.yp(t), wf);
+      const double wk = w * Wlog[k];
+      V[idx(j, i, N)] += wk * wf.V;
+      D[idx(j, i, N)] += wk * wf.D;
+      if (T != nullptr) T[idx(j, i, N)] += wk * wf.T - Wcot[k];
     }
   }
 }
@@ -284,11 +146,12 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
   scale_block(N, D);
   scale_block(N, T);
 
+  const LogFactors lf = log_factors(kappa1, km.u + alpha, true);
   if (ct.kind == kKindTwoCircles) {
-    weights_two_circles(N, Wlog, Wcot, V, T);
+    weights_blocks(N, N / 2, g, lf, false, Wlog, Wcot, V, D, T);
   } else if (ct.kind <= 20) {
     corner_terms(ct, ND, N, 1.0, D);
-    weights_periodic(N, g, log_factors(kappa1, km, alpha), false, Wlog, Wcot, V, D, T);
+    weights_blocks(N, N, g, lf, false, Wlog, Wcot, V, D, T);
   }
   return 0;
 }
@@ -334,6 +197,7 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
   if (failed != 0) return failed;
 
   const double sign = lower ? -1.0 : 1.0;
+  const LogFactors lf = log_factors(kappa, km.u + alpha, true);
 #pragma omp parallel for schedule(static)
   for (int32_t p = 1; p <= N; ++p) {
     V[idx(p, p, N)] = g.logSpeed2(p) + c1;
@@ -348,10 +212,10 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
       clear_coupling(N, V);
       clear_coupling(N, D);
     }
-    weights_two_circles(N, Wlog, nullptr, V, nullptr);
+    weights_blocks(N, N / 2, g, lf, lower, Wlog, nullptr, V, D, nullptr);
   } else if (ct.kind <= 20) {
     corner_terms(ct, ND, N, sign, D);
-    weights_periodic(N, g, log_factors(kappa, km, alpha), lower, Wlog, nullptr, V, D, nullptr);
+    weights_blocks(N, N, g, lf, lower, Wlog, nullptr, V, D, nullptr);
   }
   return 0;
 }

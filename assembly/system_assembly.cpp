@@ -7,6 +7,7 @@
 // the solve reads only the diagonal blocks then.
 #include "assembly/system_assembly.hpp"
 
+#include "assembly/body_fills.hpp"
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/corner_windows.hpp"
 #include "common/array_helpers.hpp"
@@ -113,13 +114,18 @@ int FILSYSTEM(SystemAssembly& a) {
   ADDIDENT(N, -1.0, a.D1);
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
 
-  // This overwrites the medium-1 records, which are no longer needed.
-  ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
-  st = FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
-                  a.V2, a.D2, ew, setup);
-  if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
-  if (st != 0) return st;
-  ADDIDENT(N, -1.0, a.D2);
+  if (a.included) {
+    st = included_body_blocks(a, kappa2, windows, corner);
+    if (st != 0) return st;
+  } else {
+    // This overwrites the medium-1 records, which are no longer needed.
+    ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
+    st = FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
+                    a.V2, a.D2, ew, setup);
+    if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
+    if (st != 0) return st;
+    ADDIDENT(N, -1.0, a.D2);
+  }
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
   if (a.timer != nullptr) {
     float system = 0.0f;

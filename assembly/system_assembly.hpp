@@ -34,6 +34,7 @@ CouplingFactors coupling_factors(const InterfaceMaterials& m, double gamma);
 
 // The arrays and records of one dielectric interface assembly.
 struct SystemAssembly {
+  bool included = false;     // medium 2 is an included body's interior: free-space kernels
   int N = 0;
   NodeView nodes;
   int m = 0;                 // corner-window half width; > 0 with corners needs the corner loops
@@ -63,12 +64,15 @@ struct SystemAssembly {
 
 // Graded-mesh assembly of a curved interface between two dielectrics: the
 // fills of both media, on a profile with corners and m > 0 followed by the
-// corner-window loops, and the products. The loops keep their point lists
+// corner-window loops, and the products. With `included` medium 2 is the
+// interior of an included body: the free-space fill and its corner windows
+// (body_fills.hpp), and every row j of V2 and D2 - I times exp(-i alpha x_j). The loops keep their point lists
 // in the storage of S before the products overwrite it: S must then hold
 // 38N complex values (the host's system array does; a 2N x 2N matrix
 // does from N = 10 on), and zmod three (2m+1)^2 blocks.
 // Returns 0; a fill's or corner loop's status unchanged (the blocks are then
-// incomplete): a positive kernel failure, kNearCornerRegrade (-1: lower the
+// incomplete): a positive kernel failure (status::kKernelHankel from the
+// interior of a body), kNearCornerRegrade (-1: lower the
 // grading and repeat), kNearCornerCapacity (-10: too many quadrature points,
 // a mesh too coarse for the windows, or S or zmod too small for them);
 // status::kCancelled when the scratch unit was closed.

@@ -119,5 +119,6 @@ constexpr int kKernelImageCap = 203;         // the Ewald image sum did not reac
 constexpr int kKernelTaylorCap = 204;        // the Ewald Taylor coefficients stay above the accuracy for 70 terms
 constexpr int kKernelFaddeevaOverflow = 205; // w(z) of the Ewald mode sum overflows (FADDEEVA flag -1)
 constexpr int kKernelNonFinite = 206;        // a pair offset or the wave number is not finite
+constexpr int kKernelHankel = 207;           // ZHANKEL01 left H0, H1 unwritten (|z| out of its range)
 
 }  // namespace grating::status

@@ -86,6 +86,17 @@ void PROFRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa,
                  const cplx* V2, const cplx* D2, const cplx* betaa, const cplx* betab,
                  const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch);
 
+// The four blocks of a layer that holds an included body, from the
+// densities X of its system (waves from above for side true, from below for
+// side false; 2N x 2Ma, leading dimension 2N): upward U (R, or T') and
+// downward Lo (T, or R'), all 2Ma x 2Ma over the layer medium's window wa.
+// V2, D2: the body's interior blocks (D2 - I, row phases applied). The wave
+// passing the layer in its own direction adds the identity to Lo (side
+// true) or U (side false). Scratch as PROFRAYCOEF's.
+void INCLRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa, double alpha, double gamma,
+                 const InterfaceMaterials& mat, const cplx* V2, const cplx* D2, const cplx* betaa, const cplx* X,
+                 cplx* U, cplx* Lo, const RayleighScratch& scratch);
+
 // The four blocks of a flat interface (q the wave-number scale): side true
 // R (U) and T (Lo), side false T' (U) and R' (Lo); per order a 4 x 4 system.
 // Returns 0, or status::kSolveSingular when the system of some order is

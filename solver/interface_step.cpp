@@ -130,7 +130,9 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   const NodeView nodes = s.nodes();
   const int N = s.N;
 
+  const bool body = s.body();
   SystemAssembly a;
+  a.included = body && c.hankel;
   a.N = N;
   a.nodes = nodes;
   a.m = s.w;
@@ -156,30 +158,42 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   a.T1 = s.field(c.zfeldj);
   a.timer = &timer(kKernelTime);
   a.scratch_unit = kScratchUnit;
-  int st = FILSYSTEM(a);
-  int poll = 0;
-  if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
-  if (s.K == 1) add_time(kMatrixTime);
-  if (!assembled(s, st, regrade_request)) return false;
-
-  RHPLANE(N, nodes, s.wa, 1.0, s.beta_a(), s.B1());
-  if (s.K >= 2)
-    RHTRANS(N, nodes, s.wb, c.alpha, c.sin_phi, s.beta_b(), mat, a.V1, a.D1, s.B2(), a.T1, c.field_size);
-  if (s.K == 1) {
-    int poll2 = 0;
-    if (CANCELCHECK(poll2, kScratchUnit) != 0) {
-      c.status = status::kCancelled;
-      return false;
-    }
-  } else {
-    add_time(kMatrixTime);
+  // A body equal to the previous one keeps its factors (and, untranslated,
+  // its densities): no assembly, no right-hand sides, no solve.
+  if (!s.reuse) {
+    int st = FILSYSTEM(a);
+    int poll = 0;
+    if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
+    if (s.K == 1) add_time(kMatrixTime);
+    if (!assembled(s, st, regrade_request)) return false;
   }
-  const int info = SOLVESYS(s.K >= 2, false, N, s.wa.count, s.wb.count, c.iwork, c.sin_phi, a.S, s.B1(),
-                            s.B2(), kScratchUnit);
-  if (!after_solve(s, info)) return false;
+  if (!s.identical) {
+    RHPLANE(N, nodes, s.wa, 1.0, s.beta_a(), s.B1());
+    if (body)
+      RHPLANE(N, nodes, s.wa, -1.0, s.beta_a(), s.B2());
+    else if (s.K >= 2)
+      RHTRANS(N, nodes, s.wb, c.alpha, c.sin_phi, s.beta_b(), mat, a.V1, a.D1, s.B2(), a.T1, c.field_size);
+    if (s.K == 1) {
+      int poll2 = 0;
+      if (CANCELCHECK(poll2, kScratchUnit) != 0) {
+        c.status = status::kCancelled;
+        return false;
+      }
+    } else {
+      add_time(kMatrixTime);
+    }
+    const int info = SOLVESYS(s.K >= 2, s.reuse, N, s.wa.count, s.wb.count, c.iwork, c.sin_phi, a.S, s.B1(),
+                              s.B2(), kScratchUnit);
+    if (!after_solve(s, info)) return false;
+  }
 
   // V1 and T1 are free once the right-hand sides are formed.
   const RayleighScratch scratch{a.T1, c.field_size, a.V1, c.field_size};
+  if (body) {
+    body_blocks(s, a.V2, a.D2, scratch);
+    add_time(kMatrixTime);
+    return true;
+  }
   PROFRAYCOEF(true, N, nodes, s.wa, s.wb, c.alpha, c.sin_phi, mat, a.V2, a.D2, s.beta_a(), s.beta_b(),
               s.B1(), s.R(), s.T(), scratch);
   if (s.K >= 2) {

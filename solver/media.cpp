@@ -12,6 +12,7 @@
 #include "common/units.hpp"
 #include "frame/orders.hpp"
 #include "kernels/kernel_params.hpp"
+#include "solver/interface_ops.hpp"
 #include "solver/results_legend.hpp"
 #include "solver/solver_state.hpp"
 #include "solver/walk_state.hpp"
@@ -220,10 +221,43 @@ bool periodic_profile(WalkState& s) {
   return kernel_code(s, code, false);
 }
 
+// An included body K >= 2: the medium above stays (the body lies in the
+// layer above the previous interface) and the layer line gives the body's
+// material, the medium below. A body equal to the previous one (reuse)
+// keeps the previous body's media, windows and kernel set-up.
+bool included_body(WalkState& s) {
+  if (s.kept_body && s.kind == s.prev_kind && s.LD == s.prev_LD)
+    s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1, s.lower.n, s.nL, s.lower.m,
+                        s.mL, s.call.eps);
+  if (!s.reuse) {
+    s.lower = medium(s, s.nL, s.mL);
+    if (!rayleigh_loop(s, s.lower, MediumRole::Inclusion)) return false;
+    // The layer below the body is the body's host medium: its window and
+    // exponents (which the layer recursion's phases read) are those above.
+    s.wb = s.wa;
+    if (s.wa.count > 0) std::copy_n(s.beta_a(), s.wa.count, s.beta_b());
+  }
+  if ((s.call.mat_lines && !s.last) || tagged_and_new_wavelength(s))
+    OUTMAT(s.last, s.P, s.K, s.lower.n, s.lower.m);
+  if (s.reuse) return true;
+  if (!discretisation(s, 0, 0)) return false;
+  int32_t code = 0, nterms = 0;
+  KERNPARAMC(solver_state().kernels, s.call.kappa2, s.lower.q, kernel_work(s), s.P, code, s.call.nsum, nterms,
+             s.call.betas_bottom, s.call.eps);
+  if (code == status::kZeroWaveNumber) {
+    solver_console(fmt::Record().A(" ").A(" k^2-gamma^2=0 ").A("for inclusion material").I(s.K, 4));
+    results_line(fmt::ListRecord() << "   eps*mu=eps_0*mu_0 sin^2 phi");
+    s.call.status = status::kZeroWaveNumber;
+    return false;
+  }
+  return kernel_code(s, code, false);
+}
+
 }  // namespace
 
 bool settle_media(WalkState& s) {
   if (s.K == 1) return lowest_profile(s);
+  if (s.body()) return included_body(s);
   return periodic_profile(s);
 }
 

@@ -83,15 +83,17 @@ void operator_columns(bool side, int N, const NodeView& nodes, const OrderWindow
 
 // Plane-wave rows of the outgoing orders p0 .. p0+np-1 above (0-based),
 // scaled by i/(2N): columns 1..N g/beta, N+1..2N g', 2N+1..3N g'' (conical).
+// With sb = -1 the rows of the same orders going down in the same medium
+// (beta -> -beta, and the whole row negated: h/beta, h', h'').
 void upward_rows(int N, const NodeView& nodes, const OrderWindow& wa, double alpha, bool conical,
-                 const cplx* betaa, int p0, int np, cplx* G) {
+                 const cplx* betaa, int p0, int np, cplx* G, double sb = 1.0) {
   const double scale = 0.5 / N;
   for (int p = 0; p < np; ++p) {
     const double nu = wa.first + p0 + p;
-    const cplx beta = betaa[p0 + p];
+    const cplx beta = sb * betaa[p0 + p];
     const cplx rho = (alpha + nu) / beta;
     for (int j = 1; j <= N; ++j) {
-      const cplx g = kI * scale * plane_wave(-nu, nodes.x(j), -beta, nodes.y(j));
+      const cplx g = sb * kI * scale * plane_wave(-nu, nodes.x(j), -beta, nodes.y(j));
       const std::int64_t at = p + static_cast<std::int64_t>(j - 1) * np;
       G[at] = g / beta;
       G[at + static_cast<std::int64_t>(N) * np] = -kI * (rho * nodes.yp(j) - nodes.xp(j)) * g;
@@ -158,6 +160,49 @@ void PROFRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa,
     downward_rows(N, nodes, wb, betab, p0, np, scratch.G);
     zgemm_("N", "N", &np, &nv, &N, &one, scratch.G, &np, X, &ldx, &zero, Lo + p0, &Mb);
   }
+}
+
+void INCLRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa, double alpha, double gamma,
+                 const InterfaceMaterials& mat, const cplx* V2, const cplx* D2, const cplx* betaa, const cplx* X,
+                 cplx* U, cplx* Lo, const RayleighScratch& scratch) {
+  const int Ma = wa.count;
+  if (Ma < 1 || N < 1) return;
+  const bool conical = gamma != 0.0;
+  const CouplingFactors f = coupling_factors(mat, gamma);
+  const int K = (conical ? 3 : 2) * N;
+  const cplx one(1.0), zero(0.0);
+  const int total = 2 * Ma;
+  const int nc = static_cast<int>(std::clamp<std::int64_t>(scratch.H_size / (2 * static_cast<std::int64_t>(K)), 1, total));
+  // G holds the rows of both directions side by side, so that neither is
+  // rebuilt for every block of incident columns when both fit.
+  const std::int64_t half = scratch.G_size / 2;
+  const int np_max = static_cast<int>(std::clamp<std::int64_t>(half / K, 1, Ma));
+  cplx* G[2] = {scratch.G, scratch.G + std::max<std::int64_t>(half, static_cast<std::int64_t>(K))};
+  if (half < K) G[1] = scratch.G;  // too small to split: rows rebuilt per use
+  cplx* out[2] = {U, Lo};
+  int built[2] = {-1, -1};
+  const OperatorColumns oc{N, K, scratch.H};
+  for (int c0 = 0; c0 < total; c0 += nc) {
+    const int ncb = std::min(nc, total - c0);
+    const int nv = 2 * ncb;
+    // The incident wave passes the body unchanged: no traces are added.
+    operator_columns(true, N, nodes, wa, Ma, alpha, conical, f, V2, D2, betaa, X, c0, ncb, oc);
+    for (int d = 0; d < 2; ++d) {
+      for (int p0 = 0; p0 < Ma; p0 += np_max) {
+        const int np = std::min(np_max, Ma - p0);
+        if (G[0] == G[1] || built[d] != p0) {
+          upward_rows(N, nodes, wa, alpha, conical, betaa, p0, np, G[d], d == 0 ? 1.0 : -1.0);
+          built[d] = p0;
+        }
+        zgemm_("N", "N", &np, &nv, &K, &one, G[d], &np, scratch.H, &K, &zero,
+               out[d] + static_cast<std::int64_t>(c0) * 2 * Ma + p0, &Ma);
+      }
+    }
+  }
+  // The incident wave itself, in its own direction.
+  cplx* through = side ? Lo : U;
+  const std::int64_t ld = 2 * static_cast<std::int64_t>(Ma);
+  for (int p = 0; p < 2 * Ma; ++p) through[p + p * ld] += 1.0;
 }
 
 int PLANERAYCOEF(bool side, const OrderWindow& wa, const OrderWindow& wb, double q, double alpha,

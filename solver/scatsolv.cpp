@@ -120,8 +120,8 @@ bool prepare_profile(WalkState& s) {
     not_in_this_build(s, "The spline discretisation (a negative corner parameter)");
     return false;
   }
-  if (is_included_body(s.kind)) {
-    not_in_this_build(s, "An included body");
+  if (s.kind == kKindIncludedSpline) {
+    not_in_this_build(s, "An included spline body");
     return false;
   }
   while (CORNERWINDOWS(s.spline, s.N, s.ND, s.w) == kCornersRegrade) {
@@ -191,9 +191,10 @@ bool profile_step(WalkState& s, bool& done) {
   done = false;
   if (!next_profile(s) || !prepare_profile(s)) return false;
   if (s.K >= 2 && merged_into_layer(s)) return true;
+  s.reuse = s.identical = false;
   if (!settle_media(s)) return false;
   add_time(kMiscTime);
-  if (s.kind != 0) {
+  if (s.kind != 0 && !s.reuse) {
     const int n = s.kind >= 20 ? s.N / 2 : s.N;
     if (LOGWEIGHTS(n, s.call.circ, reinterpret_cast<cplx*>(s.call.circ + s.N), s.call.work) != 0) {
       s.call.status = status::kKernelFailed;
@@ -225,6 +226,7 @@ bool profile_step(WalkState& s, bool& done) {
   if (s.K < s.call.nprof) {
     s.h = s.thickness * s.two_pi_d;
     s.prev_flat = s.kind == 0;
+    if (s.K >= 2) remember_profile(s);
     add_time(kMatrixTime);
     return true;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/text_utils.hpp"
+#include "geometry/profile_records.hpp"
 #include "input/profile_setup.hpp"
 #include "solver/interface_ops.hpp"
 #include "solver/scatsolv.hpp"
@@ -52,6 +53,17 @@ struct WalkState {
   // Carried from the previous processed profile.
   double h = 0;            // phase distance of the layer below the current profile
   bool prev_flat = false;
+
+  // Included bodies. reuse: the body equals the previous one up to a
+  // translation, so the LU factors and pivots of its system are still the
+  // right ones; identical: no translation either, so are its densities.
+  // kept_body: the previous processed profile was an included body whose
+  // factors, pivots, densities, interior blocks and node columns nothing
+  // has written since (cleared by every other processed profile).
+  bool reuse = false, identical = false;
+  bool kept_body = false;
+  int prev_kind = 0, prev_LD = 0;
+  bool body() const { return K >= 2 && is_included_body(kind); }
 
   std::vector<double> kernel_scratch;  // kernel set-up scratch when zsys is too small
 
@@ -98,5 +110,14 @@ bool settle_media(WalkState& s);
 // The interface operator of the current profile: R, T (and T', R' for
 // K >= 2). Returns false when it ended the call (status set).
 bool interface_operator(WalkState& s);
+
+// The four blocks of a layer holding an included body from the densities
+// in B1 and B2 and its interior blocks V2, D2 (included_body.cpp).
+void body_blocks(WalkState& s, const cplx* V2, const cplx* D2, const RayleighScratch& scratch);
+
+// After an included body K < nprof: its node columns x, y, x', y' kept for
+// the reuse test of the next profile. Any other profile clears the kept
+// state. Both record the previous kind and node count.
+void remember_profile(WalkState& s);
 
 }  // namespace grating

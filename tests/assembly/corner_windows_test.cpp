@@ -4,7 +4,8 @@
 // a corner row of T, whose Cauchy part is checked against its principal
 // value); the corner terms of the diagonal; 1 and 8 threads; overlapping
 // windows (the later one wins, nothing is written past the window blocks);
-// the statuses.
+// the statuses; the same construction with the free-space kernels of an
+// included body's interior.
 #include "assembly/corner_windows.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "assembly/body_fills.hpp"
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/lagrange3.hpp"
 #include "geometry/profile_curve.hpp"
@@ -390,6 +392,103 @@ TEST(CornerWindows, SmallMeshesAndStatuses) {
     EXPECT_EQ(l.st1, kNearCornerCapacity);
     EXPECT_EQ(l.st3, kNearCornerCapacity);
     for (const cplx v : l.V1) EXPECT_EQ(v, kSentinel);
+  }
+}
+
+// The interior windows of an included body (FILINCECK1) on the same
+// cornered curve: entries against adaptive integrals of the free-space
+// kernels -i pi H0(k r) and -i pi k^2 (n . d) H1(k r)/(k r) (normal at the
+// observation node, one-sided in the corner row) against L_j.
+EntryErrors body_entry_errors(int N) {
+  Fixture f(N, 3, 2.0);
+  const int w = f.w();
+  const double h = 2 * kPi / f.N, q = f.q();
+  const cplx k = interior_wave_number(f.k2);
+  WindowPiece pieces[4];
+  EntryErrors e;
+  EXPECT_EQ(window_pieces(f.N, f.m, f.corner(1), pieces), 4);
+  std::vector<cplx> bV(w * w), bD(w * w);
+  for (const WindowPiece& p : pieces) {
+    EXPECT_EQ(FILINCECK1(f.call, p, bV.data(), bD.data()), 0);
+    for (const std::pair<int, int>& ij : std::vector<std::pair<int, int>>{{2, 1}, {4, 3}, {3, N - 1}, {N - 1, 2}, {N - 2, N}}) {
+      const int i = ij.first, j = ij.second;
+      if (i < p.r1 || i > p.r2 || j < p.c1 || j > p.c2) continue;
+      const double ti = (i - 1) * h;
+      const Curve o{f.call.nodes.x(i), f.call.nodes.y(i), f.call.nodes.xp(i), f.call.nodes.yp(i)};
+      auto kernel = [&](double tau, int value) {
+        const Curve s = curve(tau, q);
+        Curve t = o;
+        if (i == f.corner(1)) {  // corner row: the tangent of the side the point lies on
+          double d = ti - std::fmod(tau + 4 * kPi, 2 * kPi);
+          if (d > 2) d -= 2 * kPi;
+          if (d < -2) d += 2 * kPi;
+          t = curve(d > 0 ? ti - 1e-9 : ti + 1e-9, q);
+        }
+        const double dx = o.x - s.x, dy = o.y - s.y;
+        const cplx z = k * std::hypot(dx, dy);
+        cplx h0, h1;
+        EXPECT_EQ(hankel01(z, h0, h1), 0);
+        if (value == 1) return cplx(0, -kPi) * h0;
+        return cplx(0, -kPi) * f.k2 * (dx * t.yp - dy * t.xp) * h1 / z;
+      };
+      const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 1); });
+      const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 2); });
+      const double ev = std::abs(entry(bV, w, p, i, j) - rv), ed = std::abs(entry(bD, w, p, i, j) - rd);
+      e.rel = std::max({e.rel, ev / std::abs(rv), ed / std::max(std::abs(rd), 1e-3)});
+      if (j == i - 1 && i <= 4) e.near_v = std::max(e.near_v, ev), e.near_d = std::max(e.near_d, ed);
+    }
+  }
+  return e;
+}
+
+TEST(CornerWindows, BodyEntriesAgainstAdaptiveIntegrals) {
+  const EntryErrors coarse = body_entry_errors(40), fine = body_entry_errors(160);
+  std::printf("body N 40: rel %.2e near V %.2e D %.2e\nbody N 160: rel %.2e near V %.2e D %.2e\n", coarse.rel,
+              coarse.near_v, coarse.near_d, fine.rel, fine.near_v, fine.near_d);
+  EXPECT_LT(coarse.rel, 0.1);
+  EXPECT_LT(fine.rel, 0.01);
+  EXPECT_LT(fine.near_v, 1e-2 * coarse.near_v);
+  EXPECT_LT(fine.near_d, 1e-2 * coarse.near_d);
+}
+
+// The body's corner diagonal: with q >= 2 the term takes off
+// sin(theta pi/q)/sin(pi/q), below 2 the sub-point extrapolation does not
+// depend on theta; nothing else changes. The whole loop gives the same
+// blocks with 1 and 8 threads.
+TEST(CornerWindows, BodyCornerTermsAndOneAndEightThreads) {
+  for (double q : {2.0, 1.5}) {
+    Fixture f(40, 2, q);
+    const int w = f.w();
+    WindowPiece p{1, 3, 1, 3};
+    std::vector<cplx> V0(w * w), D0(w * w), V1(w * w), D1(w * w);
+    f.corners.term(1) = 0.0;
+    ASSERT_EQ(FILINCECK1(f.call, p, V0.data(), D0.data()), 0);
+    f.corners.term(1) = -0.5;
+    ASSERT_EQ(FILINCECK1(f.call, p, V1.data(), D1.data()), 0);
+    const double expected = q >= 2 ? -std::sin(-0.5 * kPi / q) / std::sin(kPi / q) : 0.0;
+    EXPECT_NEAR(std::abs(entry(D1, w, p, 1, 1) - entry(D0, w, p, 1, 1) - expected), 0.0, 1e-14) << q;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        EXPECT_EQ(entry(V1, w, p, i, j), entry(V0, w, p, i, j));
+        if (i != 1 || j != 1) {
+          EXPECT_EQ(entry(D1, w, p, i, j), entry(D0, w, p, i, j));
+        }
+      }
+  }
+  const int saved = omp_get_max_threads();
+  Fixture f(48, 4, 1.5);
+  const std::size_t n2 = static_cast<std::size_t>(f.N) * f.N;
+  std::vector<cplx> V[2], D[2];
+  for (int r = 0; r < 2; ++r) {
+    omp_set_num_threads(r == 0 ? 1 : 8);
+    V[r].assign(n2, kSentinel);
+    D[r] = V[r];
+    ASSERT_EQ(FILINCECK1ALL(f.call, V[r].data(), D[r].data()), 0);
+  }
+  omp_set_num_threads(saved);
+  for (std::size_t k = 0; k < n2; ++k) {
+    EXPECT_EQ(V[0][k], V[1][k]) << k;
+    EXPECT_EQ(D[0][k], D[1][k]) << k;
   }
 }
 

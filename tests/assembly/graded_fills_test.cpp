@@ -355,14 +355,25 @@ TEST(GradedFills, TwoCirclesBlockStructure) {
                        m.eps), 0);
   EXPECT_NEAR(std::abs(outer.v(i, j) - kv(1) / double(N)), 0.0, 1e-14);
   EXPECT_NEAR(std::abs(outer.d(i, j) - kv(2) / double(N)), 0.0, 1e-14);
-  // Inside each circle the log weight of d points enters with the factor 1/2.
-  Weights w(d);
-  KernelValues4 kw;
-  const int a = d + 2, b = d + 5;
-  const double ex = p[a - 1] - p[b - 1], ey = p[a - 1 + N] - p[b - 1 + N];
-  ASSERT_EQ(GREENMAT1R(m.k1, 0, ex, std::fabs(ey), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, m.kc.alpha, m.kc.upper, m.t1.data(),
-                       m.kc.upperConstants, kw, m.ew1.real, m.ew1.counts, m.ew1.coeffs, m.eps), 0);
-  EXPECT_NEAR(std::abs(outer.v(a, b) - (kw(1) / double(N) + 0.5 * w.wlog[(a - b + d) % d])), 0.0, 1e-13);
+  // Inside each circle the blocks are half those of that circle alone on
+  // d nodes (kind 12): the same kernel values, the log weights of d points
+  // with their factors, at the scale 1/N = 1/(2d).
+  CornerTable one{};
+  one.kind = kKindCircle;
+  for (int c = 0; c < 2; ++c) {
+    std::vector<double> q(7 * d);
+    for (int j = 0; j < d; ++j)
+      for (int col = 0; col < 7; ++col) q[j + col * d] = p[c * d + j + col * N];
+    for (int which : {1, 2}) {
+      const Blocks alone = fill(m, q, d, which, one);
+      const Blocks& two = which == 1 ? outer : inner;
+      for (int a = 1; a <= d; ++a)
+        for (int b = 1; b <= d; ++b) {
+          EXPECT_NEAR(std::abs(two.v(c * d + a, c * d + b) - 0.5 * alone.v(a, b)), 0.0, 1e-13) << which << a << b;
+          EXPECT_NEAR(std::abs(two.d(c * d + a, c * d + b) - 0.5 * alone.d(a, b)), 0.0, 1e-13) << which << a << b;
+        }
+    }
+  }
 }
 
 }  // namespace
