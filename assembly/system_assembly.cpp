@@ -9,6 +9,8 @@
 
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/corner_windows.hpp"
+#include "assembly/near_quadrature.hpp"
+#include "assembly/spline_fills.hpp"
 #include "common/array_helpers.hpp"
 #include "common/cancel_check.hpp"
 #include "common/lapack.hpp"
@@ -63,15 +65,16 @@ void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   }
 }
 
-// The corner loops' view of the assembly: the point lists in the storage of
-// S at the complex offsets 0 (panel numbers), 2N, 6N, 10N (tau, wV, wD as
-// doubles), 14N, 22N, 30N (kernel values), capacity 8N each; the window
-// blocks in zmod. False when S or zmod cannot hold them.
+// The view of the assembly that the corner loops and the spline fills take:
+// the point lists in the storage of S at the complex offsets 0 (panel
+// numbers), 2N, 6N, 10N (tau, wV, wD as doubles), 14N, 22N, 30N (kernel
+// values), capacity 8N each; the corner loops' window blocks in zmod (not
+// needed by the spline fills). False when S or zmod cannot hold them.
 bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldRecords& ew,
                  const GradedFillSetup& setup, CornerWindowCall& c) {
   const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
   const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
-  if (a.zmod == nullptr || a.zmod_size < 3 * w * w) return false;
+  if (!a.spline && (a.zmod == nullptr || a.zmod_size < 3 * w * w)) return false;
   if (!corner_points_in(a.S, s_size, a.N, c.points)) return false;
   c.N = a.N;
   c.nodes = a.nodes;
@@ -91,7 +94,7 @@ bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldR
 int FILSYSTEM(SystemAssembly& a) {
   const int N = a.N;
   if (N < 1) return 0;  // no nodes, no blocks
-  const bool windows = a.corners->count > 0 && a.m > 0;
+  const bool windows = !a.spline && a.corners->count > 0 && a.m > 0;
   const int N2 = 2 * N;
   const cplx kappa1 = a.q * a.mat.m1;
   const cplx kappa2 = a.q * a.mat.m2;
@@ -103,11 +106,13 @@ int FILSYSTEM(SystemAssembly& a) {
   // records of the medium they correct, so they run before the next set-up.
   EwaldRecords ew;
   CornerWindowCall corner;
-  if (windows && !corner_call(a, kappa1, kappa2, ew, setup, corner)) return kNearCornerCapacity;
+  if ((windows || a.spline) && !corner_call(a, kappa1, kappa2, ew, setup, corner))
+    return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
 
   ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.kernels->alpha, a.eps, ew);
-  int st = FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
-                      a.table2, a.V1, a.D1, a.T1, ew, setup);
+  int st = a.spline ? FILSPLINE3(corner, a.V1, a.D1, a.T1)
+                    : FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
+                                 a.table2, a.V1, a.D1, a.T1, ew, setup);
   if (st == 0 && windows) st = FILECK3ALL(corner, a.V1, a.D1, a.T1);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D1);
@@ -115,8 +120,9 @@ int FILSYSTEM(SystemAssembly& a) {
 
   // This overwrites the medium-1 records, which are no longer needed.
   ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
-  st = FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
-                  a.V2, a.D2, ew, setup);
+  st = a.spline ? FILSPLINE1(corner, 2, a.V2, a.D2)
+                : FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
+                             a.V2, a.D2, ew, setup);
   if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D2);

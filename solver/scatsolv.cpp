@@ -116,10 +116,6 @@ bool prepare_profile(WalkState& s) {
     s.call.status = status::kCornersOnUnknownKind;
     return false;
   }
-  if (s.spline) {
-    not_in_this_build(s, "The spline discretisation (a negative corner parameter)");
-    return false;
-  }
   if (is_included_body(s.kind)) {
     not_in_this_build(s, "An included body");
     return false;
