@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "assembly/near_quadrature.hpp"
+#include "assembly/perfect_assembly.hpp"
+#include "assembly/system_assembly.hpp"
 #include "tests/assembly/cardinal_fixture.hpp"
 
 namespace grating {
@@ -189,6 +191,96 @@ TEST(SplineFills, CapacityFailureEndsTheFillAtItsRow) {
   Fixture coarse(8, 0, 3.0);
   EXPECT_EQ(Blocks(coarse, 3).st, kNearQuadCapacity);
   EXPECT_EQ(Blocks(coarse, 1, 2).st, kNearQuadCapacity);
+}
+
+
+// The spline branch of both assemblies on the fixture's profile and media
+// (wave-number scale 1, material factors kappa1^2 and kappa2^2): FILSYSTEM
+// hands back D1 - I and T1 of FILSPLINE3 and D2 - I of FILSPLINE1, FILPERF
+// [V | D - I] of FILSPLINE1 with medium 1. The scratch unit polled for
+// cancellation is the console (always open).
+struct Assemblies {
+  Fixture& f;
+  std::vector<cplx> S, V1, V2, D1, D2, T1;
+  explicit Assemblies(Fixture& fx)
+      : f(fx), S(std::max(4 * fx.N * fx.N, 38 * fx.N), kSentinel), V1(fx.N * fx.N), V2(fx.N * fx.N),
+        D1(fx.N * fx.N), D2(fx.N * fx.N), T1(fx.N * fx.N) {}
+  int system() {
+    SystemAssembly a;
+    a.spline = true;
+    a.N = f.N;
+    a.nodes = f.call.nodes;
+    a.m = -1;
+    a.q = 1.0;
+    a.mat = {std::sqrt(f.k1), std::sqrt(f.k2), 1.0, 1.0, f.k1, f.k2, 1.0, 1.0};
+    a.table1 = f.t1.data();
+    a.table2 = f.t2.data();
+    a.kernels = &f.kc;
+    a.corners = &f.corners;
+    a.eps = f.eps;
+    a.S = S.data();
+    a.S_size = static_cast<std::int64_t>(S.size());
+    a.V1 = V1.data(), a.V2 = V2.data(), a.D1 = D1.data(), a.D2 = D2.data(), a.T1 = T1.data();
+    a.scratch_unit = 6;
+    return FILSYSTEM(a);
+  }
+  int perfect() {
+    PerfectAssembly a;
+    a.spline = true;
+    a.N = f.N;
+    a.nodes = f.call.nodes;
+    a.m = -1;
+    a.q = 1.0;
+    a.m1 = f.k1;
+    a.table1 = f.t1.data();
+    a.table2 = f.t2.data();
+    a.kernels = &f.kc;
+    a.corners = &f.corners;
+    a.eps = f.eps;
+    a.work = S.data();
+    a.work_size = static_cast<std::int64_t>(S.size());
+    a.V = V1.data();
+    a.D = T1.data();
+    return FILPERF(a);
+  }
+};
+
+TEST(SplineFills, AssembliesTakeTheSplineBranch) {
+  Fixture f(24, 0, 3.0);
+  // The assemblies set up their Ewald records from the split Bloch number
+  // u + fraction, the fixture from nu: equal up to rounding.
+  Assemblies a(f);
+  ASSERT_EQ(a.system(), 0);
+  const Blocks b3(f, 3), b1(f, 1, 2);
+  for (int j = 1; j <= f.N; ++j) {
+    for (int i = 1; i <= f.N; ++i) {
+      const std::size_t e = static_cast<std::size_t>(i - 1 + (j - 1) * f.N);
+      const double id = i == j ? 1.0 : 0.0;
+      ASSERT_NEAR(std::abs(a.D1[e] - (b3.D[e] - id)), 0.0, 1e-12);
+      ASSERT_NEAR(std::abs(a.T1[e] - b3.T[e]), 0.0, 1e-12);
+      ASSERT_NEAR(std::abs(a.D2[e] - (b1.D[e] - id)), 0.0, 1e-12);
+    }
+  }
+  ASSERT_EQ(a.perfect(), 0);
+  const Blocks p1(f, 1, 1);
+  const std::size_t n2 = static_cast<std::size_t>(f.N) * f.N;
+  for (std::size_t e = 0; e < n2; ++e) {
+    const double id = e % (f.N + 1) == 0 ? 1.0 : 0.0;
+    ASSERT_NEAR(std::abs(a.S[e] - p1.V[e]), 0.0, 1e-12);
+    ASSERT_NEAR(std::abs(a.S[n2 + e] - (p1.D[e] - id)), 0.0, 1e-12);
+  }
+}
+
+TEST(SplineFills, CapacityFailureThroughTheAssembliesWithOneAndEightThreads) {
+  const int saved = omp_get_max_threads();
+  Fixture f(8, 0, 3.0);  // rules of about 9N points against lists of 8N
+  for (int threads : {1, 8}) {
+    omp_set_num_threads(threads);
+    Assemblies a(f);
+    EXPECT_EQ(a.system(), kNearQuadCapacity) << threads;
+    EXPECT_EQ(a.perfect(), kNearQuadCapacity) << threads;
+  }
+  omp_set_num_threads(saved);
 }
 
 }  // namespace
