@@ -116,4 +116,20 @@ void node_distance(int N, int i, int j, int& F, int& eta) {
   }
 }
 
+int corner_diagonal(const CornerWindowCall& c, const Medium& m, bool lower, int k, int cn, double q, cplx& Dcc) {
+  const double term = c.setup->corners.term(k);
+  if (!lower) {
+    Dcc += term;
+  } else if (q < kSubPointExponent) {
+    cplx value;
+    const int st = subpoint_diagonal(c, m, cn, q, value);
+    if (st != 0) return st;
+    Dcc = value;
+  } else {
+    const double a = kPi / q;
+    Dcc -= std::sin(term * a) / std::sin(a);
+  }
+  return 0;
+}
+
 }  // namespace grating::cardinal

@@ -138,6 +138,13 @@ struct CornerWalk {
 // kernel's status.
 int subpoint_diagonal(const CornerWindowCall& c, const Medium& m, int cn, double q, cplx& result);
 
+// The corner term of corner k (node cn) on the double-layer diagonal entry
+// Dcc of medium m: medium 1 adds the corner term; medium 2 (`lower`, the
+// adjoint form) subtracts sin(pi theta/q)/sin(pi/q) for q >= 2 and below
+// that replaces the entry by the sub-point extrapolation. Returns 0 or the
+// extrapolation's status (Dcc unchanged then).
+int corner_diagonal(const CornerWindowCall& c, const Medium& m, bool lower, int k, int cn, double q, cplx& Dcc);
+
 // Cyclic node distance F of row i from column j and eta = +1 when the row
 // node follows the column node along the period (also for F = 0).
 void node_distance(int N, int i, int j, int& F, int& eta);

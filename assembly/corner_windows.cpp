@@ -105,6 +105,23 @@ bool corner_points_in(cplx* work, std::int64_t size, int N, CornerPoints& p) {
   return true;
 }
 
+bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
+                   cplx kappa2, const double* table1, const double* table2, const EwaldRecords& ew,
+                   const GradedFillSetup& setup, CornerWindowCall& c) {
+  if (!corner_points_in(work, size, N, c.points)) return false;
+  c.N = N;
+  c.nodes = nodes;
+  c.m = m;
+  c.zmod = zmod;
+  c.kappa1 = kappa1;
+  c.kappa2 = kappa2;
+  c.table1 = table1;
+  c.table2 = table2;
+  c.ewald = &ew;
+  c.setup = &setup;
+  return true;
+}
+
 int window_pieces(int N, int m, int c, WindowPiece out[4]) {
   const int w = 2 * m + 1;
   if (N <= w) {
@@ -208,18 +225,8 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
   for (int k = 1; k <= ct.count; ++k) {
     const int cn = corner_node(ct, k, c.nodes.ND);
     if (!in_piece(cn, p)) continue;
-    cplx& Dcc = bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)];
-    if (!lower) {
-      Dcc += ct.term(k);
-    } else if (q < kSubPointExponent) {
-      cplx value;
-      const int st = subpoint_diagonal(c, m, cn, q, value);
-      if (st != 0) return st;
-      Dcc = value;
-    } else {
-      const double a = kPi / q;
-      Dcc -= std::sin(ct.term(k) * a) / std::sin(a);
-    }
+    const int cst = corner_diagonal(c, m, lower, k, cn, q, bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)]);
+    if (cst != 0) return cst;
   }
   return 0;
 }

@@ -22,22 +22,12 @@ namespace {
 // The view of the assembly that the spline fill and the corner loop take:
 // the point lists in `work` (38N values), the window blocks in zmod (not
 // needed by the spline fill). False when they do not fit.
-bool cardinal_call(const PerfectAssembly& a, std::complex<double> kappa1, const EwaldRecords& ew,
+bool perfect_call(const PerfectAssembly& a, std::complex<double> kappa1, const EwaldRecords& ew,
                    const GradedFillSetup& setup, CornerWindowCall& c) {
   const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
   const std::int64_t size = a.work_size > 0 ? a.work_size : 2 * N * N;
   if (!a.spline && (a.zmod == nullptr || a.zmod_size < 2 * w * w)) return false;
-  if (!corner_points_in(a.work, size, a.N, c.points)) return false;
-  c.N = a.N;
-  c.nodes = a.nodes;
-  c.m = a.m;
-  c.zmod = a.zmod;
-  c.kappa1 = c.kappa2 = kappa1;
-  c.table1 = a.table1;
-  c.table2 = a.table2;
-  c.ewald = &ew;
-  c.setup = &setup;
-  return true;
+  return cardinal_call(a.work, size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa1, a.table1, a.table2, ew, setup, c);
 }
 
 }  // namespace
@@ -61,7 +51,7 @@ int FILPERF(PerfectAssembly& a) {
   // `work` until the copy below.
   CornerWindowCall c;
   const bool windows = !a.spline && a.corners->count > 0 && a.m > 0;
-  if ((a.spline || windows) && !cardinal_call(a, kappa1, ew, setup, c))
+  if ((a.spline || windows) && !perfect_call(a, kappa1, ew, setup, c))
     return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
   if (a.spline) {
     const int st = FILSPLINE1(c, 1, a.V, a.D);

@@ -201,18 +201,8 @@ int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   // One corner after another: two corners may share a node.
   for (int e = 1; e <= ct.count; ++e) {
     const int cn = corner_node(ct, e, c.nodes.ND);
-    cplx& Dcc = D[at(cn, cn, N)];
-    if (!lower) {
-      Dcc += ct.term(e);
-    } else if (q < kSubPointExponent) {
-      cplx value;
-      const int sst = subpoint_diagonal(c, m, cn, q, value);
-      if (sst != 0) return sst;
-      Dcc = value;
-    } else {
-      const double a = kPi / q;
-      Dcc -= std::sin(ct.term(e) * a) / std::sin(a);
-    }
+    const int cst = corner_diagonal(c, m, lower, e, cn, q, D[at(cn, cn, N)]);
+    if (cst != 0) return cst;
   }
   if (lower && ct.kind == kKindTwoCircles) {
     decouple_circles(N, V);

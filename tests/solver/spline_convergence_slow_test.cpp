@@ -12,12 +12,6 @@
 namespace grating::testing_host {
 namespace {
 
-struct Mount {
-  bool te;
-  double phi;
-};
-constexpr Mount kMounts[] = {{true, 0.0}, {false, 0.0}, {true, 30.0}, {false, 30.0}};
-
 class SplineConvergence : public SplineRuns {
  protected:
   // Runs g at each N; diffs[i] is the level difference of run i+1 against

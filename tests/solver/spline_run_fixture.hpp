@@ -21,6 +21,13 @@ inline std::string fourier_sinusoid(bool spline) {
 inline std::string triangle() { return "TRI 0.2 0.3 5.0 0 4096 -1\n"; }
 inline std::string trapezoid() { return "POL 4 4.0 0 4096 -1\n0 0\n0.2 0.25\n0.5 0.25\n0.7 0\n"; }
 
+// TE and TM in classical mounting and at the conical angle 30 degrees.
+struct Mount {
+  bool te;
+  double phi;
+};
+inline constexpr Mount kMounts[] = {{true, 0.0}, {false, 0.0}, {true, 30.0}, {false, 30.0}};
+
 class SplineRuns : public SolverRuns {
  protected:
   // Incidence at 10 degrees from air onto `substrate`; phi the conical angle.

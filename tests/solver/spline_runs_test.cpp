@@ -13,12 +13,6 @@
 namespace grating::testing_host {
 namespace {
 
-struct Mount {
-  bool te;
-  double phi;
-};
-constexpr Mount kMounts[] = {{true, 0.0}, {false, 0.0}, {true, 30.0}, {false, 30.0}};
-
 // The graded mesh converges spectrally on the sinusoid: at N = 80 it is
 // exact to the spline's accuracy, which the spline's own level difference
 // bounds. Both media kinds of the substrate.
