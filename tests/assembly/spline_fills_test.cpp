@@ -54,7 +54,8 @@ double entry_error(Fixture& f, const std::vector<std::pair<int, int>>& entries) 
   for (int med : {1, 2}) {
     const Blocks b(f, 1, med);
     EXPECT_EQ(b.st, 0);
-    for (const auto& [i, j] : entries) {
+    for (const auto& ij : entries) {
+      const int i = ij.first, j = ij.second;  // plain names: the lambdas below capture them
       const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel4_value(f, med, i, t, 1); });
       const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel4_value(f, med, i, t, 2); });
       worst = std::max({worst, std::abs(b.v(f, i, j) - rv) / std::abs(rv),
