@@ -4,6 +4,8 @@
 // meshes on both sides of N = 28 (where the near-diagonal range of the
 // conical block meets itself across the seam), and cornered profiles.
 // The longer convergence tables are in spline_convergence_slow_test.cpp.
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -76,6 +78,21 @@ TEST_F(SplineRuns, CorneredProfilesConvergeAndConserveEnergy) {
       EXPECT_LT(defect(b), 2e-5);
     }
   }
+}
+
+// The spline fills' kernel passes run on the team, their stores on the
+// calling thread: a conical solve of the trapezoid gives the same
+// efficiencies with 1 and with 8 threads.
+TEST_F(SplineRuns, OneAndEightThreadsGiveTheSameEfficiencies) {
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const Solved one = run(trapezoid(), 40, true, 30.0);
+  omp_set_num_threads(8);
+  const Solved eight = run(trapezoid(), 40, true, 30.0);
+  omp_set_num_threads(saved);
+  ASSERT_EQ(one.o.status, 0) << one.o.log;
+  ASSERT_EQ(eight.o.status, 0) << eight.o.log;
+  EXPECT_LT(max_difference(one, eight), 1e-13);
 }
 
 }  // namespace
