@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assembly/body_fills.hpp"
+#include "assembly/cardinal_rows.hpp"
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/graded_gauss.hpp"
 #include "assembly/lagrange3.hpp"
@@ -44,24 +45,10 @@ const double kCauchyCorrection[15] = {0.0,
                                       -0.024485055866316274,
                                       -0.022736200075364334};
 
+using namespace cardinal;
+
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
-// The one-sided tangents of a corner row are read this far from the node:
-// far enough that the graded curve has a nonzero derivative, near enough
-// that its direction is the limit.
-constexpr double kOneSidedOffset = 2e-13;
-// Offsets of the four sub-points of a corner node (in mesh steps) and the
-// weights that extrapolate their symmetric means to the node: sum
-// lambda_l f(s_l) = f(0) for every cubic f.
-constexpr double kSubPoint[4] = {-0.5, -0.25, 0.25, 0.5};
-constexpr double kExtrapolation[4] = {-1.0 / 6.0, 2.0 / 3.0, 2.0 / 3.0, -1.0 / 6.0};
-// Below this exponent the adjoint double layer at a corner is taken from
-// the sub-point extrapolation; from it on by the closed-form corner term.
-constexpr double kSubPointExponent = 2.0;
-// Cauchy parts of T are treated exactly up to this node distance.
-constexpr int kCauchyReach = 14;
 // The smallest mesh on which a near-corner rule over one period can be
 // centred on a row (its window a..b must hold the row: N/2 >= 3).
 constexpr int kMinCornerNodes = 6;
@@ -70,114 +57,7 @@ std::size_t at(int i, int j, int ld) {
   return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ld);
 }
 
-int corner_node(const CornerTable& ct, int k, int ND) { return (ct.node(k) - 1) / ND + 1; }
-
 bool in_piece(int n, const WindowPiece& p) { return n >= p.r1 && n <= p.r2 && n >= p.c1 && n <= p.c2; }
-
-// t wrapped into [0, 2 pi) by one period at most.
-double wrap_period(double t) {
-  if (t < 0.0) t += kTwoPi;
-  if (t >= kTwoPi) t -= kTwoPi;
-  return t;
-}
-
-// The offset t_i - tau taken to the near side: beyond 2 radians a point
-// is counted one period over.
-double near_offset(double ti, double tau) {
-  double d = ti - tau;
-  if (d > 2.0) {
-    d -= kTwoPi;
-  } else if (d < -2.0) {
-    d += kTwoPi;
-  }
-  return d;
-}
-
-// Keeps the first nonzero status that any thread reports.
-struct FirstStatus {
-  std::atomic<int> v{0};
-  void set(int st) {
-    int none = 0;
-    v.compare_exchange_strong(none, st, std::memory_order_relaxed);
-  }
-  bool failed() const { return v.load(std::memory_order_relaxed) != 0; }
-  int get() const { return v.load(); }
-};
-
-// The kernel records of one medium.
-struct Medium {
-  const KernelMedium* km;
-  const KernelConstants* kk;
-  cplx kappa2;
-  const double* table;
-  bool complex;
-};
-
-Medium medium_of(const CornerWindowCall& c, int medium) {
-  const KernelCommon& kc = c.setup->kernels;
-  const bool lower = medium == 2;
-  Medium m{lower ? &kc.lower : &kc.upper, lower ? &kc.lowerConstants : &kc.upperConstants,
-           lower ? c.kappa2 : c.kappa1, lower ? c.table2 : c.table1, false};
-  m.complex = m.km->complexFlag == 1;
-  return m;
-}
-
-// Four-value kernel for observation minus source (dx, dy), source height
-// ys; P is the tangent whose normal value 2 takes, Q the other one.
-int kernel4(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double ys, double Px,
-            double Py, double Qx, double Qy, KernelValues4& v) {
-  const double sg = dy >= 0.0 ? 1.0 : -1.0;
-  const EwaldRecords& ew = *c.ewald;
-  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
-  if (m.complex)
-    return GREEN1C(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km,
-                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
-  return GREEN1R(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km, m.table, *m.kk,
-                 v, ew.real, ew.counts, ew.coeffs, eps);
-}
-
-// Six-value kernel for observation o (tangent ox, oy) and source s.
-int kernel6(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double sx, double sy,
-            double ox, double oy, KernelValues6& v) {
-  const double sg = dy >= 0.0 ? 1.0 : -1.0;
-  const EwaldRecords& ew = *c.ewald;
-  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
-  if (m.complex)
-    return GREEN3C(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km,
-                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
-  return GREEN3R(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km, m.table,
-                 *m.kk, v, ew.real, ew.counts, ew.coeffs, eps);
-}
-
-struct Point {
-  double x = 0, y = 0, xp = 0, yp = 0;
-};
-
-// The profile point at t; false when the evaluator failed.
-bool curve_at(double t, double q, Point& pt) { return PROFCURVE(t, q, pt.x, pt.y, pt.xp, pt.yp) == 0; }
-
-// Geometry of row i: node values from the table, and in a corner row the
-// one-sided tangents before (m) and after (p) the node.
-struct Row {
-  int i = 0;
-  double t = 0;
-  Point node, before, after;
-  bool corner = false;
-  // The observation tangent seen from a point at offset d = t_i - tau.
-  const Point& tangent(double d) const { return !corner ? node : d > 0.0 ? before : after; }
-};
-
-bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& r) {
-  const double h = kTwoPi / c.N;
-  r.i = i;
-  r.t = (i - 1) * h;
-  r.node = Point{c.nodes.x(i), c.nodes.y(i), c.nodes.xp(i), c.nodes.yp(i)};
-  r.corner = corner;
-  if (!corner) return true;
-  double tm = r.t - kOneSidedOffset;
-  if (tm < 0.0) tm = kTwoPi - kOneSidedOffset;
-  return curve_at(tm, q, r.before) && curve_at(r.t + kOneSidedOffset, q, r.after);
-}
 
 // The near-corner rule of row i for columns c1..c2. When the columns with
 // the support of their cardinal functions would reach round more than one
@@ -205,81 +85,9 @@ void for_columns(int N, int nu, const WindowPiece& p, F&& f) {
     for (int j = p.c1; j <= std::min(nu + 3 - N, p.c2); ++j) f(j);
 }
 
-// The corners of the table in order; next() is the node of the first corner
-// at or after the row, N + 1 when none is left.
-struct CornerWalk {
-  const CornerTable& ct;
-  int ND, N, k = 1;
-  CornerWalk(const CornerTable& t, int nd, int n, int r1) : ct(t), ND(nd), N(n) {
-    while (k <= ct.count && corner_node(ct, k, ND) < r1) ++k;
-  }
-  int next() const { return k <= ct.count ? corner_node(ct, k, ND) : N + 1; }
-  bool take(int i) {
-    if (next() != i) return false;
-    ++k;
-    return true;
-  }
-};
-
 void clear_block(int w, const WindowPiece& p, cplx* B) {
   for (int j = 1; j <= p.c2 - p.c1 + 1; ++j)
     for (int i = 1; i <= p.r2 - p.r1 + 1; ++i) B[at(i, j, w)] = 0.0;
-}
-
-// The corner's own adjoint double-layer entry as the extrapolation of the
-// symmetric sub-point means: sum_l lambda_l int L_c(tau) K2(x(t_c + s_l h),
-// tau) over the support of L_c, each with a rule graded towards its sub-point.
-// `kernel`(s, pt, ts, tau, value) gives the double-layer kernel from the
-// source point pt to the sub-point s (normal at s) and returns its status.
-template <class DoubleLayer>
-int subpoint_diagonal(const CornerWindowCall& c, const DoubleLayer& kernel, int cn, double q, cplx& result) {
-  const int N = c.N;
-  const double h = kTwoPi / N;
-  const double tc = (cn - 1) * h;
-  result = 0.0;
-  for (int l = 0; l < 4; ++l) {
-    const double ts = wrap_period(tc + kSubPoint[l] * h);
-    Point s;
-    if (!curve_at(ts, q, s)) return kNearCornerRegrade;
-    std::array<double, kGradedGaussMaxPoints> xi{}, om{};
-    std::array<cplx, kGradedGaussMaxPoints> val{};
-    int n = 0;
-    GRADEDGAUSS(l + 1, n, xi.data(), om.data());
-    FirstStatus failed;
-#pragma omp parallel for schedule(static)
-    for (int u = 0; u < n; ++u) {
-      if (failed.failed()) continue;
-      const double tau = wrap_period(tc + xi[u] * h);
-      Point pt;
-      double tt = tau;
-      if (!curve_at(tt, q, pt)) {
-        failed.set(kNearCornerRegrade);
-        continue;
-      }
-      cplx k2 = 0.0;
-      const int st = kernel(s, pt, ts, tau, k2);
-      if (st != 0) failed.set(st);
-      val[u] = (om[u] / N) * LAGRANGE3(N, cn, tau) * k2;
-    }
-    if (failed.failed()) return failed.get();
-    cplx sum = 0.0;
-    for (int u = 0; u < n; ++u) sum += val[u];  // fixed order: independent of the team
-    result += kExtrapolation[l] * sum;
-  }
-  return 0;
-}
-
-// Cyclic node distance F of row i from column j and eta = +1 when the row
-// node follows the column node along the period (also for F = 0).
-void node_distance(int N, int i, int j, int& F, int& eta) {
-  const int d = ((i - j) % N + N) % N;
-  if (d <= N - d) {
-    F = d;
-    eta = 1;
-  } else {
-    F = N - d;
-    eta = -1;
-  }
 }
 
 }  // namespace
@@ -295,6 +103,23 @@ bool corner_points_in(cplx* work, std::int64_t size, int N, CornerPoints& p) {
   p.G1 = work + 14 * n;
   p.G2 = work + 22 * n;
   p.G5 = work + 30 * n;
+  return true;
+}
+
+bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
+                   cplx kappa2, const double* table1, const double* table2, const EwaldRecords& ew,
+                   const GradedFillSetup& setup, CornerWindowCall& c) {
+  if (!corner_points_in(work, size, N, c.points)) return false;
+  c.N = N;
+  c.nodes = nodes;
+  c.m = m;
+  c.zmod = zmod;
+  c.kappa1 = kappa1;
+  c.kappa2 = kappa2;
+  c.table1 = table1;
+  c.table2 = table2;
+  c.ewald = &ew;
+  c.setup = &setup;
   return true;
 }
 
@@ -376,11 +201,9 @@ void accumulate_vd(const CornerWindowCall& c, const WindowPiece& p, int i, int n
 }
 
 // The corner terms of the diagonal of D in the piece, one corner after
-// another (two corners may share a node). Normal at the source (medium 1):
-// + the corner term. Normal at the observation node: below the exponent 2
-// the sub-point extrapolation with `kernel`, from it on - sin(theta a)/sin a.
-template <class DoubleLayer>
-int corner_diagonals(const CornerWindowCall& c, const WindowPiece& p, bool adjoint, const DoubleLayer& kernel,
+// another (two corners may share a node); `kernel` is the double layer the
+// sub-point extrapolation integrates in the adjoint (`lower`) form.
+int corner_diagonals(const CornerWindowCall& c, const WindowPiece& p, const SubpointKernel& kernel, bool lower,
                      cplx* bD) {
   const int w = 2 * c.m + 1;
   const CornerTable& ct = c.setup->corners;
@@ -388,18 +211,8 @@ int corner_diagonals(const CornerWindowCall& c, const WindowPiece& p, bool adjoi
   for (int k = 1; k <= ct.count; ++k) {
     const int cn = corner_node(ct, k, c.nodes.ND);
     if (!in_piece(cn, p)) continue;
-    cplx& Dcc = bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)];
-    if (!adjoint) {
-      Dcc += ct.term(k);
-    } else if (q < kSubPointExponent) {
-      cplx value;
-      const int st = subpoint_diagonal(c, kernel, cn, q, value);
-      if (st != 0) return st;
-      Dcc = value;
-    } else {
-      const double a = kPi / q;
-      Dcc -= std::sin(ct.term(k) * a) / std::sin(a);
-    }
+    const int st = corner_diagonal(c, kernel, lower, k, cn, q, bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)]);
+    if (st != 0) return st;
   }
   return 0;
 }
@@ -435,15 +248,7 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
       },
       [&](const Row&, int i, int n) { accumulate_vd(c, p, i, n, bV, bD); });
   if (st != 0) return st;
-  const auto sub = [&](const Point& s, const Point& pt, double ts, double tau, cplx& value) {
-    int32_t piece = 0;
-    SAMEPIECE(piece, ts, tau, ct.count, ct.t.data());
-    KernelValues4 v;
-    const int kst = kernel4(c, m, piece, s.x - pt.x, s.y - pt.y, pt.y, s.xp, s.yp, pt.xp, pt.yp, v);
-    value = v(2);
-    return kst;
-  };
-  return corner_diagonals(c, p, lower, sub, bD);
+  return corner_diagonals(c, p, medium_double_layer(c, m), lower, bD);
 }
 
 int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
@@ -477,7 +282,7 @@ int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
     cplx g1;
     return kernels(s.x - pt.x, s.y - pt.y, s.xp, s.yp, g1, value);
   };
-  return corner_diagonals(c, p, true, sub, bD);
+  return corner_diagonals(c, p, sub, true, bD);
 }
 
 int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT) {

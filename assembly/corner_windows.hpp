@@ -65,6 +65,16 @@ struct CornerWindowCall {
   const GradedFillSetup* setup = nullptr;
 };
 
+// Sets every field of c for an N-node mesh: the point lists carved from
+// `work` (corner_points_in), the window half width m and blocks zmod (not
+// read by the spline fills), both media's kappa^2 and Rayleigh tables, the
+// Ewald records of the medium being filled and the fills' set-up. False
+// when `work` cannot hold the point lists (nothing usable is set then).
+bool cardinal_call(std::complex<double>* work, std::int64_t size, int N, const NodeView& nodes, int m,
+                   std::complex<double>* zmod, std::complex<double> kappa1, std::complex<double> kappa2,
+                   const double* table1, const double* table2, const EwaldRecords& ew,
+                   const GradedFillSetup& setup, CornerWindowCall& c);
+
 // Rows r1..r2 by columns c1..c2 of one window (1-based, inclusive).
 struct WindowPiece {
   int r1, r2, c1, c2;

@@ -8,6 +8,8 @@
 
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/corner_windows.hpp"
+#include "assembly/near_quadrature.hpp"
+#include "assembly/spline_fills.hpp"
 #include "common/array_helpers.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
@@ -15,10 +17,22 @@
 
 namespace grating {
 
+namespace {
+
+// The view of the assembly that the spline fill and the corner loop take:
+// the point lists in `work` (38N values), the window blocks in zmod (not
+// needed by the spline fill). False when they do not fit.
+bool perfect_call(const PerfectAssembly& a, std::complex<double> kappa1, const EwaldRecords& ew,
+                   const GradedFillSetup& setup, CornerWindowCall& c) {
+  const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
+  const std::int64_t size = a.work_size > 0 ? a.work_size : 2 * N * N;
+  if (!a.spline && (a.zmod == nullptr || a.zmod_size < 2 * w * w)) return false;
+  return cardinal_call(a.work, size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa1, a.table1, a.table2, ew, setup, c);
+}
+
+}  // namespace
+
 int FILPERF(PerfectAssembly& a) {
-  // The spline fills are not part of this build: refuse before any work
-  // rather than return incomplete blocks.
-  if (a.spline) return status::kNotInThisBuild;
   const int N = a.N;
   if (N < 1) return 0;
   const std::complex<double> kappa1 = a.q * a.m1;
@@ -33,28 +47,24 @@ int FILPERF(PerfectAssembly& a) {
   } else {
     EWALDINITR(kappa1.real(), shift, ew.real, ew.counts, ew.coeffs, a.eps);
   }
-  // The fill reads only the wave number of the medium it fills.
-  const int st = FILMATRIX1(1, N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa1, kappa1, a.table1,
-                            a.table2, a.V, a.D, ew, setup);
-  if (st != 0) return st;
-  if (a.corners->count > 0 && a.m > 0) {
-    // The windows keep their point lists in `work` until the copy below.
-    CornerWindowCall c;
-    const std::int64_t w = 2 * static_cast<std::int64_t>(a.m) + 1;
-    const std::int64_t size = a.work_size > 0 ? a.work_size : 2 * static_cast<std::int64_t>(N) * N;
-    if (a.zmod == nullptr || a.zmod_size < 2 * w * w || !corner_points_in(a.work, size, N, c.points))
-      return kNearCornerCapacity;
-    c.N = N;
-    c.nodes = a.nodes;
-    c.m = a.m;
-    c.zmod = a.zmod;
-    c.kappa1 = c.kappa2 = kappa1;
-    c.table1 = a.table1;
-    c.table2 = a.table2;
-    c.ewald = &ew;
-    c.setup = &setup;
-    const int wst = FILECK1ALL(c, 1, a.V, a.D);
-    if (wst != 0) return wst;
+  // The spline fill and the corner windows keep their point lists in
+  // `work` until the copy below.
+  CornerWindowCall c;
+  const bool windows = !a.spline && a.corners->count > 0 && a.m > 0;
+  if ((a.spline || windows) && !perfect_call(a, kappa1, ew, setup, c))
+    return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
+  if (a.spline) {
+    const int st = FILSPLINE1(c, 1, a.V, a.D);
+    if (st != 0) return st;
+  } else {
+    // The fill reads only the wave number of the medium it fills.
+    const int st = FILMATRIX1(1, N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa1, kappa1, a.table1,
+                              a.table2, a.V, a.D, ew, setup);
+    if (st != 0) return st;
+    if (windows) {
+      const int wst = FILECK1ALL(c, 1, a.V, a.D);
+      if (wst != 0) return wst;
+    }
   }
   ADDIDENT(N, -1.0, a.D);
   if (a.timer != nullptr) {

@@ -17,7 +17,7 @@ namespace grating {
 
 // The arrays and records of one perfect-conductor assembly.
 struct PerfectAssembly {
-  bool spline = false;       // spline discretisation (not built: refused)
+  bool spline = false;       // spline collocation (FILSPLINE1), else the graded mesh
   int N = 0;
   NodeView nodes;
   int m = 0;                 // corner-window half width; > 0 with corners needs the corner loops
@@ -38,10 +38,12 @@ struct PerfectAssembly {
   float* timer = nullptr;                // kernel-functions accumulator of the phase timers
 };
 
-// Graded-mesh assembly of a profile over a perfect conductor. Returns 0
-// with V, D - I and [V | D - I] formed; a fill's failure status unchanged
-// (the blocks are then incomplete, D - I and the work matrix not formed);
-// status::kNotInThisBuild for the spline discretisation. With corners and
+// Assembly of a profile over a perfect conductor, with spline collocation
+// when a.spline is set (its point lists in `work`, 38N values; statuses as
+// FILSPLINE1's, and kNearQuadCapacity when `work` cannot hold the lists),
+// on the graded mesh otherwise. Returns 0 with V, D - I and [V | D - I]
+// formed; a fill's failure status unchanged (the blocks are then
+// incomplete, D - I and the work matrix not formed). With corners and
 // m > 0 the corner windows follow the fill, their point lists in `work`
 // (38N values needed) and their blocks in zmod; their statuses (-1 regrade,
 // -10 too many points or no room) are returned unchanged.

@@ -10,6 +10,8 @@
 #include "assembly/body_fills.hpp"
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/corner_windows.hpp"
+#include "assembly/near_quadrature.hpp"
+#include "assembly/spline_fills.hpp"
 #include "common/array_helpers.hpp"
 #include "common/cancel_check.hpp"
 #include "common/lapack.hpp"
@@ -64,27 +66,17 @@ void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   }
 }
 
-// The corner loops' view of the assembly: the point lists in the storage of
-// S at the complex offsets 0 (panel numbers), 2N, 6N, 10N (tau, wV, wD as
-// doubles), 14N, 22N, 30N (kernel values), capacity 8N each; the window
-// blocks in zmod. False when S or zmod cannot hold them.
+// The view of the assembly that the corner loops and the spline fills take:
+// the point lists in the storage of S at the complex offsets 0 (panel
+// numbers), 2N, 6N, 10N (tau, wV, wD as doubles), 14N, 22N, 30N (kernel
+// values), capacity 8N each; the corner loops' window blocks in zmod (not
+// needed by the spline fills). False when S or zmod cannot hold them.
 bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldRecords& ew,
                  const GradedFillSetup& setup, CornerWindowCall& c) {
   const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
   const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
-  if (a.zmod == nullptr || a.zmod_size < 3 * w * w) return false;
-  if (!corner_points_in(a.S, s_size, a.N, c.points)) return false;
-  c.N = a.N;
-  c.nodes = a.nodes;
-  c.m = a.m;
-  c.zmod = a.zmod;
-  c.kappa1 = kappa1;
-  c.kappa2 = kappa2;
-  c.table1 = a.table1;
-  c.table2 = a.table2;
-  c.ewald = &ew;
-  c.setup = &setup;
-  return true;
+  if (!a.spline && (a.zmod == nullptr || a.zmod_size < 3 * w * w)) return false;
+  return cardinal_call(a.S, s_size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa2, a.table1, a.table2, ew, setup, c);
 }
 
 }  // namespace
@@ -92,7 +84,7 @@ bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldR
 int FILSYSTEM(SystemAssembly& a) {
   const int N = a.N;
   if (N < 1) return 0;  // no nodes, no blocks
-  const bool windows = a.corners->count > 0 && a.m > 0;
+  const bool windows = !a.spline && a.corners->count > 0 && a.m > 0;
   const int N2 = 2 * N;
   const cplx kappa1 = a.q * a.mat.m1;
   const cplx kappa2 = a.q * a.mat.m2;
@@ -104,11 +96,13 @@ int FILSYSTEM(SystemAssembly& a) {
   // records of the medium they correct, so they run before the next set-up.
   EwaldRecords ew;
   CornerWindowCall corner;
-  if (windows && !corner_call(a, kappa1, kappa2, ew, setup, corner)) return kNearCornerCapacity;
+  if ((windows || a.spline) && !corner_call(a, kappa1, kappa2, ew, setup, corner))
+    return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
 
   ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.kernels->alpha, a.eps, ew);
-  int st = FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
-                      a.table2, a.V1, a.D1, a.T1, ew, setup);
+  int st = a.spline ? FILSPLINE3(corner, a.V1, a.D1, a.T1)
+                    : FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
+                                 a.table2, a.V1, a.D1, a.T1, ew, setup);
   if (st == 0 && windows) st = FILECK3ALL(corner, a.V1, a.D1, a.T1);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D1);
@@ -120,8 +114,9 @@ int FILSYSTEM(SystemAssembly& a) {
   } else {
     // This overwrites the medium-1 records, which are no longer needed.
     ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
-    st = FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1, a.table2,
-                    a.V2, a.D2, ew, setup);
+    st = a.spline ? FILSPLINE1(corner, 2, a.V2, a.D2)
+                  : FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1,
+                               a.table2, a.V2, a.D2, ew, setup);
     if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
     if (st != 0) return st;
     ADDIDENT(N, -1.0, a.D2);

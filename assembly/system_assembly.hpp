@@ -1,5 +1,5 @@
 // System assembly of one curved interface between two dielectrics on the
-// graded mesh (FILSYSTEM): the operator blocks of both media from the fills,
+// graded mesh or with spline collocation (FILSYSTEM): the operator blocks of both media from the fills,
 // combined into the 2N x 2N system matrix of the interface.
 //
 // Complex matrices are column-major; N collocation nodes, node j at row
@@ -35,6 +35,7 @@ CouplingFactors coupling_factors(const InterfaceMaterials& m, double gamma);
 // The arrays and records of one dielectric interface assembly.
 struct SystemAssembly {
   bool included = false;     // medium 2 is an included body's interior: free-space kernels
+  bool spline = false;       // spline collocation (FILSPLINE3, FILSPLINE1), else the graded mesh
   int N = 0;
   NodeView nodes;
   int m = 0;                 // corner-window half width; > 0 with corners needs the corner loops
@@ -62,13 +63,19 @@ struct SystemAssembly {
   int scratch_unit = 15;     // polled by CANCELCHECK
 };
 
-// Graded-mesh assembly of a curved interface between two dielectrics: the
-// fills of both media, on a profile with corners and m > 0 followed by the
-// corner-window loops, and the products. With `included` medium 2 is the
-// interior of an included body: the free-space fill and its corner windows
-// (body_fills.hpp), and every row j of V2 and D2 - I times exp(-i alpha x_j). The loops keep their point lists
-// in the storage of S before the products overwrite it: S must then hold
-// 38N complex values (the host's system array does; a 2N x 2N matrix
+// Assembly of a curved interface between two dielectrics: the fills of
+// both media (spline collocation when a.spline is set, which treats corners
+// itself; otherwise the graded mesh, on a profile with corners and m > 0
+// followed by the corner-window loops), and the products. With `included`
+// medium 2 is the interior of an included body: the free-space fill and its
+// corner windows (body_fills.hpp), and every row j of V2 and D2 - I times
+// exp(-i alpha x_j). The spline fills keep their point lists in S as the
+// corner loops do (38N values) and report a rule that needs more points
+// than 8N as kNearQuadCapacity (-20), a profile graded too strongly for the
+// rule as kNearQuadRegrade (-2); an S that cannot hold the lists is
+// reported as kNearQuadCapacity too. The corner loops keep their point
+// lists in the storage of S before the products overwrite it: S must then
+// hold 38N complex values (the host's system array does; a 2N x 2N matrix
 // does from N = 10 on), and zmod three (2m+1)^2 blocks.
 // Returns 0; a fill's or corner loop's status unchanged (the blocks are then
 // incomplete): a positive kernel failure (status::kKernelHankel from the

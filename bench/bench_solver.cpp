@@ -231,3 +231,81 @@ BENCHMARK(BM_SolveSine)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The same sinusoid as a one-term Fourier profile, whose line takes the
+// corner parameter: the graded mesh, or with -1 the spline collocation.
+const char* const kFourierGraded = "FOU 1 0 4096\nC 1 0.15\n";
+const char* const kFourierSpline = "FOU 1 0 4096 -1\nC 1 0.15\n";
+
+// Efficiencies of the graded mesh at N = 400 (spectrally converged: the
+// level difference from N = 200 is about 1e-10), the reference the error
+// counters of both discretisations are measured against.
+const std::vector<double>& reference_efficiencies(bool te) {
+  static std::map<bool, std::vector<double>> cache;
+  auto it = cache.find(te);
+  if (it != cache.end()) return it->second;
+  const ParamRecord r = sine_record(400, te, 0.0);
+  HostArrays a(r);
+  double seconds = 0;
+  const fs::path dir = scratch_dir();
+  if (timed_run(r, kFourierGraded, a, dir, seconds) != 0) throw std::runtime_error("reference run failed");
+  fs::remove_all(dir);
+  std::vector<double> e;
+  for (std::size_t k = 0; k < a.ot.size(); ++k) e.push_back(a.ct[10 * k]);
+  for (std::size_t k = 0; k < a.ob.size(); ++k) e.push_back(a.cb[10 * k]);
+  return cache.emplace(te, e).first->second;
+}
+
+// The graded fill beside the spline fill on the sinusoid: wall time of the
+// whole run, the fill time, and the largest efficiency error against the
+// reference (fraction of the incident power) with its digits, so that the
+// time a digit costs can be read off for each discretisation.
+void BM_SolveSineGradedOrSpline(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const bool spline = state.range(1) == 1;
+  const bool te = true;
+  state.SetLabel(spline ? "spline" : "graded");
+  const ParamRecord r = sine_record(N, te, 0.0);
+  std::vector<double> ref;
+  try {
+    ref = reference_efficiencies(te);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  const fs::path dir = scratch_dir();
+  HostArrays a(r);
+  PhaseTimers t;
+  double total = 0;
+  for (auto _ : state) {
+    const int status = timed_run(r, spline ? kFourierSpline : kFourierGraded, a, dir, total);
+    if (status != 0) {
+      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
+      break;
+    }
+    t = phase_timers();
+  }
+  fs::remove_all(dir);
+  double error = 0;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < a.ot.size() && k < ref.size(); ++i, ++k)
+    error = std::max(error, std::fabs(a.ct[10 * i] - ref[k]) / 100.0);
+  for (std::size_t i = 0; i < a.ob.size() && k < ref.size(); ++i, ++k)
+    error = std::max(error, std::fabs(a.cb[10 * i] - ref[k]) / 100.0);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["total"] = total / runs;
+  state.counters["fill"] = t.t[0];
+  state.counters["error"] = error;
+  state.counters["digits"] = -std::log10(std::max(error, 1e-16));
+  state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
+}
+BENCHMARK(BM_SolveSineGradedOrSpline)
+    ->ArgsProduct({{50, 100, 200, 400}, {0, 1}})
+    ->ArgNames({"N", "spline"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -53,11 +53,6 @@ enum class Assembly { Continue, Regrade, Stop };
 // -9..-1 ask for the corners to be regraded and the interface repeated.
 Assembly assembly_status(WalkState& s, int st) {
   if (st == 0) return Assembly::Continue;
-  if (st == status::kNotInThisBuild) {
-    // The walk refuses splines before any assembly; this is the guard behind it.
-    not_in_this_build(s, "The spline discretisation (a negative corner parameter)");
-    return Assembly::Stop;
-  }
   if (st == status::kCancelled) {
     s.call.status = status::kCancelled;
     return Assembly::Stop;
@@ -133,6 +128,7 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   const bool body = s.body();
   SystemAssembly a;
   a.included = body && c.hankel;
+  a.spline = s.spline;
   a.N = N;
   a.nodes = nodes;
   a.m = s.w;

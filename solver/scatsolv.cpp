@@ -116,12 +116,12 @@ bool prepare_profile(WalkState& s) {
     s.call.status = status::kCornersOnUnknownKind;
     return false;
   }
-  if (s.spline) {
-    not_in_this_build(s, "The spline discretisation (a negative corner parameter)");
-    return false;
-  }
   if (s.kind == kKindIncludedSpline) {
     not_in_this_build(s, "An included spline body");
+    return false;
+  }
+  if (s.spline && is_included_body(s.kind)) {
+    not_in_this_build(s, "The spline discretisation of an included body");
     return false;
   }
   while (CORNERWINDOWS(s.spline, s.N, s.ND, s.w) == kCornersRegrade) {

@@ -26,15 +26,13 @@
 #include "kernels/green.hpp"
 #include "kernels/kernel_params.hpp"
 #include "tests/assembly/quadrature_reference.hpp"
+#include "tests/assembly/cardinal_fixture.hpp"
 #include "tests/geometry/profile_fixtures.hpp"
 
 namespace grating {
 namespace {
 
-using cplx = std::complex<double>;
-using testing::Kronrod;
-constexpr double kPi = std::numbers::pi;
-const cplx kSentinel(-99.0, 77.0);
+using namespace cardinal_testing;
 
 TEST(CornerWindows, PiecesOfAWindowSplitAtTheSeam) {
   struct Case {
@@ -85,96 +83,6 @@ TEST(CornerWindows, CauchyTableIsThePrincipalValue) {
   }
 }
 
-// A lamellar profile set up as the process-wide profile, both media's
-// kernel records, and the work of the corner loops.
-struct Fixture {
-  int N, m;
-  testing::SetUpProfile prof;
-  KernelCommon kc;
-  std::vector<double> t1, t2, kwork;
-  EwaldRecords ew1, ew2;
-  cplx k1, k2;
-  double nu = 0.31, eps = 1e-13;
-  CornerTable corners;
-  std::vector<std::int32_t> panel;
-  std::vector<double> tau, wV, wD;
-  std::vector<cplx> G1, G2, G5, zmod;
-  GradedFillSetup setup;
-  CornerWindowCall call;
-
-  Fixture(int n, int m_, double q, cplx kappa1 = 3.1, cplx kappa2 = cplx(5.2, 0.3))
-      : N(n), m(m_), prof(testing::lamellar(n, n, q)), t1(640), t2(640), kwork(640), k1(kappa1), k2(kappa2),
-        panel(8 * n), tau(8 * n), wV(8 * n), wD(8 * n), G1(8 * n), G2(8 * n), G5(8 * n),
-        zmod(3 * (2 * m_ + 1) * (2 * m_ + 1) + 50, kSentinel), setup{kc, corners, eps} {
-    EXPECT_EQ(prof.status, 0);
-    profile_records() = *prof.rec;
-    corners = prof.rec->corners;
-    int32_t code = -1, nterms = 0;
-    KERNPARAM(kc, true, nu, 1.0, k1, k2, kwork.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
-    EXPECT_EQ(code, 0);
-    init(ew1, kc.upper, k1);
-    init(ew2, kc.lower, k2);
-    call.N = N;
-    call.nodes = NodeView{prof.table.data(), N, 1};
-    call.m = m;
-    call.points = CornerPoints{8 * N, panel.data(), tau.data(), wV.data(), wD.data(), G1.data(), G2.data(), G5.data()};
-    call.zmod = zmod.data();
-    call.kappa1 = k1;
-    call.kappa2 = k2;
-    call.table1 = t1.data();
-    call.table2 = t2.data();
-    call.ewald = &ew1;
-    call.setup = &setup;
-  }
-  void init(EwaldRecords& e, const KernelMedium& med, cplx k) const {
-    if (med.complexFlag == 1) {
-      EWALDINITC(k, nu, e.complex, e.counts, e.coeffsComplex, eps);
-    } else {
-      EWALDINITR(k.real(), nu, e.real, e.counts, e.coeffs, eps);
-    }
-  }
-  CornerWindowCall medium(int which) {
-    CornerWindowCall c = call;
-    c.ewald = which == 2 ? &ew2 : &ew1;
-    return c;
-  }
-  int w() const { return 2 * m + 1; }
-  double q() const { return corners.refinement(1); }
-  int corner(int k) const { return corners.node(k); }
-};
-
-struct Curve {
-  double x = 0, y = 0, xp = 0, yp = 0;
-};
-Curve curve(double t, double q) {
-  Curve c;
-  t = std::fmod(t + 4 * kPi, 2 * kPi);
-  EXPECT_EQ(PROFCURVE(t, q, c.x, c.y, c.xp, c.yp), 0);
-  return c;
-}
-
-// (1/2 pi) int L_j(tau) f(tau) d tau over the support of L_j, cut at the
-// row's node, the corners and the mesh nodes.
-cplx cardinal_integral(const Fixture& f, int i, int j, const std::function<cplx(double)>& g) {
-  const double h = 2 * kPi / f.N, tj = (j - 1) * h;
-  double ti = (i - 1) * h;
-  ti += 2 * kPi * std::nearbyint((tj - ti) / (2 * kPi));  // the row's image next to the column
-  std::vector<long double> cuts{ti};
-  for (int k = -2; k <= 2; ++k) cuts.push_back(tj + k * h);
-  for (int k = 1; k <= f.corners.count; ++k)
-    for (int s = -1; s <= 1; ++s) cuts.push_back(f.corners.t(k) + 2 * kPi * s);
-  auto part = [&](bool re) {
-    return Kronrod::integrate(
-        [&](long double t) {
-          const double tt = static_cast<double>(t);
-          const cplx v = LAGRANGE3(f.N, j, std::fmod(tt + 4 * kPi, 2 * kPi)) * g(tt);
-          return static_cast<long double>(re ? v.real() : v.imag());
-        },
-        tj - 2 * h, tj + 2 * h, cuts, 1e-10L);
-  };
-  return cplx(static_cast<double>(part(true)), static_cast<double>(part(false))) / (2 * kPi);
-}
-
 cplx entry(const std::vector<cplx>& B, int w, const WindowPiece& p, int i, int j) {
   return B[static_cast<std::size_t>((i - p.r1) + (j - p.c1) * w)];
 }
@@ -194,41 +102,18 @@ struct EntryErrors {
 EntryErrors entry_errors(int N) {
   Fixture f(N, 3, 2.0);
   const int w = f.w();
-  const double h = 2 * kPi / f.N, q = f.q();
   WindowPiece pieces[4];
   EntryErrors e;
   EXPECT_EQ(window_pieces(f.N, f.m, f.corner(1), pieces), 4);
   std::vector<cplx> bV(w * w), bD(w * w), bT(w * w);
   for (int med : {1, 2}) {
     const CornerWindowCall c = f.medium(med);
-    const KernelMedium& km = med == 2 ? f.kc.lower : f.kc.upper;
-    const KernelConstants& kk = med == 2 ? f.kc.lowerConstants : f.kc.upperConstants;
-    const cplx k2 = med == 2 ? f.k2 : f.k1;
-    const double* table = med == 2 ? f.t2.data() : f.t1.data();
     for (const WindowPiece& p : pieces) {
       EXPECT_EQ(FILECK1(c, med, p, bV.data(), bD.data()), 0);
       for (const std::pair<int, int>& ij : std::vector<std::pair<int, int>>{{2, 1}, {4, 3}, {3, N - 1}, {N - 1, 2}, {N - 2, N}}) {
         const int i = ij.first, j = ij.second;  // plain names: lambdas below capture them
         if (i < p.r1 || i > p.r2 || j < p.c1 || j > p.c2) continue;
-        const Curve o{f.call.nodes.x(i), f.call.nodes.y(i), f.call.nodes.xp(i), f.call.nodes.yp(i)};
-        auto kernel = [&](double tau, int value) {
-          const Curve s = curve(tau, q);
-          const Curve& P = med == 2 ? o : s;  // the tangent whose normal value 2 takes
-          const Curve& Q = med == 2 ? s : o;
-          const double dx = o.x - s.x, dy = o.y - s.y, sg = dy >= 0 ? 1.0 : -1.0;
-          int32_t piece = 0;
-          SAMEPIECE(piece, (i - 1) * h, std::fmod(tau + 4 * kPi, 2 * kPi), f.corners.count, f.corners.t.data());
-          KernelValues4 v;
-          const int st =
-              km.complexFlag == 1
-                  ? GREEN1C(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, f.kc.alpha, km,
-                            reinterpret_cast<const cplx*>(table), kk, v, c.ewald->complex, c.ewald->counts,
-                            c.ewald->coeffsComplex, f.eps)
-                  : GREEN1R(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, f.kc.alpha, km,
-                            table, kk, v, c.ewald->real, c.ewald->counts, c.ewald->coeffs, f.eps);
-          EXPECT_EQ(st, 0);
-          return v(value);
-        };
+        auto kernel = [&](double tau, int value) { return kernel4_value(f, med, i, tau, value); };
         const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 1); });
         const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 2); });
         const double ev = std::abs(entry(bV, w, p, i, j) - rv), ed = std::abs(entry(bD, w, p, i, j) - rd);

@@ -119,6 +119,17 @@ class LibraryHost : public ::testing::Test {
     EXPECT_EQ(o.log.substr(o.log.size() - end.size()), end) << o.log;
   }
 
+  // The text get_hexaddr hands back for p (the address a "MEM" line names).
+  static std::string address_of(void* p) {
+    char* text = nullptr;
+    testing::internal::CaptureStdout();
+    hexaddr_(p, &text);
+    testing::internal::GetCapturedStdout();
+    std::string s = text ? text : "";
+    delete[] text;
+    return s;
+  }
+
   static inline void* handle_ = nullptr;
   static inline SolverEntry entry_ = nullptr;
   static inline CountOrders count_ = nullptr;

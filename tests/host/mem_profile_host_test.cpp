@@ -44,16 +44,6 @@ class MemProfileHost : public OstrelHost {
     return b;
   }
 
-  std::string address_of(void* p) {
-    char* text = nullptr;
-    testing::internal::CaptureStdout();
-    hexaddr_(p, &text);
-    testing::internal::GetCapturedStdout();
-    std::string s = text ? text : "";
-    delete[] text;
-    return s;
-  }
-
 };
 
 TEST_F(MemProfileHost, AnnouncedBlockIsAcceptedForeignMemoryIsNot) {

@@ -111,12 +111,12 @@ TEST_F(Ostrelin, RunArraysBeyondMemoryGiveMinusOne) {
   EXPECT_FALSE(fs::exists("res.txt"));
 }
 
-TEST_F(Ostrelin, TheSplineDiscretisationEndsAsAPartThisBuildLacks) {
-  // A negative corner parameter on the profile line asks for splines.
+TEST_F(Ostrelin, ANegativeCornerParameterSolvesWithSplines) {
+  // A negative corner parameter on the profile line asks for the spline
+  // collocation, which this build solves.
   Outcome o = run(record(), "LAM 0.2 0.5 2.0 0.0 100 -1\n", "res.txt");
-  EXPECT_EQ(o.status, 400);
-  expect_framed(o, true);
-  EXPECT_NE(o.log.find("The spline discretisation (a negative corner parameter) is not available in this build"),
-            std::string::npos) << o.log;
-  EXPECT_TRUE(fs::exists("res.txt"));  // header written, file kept
+  EXPECT_EQ(o.status, 0) << o.log;
+  expect_framed(o, false);
+  EXPECT_EQ(o.log.find("not available in this build"), std::string::npos) << o.log;
+  EXPECT_TRUE(fs::exists("res.txt"));
 }

@@ -1,0 +1,145 @@
+// Row geometry, kernel calls and the corner sub-point extrapolation shared
+// by the cardinal-function fills.
+#include "assembly/cardinal_rows.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "assembly/corner_quadrature.hpp"
+#include "assembly/graded_gauss.hpp"
+#include "assembly/lagrange3.hpp"
+#include "geometry/profile_curve.hpp"
+#include "kernels/green.hpp"
+
+namespace grating::cardinal {
+
+Medium medium_of(const CornerWindowCall& c, int medium) {
+  const KernelCommon& kc = c.setup->kernels;
+  const bool lower = medium == 2;
+  Medium m{lower ? &kc.lower : &kc.upper, lower ? &kc.lowerConstants : &kc.upperConstants,
+           lower ? c.kappa2 : c.kappa1, lower ? c.table2 : c.table1, false};
+  m.complex = m.km->complexFlag == 1;
+  return m;
+}
+
+// Four-value kernel for observation minus source (dx, dy), source height
+// ys; P is the tangent whose normal value 2 takes, Q the other one.
+int kernel4(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double ys, double Px,
+            double Py, double Qx, double Qy, KernelValues4& v) {
+  const double sg = dy >= 0.0 ? 1.0 : -1.0;
+  const EwaldRecords& ew = *c.ewald;
+  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
+  if (m.complex)
+    return GREEN1C(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km,
+                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
+  return GREEN1R(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km, m.table, *m.kk,
+                 v, ew.real, ew.counts, ew.coeffs, eps);
+}
+
+// Six-value kernel for observation o (tangent ox, oy) and source s.
+int kernel6(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double sx, double sy,
+            double ox, double oy, KernelValues6& v) {
+  const double sg = dy >= 0.0 ? 1.0 : -1.0;
+  const EwaldRecords& ew = *c.ewald;
+  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
+  if (m.complex)
+    return GREEN3C(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km,
+                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
+  return GREEN3R(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km, m.table,
+                 *m.kk, v, ew.real, ew.counts, ew.coeffs, eps);
+}
+
+bool curve_at(double t, double q, Point& pt) { return PROFCURVE(t, q, pt.x, pt.y, pt.xp, pt.yp) == 0; }
+
+bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& r) {
+  const double h = kTwoPi / c.N;
+  r.i = i;
+  r.t = (i - 1) * h;
+  r.node = Point{c.nodes.x(i), c.nodes.y(i), c.nodes.xp(i), c.nodes.yp(i)};
+  r.corner = corner;
+  if (!corner) return true;
+  double tm = r.t - kOneSidedOffset;
+  if (tm < 0.0) tm = kTwoPi - kOneSidedOffset;
+  return curve_at(tm, q, r.before) && curve_at(r.t + kOneSidedOffset, q, r.after);
+}
+
+SubpointKernel medium_double_layer(const CornerWindowCall& c, const Medium& m) {
+  return [&c, m](const Point& s, const Point& pt, double ts, double tau, cplx& value) {
+    const CornerTable& ct = c.setup->corners;
+    int32_t piece = 0;
+    SAMEPIECE(piece, ts, tau, ct.count, ct.t.data());
+    KernelValues4 v;
+    const int st = kernel4(c, m, piece, s.x - pt.x, s.y - pt.y, pt.y, s.xp, s.yp, pt.xp, pt.yp, v);
+    value = v(2);
+    return st;
+  };
+}
+
+int subpoint_diagonal(const CornerWindowCall& c, const SubpointKernel& kernel, int cn, double q, cplx& result) {
+  const int N = c.N;
+  const double h = kTwoPi / N;
+  const double tc = (cn - 1) * h;
+  result = 0.0;
+  for (int l = 0; l < 4; ++l) {
+    const double ts = wrap_period(tc + kSubPoint[l] * h);
+    Point s;
+    if (!curve_at(ts, q, s)) return kNearCornerRegrade;
+    std::array<double, kGradedGaussMaxPoints> xi{}, om{};
+    std::array<cplx, kGradedGaussMaxPoints> val{};
+    int n = 0;
+    GRADEDGAUSS(l + 1, n, xi.data(), om.data());
+    FirstStatus failed;
+#pragma omp parallel for schedule(static)
+    for (int u = 0; u < n; ++u) {
+      if (failed.failed()) continue;
+      const double tau = wrap_period(tc + xi[u] * h);
+      Point pt;
+      double tt = tau;
+      if (!curve_at(tt, q, pt)) {
+        failed.set(kNearCornerRegrade);
+        continue;
+      }
+      cplx k2 = 0.0;
+      const int st = kernel(s, pt, ts, tau, k2);
+      if (st != 0) failed.set(st);
+      val[u] = (om[u] / N) * LAGRANGE3(N, cn, tau) * k2;
+    }
+    if (failed.failed()) return failed.get();
+    cplx sum = 0.0;
+    for (int u = 0; u < n; ++u) sum += val[u];  // fixed order: independent of the team
+    result += kExtrapolation[l] * sum;
+  }
+  return 0;
+}
+
+// Cyclic node distance F of row i from column j and eta = +1 when the row
+// node follows the column node along the period (also for F = 0).
+void node_distance(int N, int i, int j, int& F, int& eta) {
+  const int d = ((i - j) % N + N) % N;
+  if (d <= N - d) {
+    F = d;
+    eta = 1;
+  } else {
+    F = N - d;
+    eta = -1;
+  }
+}
+
+int corner_diagonal(const CornerWindowCall& c, const SubpointKernel& kernel, bool lower, int k, int cn, double q,
+                    cplx& Dcc) {
+  const double term = c.setup->corners.term(k);
+  if (!lower) {
+    Dcc += term;
+  } else if (q < kSubPointExponent) {
+    cplx value;
+    const int st = subpoint_diagonal(c, kernel, cn, q, value);
+    if (st != 0) return st;
+    Dcc = value;
+  } else {
+    const double a = kPi / q;
+    Dcc -= std::sin(term * a) / std::sin(a);
+  }
+  return 0;
+}
+
+}  // namespace grating::cardinal

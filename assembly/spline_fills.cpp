@@ -1,0 +1,214 @@
+// Spline-collocation fills FILSPLINE3 and FILSPLINE1: one row per
+// collocation node with the near-singular rule of the node, the kernel at
+// every point of the rule (parallel over the points), and the accumulation
+// of each point into the up to four columns whose cardinal functions are
+// nonzero there (serial: about 32N operations a row against 8N kernel
+// calls, and a fixed summation order for every team size).
+#include "assembly/spline_fills.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "assembly/cardinal_rows.hpp"
+#include "assembly/lagrange3.hpp"
+#include "assembly/near_quadrature.hpp"
+#include "kernels/green.hpp"
+
+namespace grating {
+
+using namespace cardinal;
+
+namespace {
+
+std::size_t at(int i, int j, int N) {
+  return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(N);
+}
+
+void clear(int N, cplx* A) { std::fill_n(A, static_cast<std::size_t>(N) * static_cast<std::size_t>(N), cplx(0.0)); }
+
+// The nodes whose cardinal functions are nonzero on mesh interval m
+// (0..N-1, between nodes m+1 and m+2): m, m+1, m+2, m+3 taken cyclically in
+// 1..N, node 0 standing for node N. Requires N >= 4.
+template <class F>
+void for_stencil(int N, int m, F&& f) {
+  for (int s = 0; s < 4; ++s) {
+    int k = m + s;
+    if (k < 1) k += N;
+    if (k > N) k -= N;
+    f(k);
+  }
+}
+
+// Every row j = 1..N in order: its geometry (one-sided tangents in a corner
+// row), the rule of node j, `at_point`(row, p, curve point) for every point
+// in one parallel loop (it stores the kernel values of point p and returns
+// the kernel's status), then `accumulate`(row, count) on the calling thread.
+template <class AtPoint, class Accumulate>
+int spline_rows(const CornerWindowCall& c, double q, bool* flags, const AtPoint& at_point,
+                const Accumulate& accumulate) {
+  const CornerPoints& P = c.points;
+  const NearRule rule(P.M, P.tau, P.wV, P.panel, P.wD);
+  CornerWalk corners(c.setup->corners, c.nodes.ND, c.N, 1);
+  for (int j = 1; j <= c.N; ++j) {
+    Row row;
+    const bool corner = corners.take(j);
+    if (flags != nullptr) flags[j - 1] = corner;
+    if (!row_geometry(c, j, corner, q, row)) return kNearQuadRegrade;
+    int n = 0;
+    const int st = NEARQUAD(c.N, j, rule, n);
+    if (st < 0) return st;
+
+    FirstStatus failed;
+#pragma omp parallel for schedule(static)
+    for (int p = 0; p < n; ++p) {
+      if (failed.failed()) continue;
+      Point s;
+      if (!curve_at(P.tau[p], q, s)) {
+        failed.set(kNearQuadRegrade);
+        continue;
+      }
+      const int kst = at_point(row, p, s);
+      if (kst != 0) failed.set(kst);
+    }
+    if (failed.failed()) return failed.get();
+    accumulate(row, n);
+  }
+  return 0;
+}
+
+int piece_of(const CornerTable& ct, double t, double tau) {
+  int32_t piece = 0;
+  SAMEPIECE(piece, t, tau, ct.count, ct.t.data());
+  return piece;
+}
+
+// Two circles of N/2 nodes each: the interiors do not interact.
+void decouple_circles(int N, cplx* A) {
+  const int M = N / 2;
+  for (int k = 1; k <= N; ++k) {
+    const int first = k <= M ? M + 1 : 1;
+    std::fill_n(A + at(first, k, N), static_cast<std::size_t>(M), cplx(0.0));
+  }
+}
+
+}  // namespace
+
+int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corner_flags) {
+  const int N = c.N;
+  const double h = kTwoPi / N;
+  const CornerTable& ct = c.setup->corners;
+  const double q = ct.count > 0 ? ct.refinement(1) : 1.0;
+  const Medium m = medium_of(c, 1);
+  const CornerPoints& P = c.points;
+  clear(N, V);
+  clear(N, D);
+  clear(N, T);
+
+  const int st = spline_rows(
+      c, q, corner_flags,
+      [&](const Row& row, int p, const Point& s) {
+        const Point& o = row.tangent(near_offset(row.t, P.tau[p]));
+        KernelValues6 v;
+        const int kst = kernel6(c, m, piece_of(ct, row.t, P.tau[p]), row.node.x - s.x, row.node.y - s.y, s.xp,
+                                s.yp, o.xp, o.yp, v);
+        P.G1[p] = v(1);
+        P.G2[p] = v(2);
+        P.G5[p] = v(5);
+        return kst;
+      },
+      [&](const Row& row, int n) {
+        // The Cauchy part Z 2/(t_j - tau) of value 5 is left out of the sum
+        // within kCauchyReach nodes of the diagonal and added back exactly
+        // below. Its offset is measured from the image of node k nearest to
+        // the row, the image the exact value refers to, also when the direct
+        // range and the range across the seam meet (N <= 28).
+        const int j = row.i;
+        const double Z = row.corner ? q : 1.0;
+        for (int p = 0; p < n; ++p) {
+          const double tau = P.tau[p], wV = P.wV[p], wD = P.wD[p];
+          const cplx g1 = P.G1[p], g2 = P.G2[p], g5 = P.G5[p];
+          for_stencil(N, P.panel[p], [&](int k) {
+            const double l = LAGRANGE3(N, k, tau);
+            const std::size_t e = at(j, k, N);
+            if (wD != 0.0) D[e] += (wD * l) * g2;
+            if (wV == 0.0) return;
+            V[e] += (wV * l) * g1;
+            int F = 0, eta = 1;
+            node_distance(N, j, k, F, eta);
+            if (F <= kCauchyReach) {
+              double delta = (k - 1) * h - tau;  // node k minus tau, nearest image
+              delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
+              T[e] += (wV * l) * (g5 - Z * 2.0 / (eta * F * h + delta));
+            } else {
+              T[e] += (wV * l) * g5;
+            }
+          });
+        }
+        for (int k = 1; k <= N; ++k) {
+          int F = 0, eta = 1;
+          node_distance(N, j, k, F, eta);
+          if (F <= kCauchyReach) T[at(j, k, N)] -= eta * Z * kCauchyCorrection[F];
+        }
+      });
+  if (st != 0) return st;
+
+  for (int e = 1; e <= ct.count; ++e) {
+    const int cn = corner_node(ct, e, c.nodes.ND);
+    D[at(cn, cn, N)] += ct.term(e);
+  }
+  return 0;
+}
+
+int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
+  const int N = c.N;
+  const CornerTable& ct = c.setup->corners;
+  const double q = ct.count > 0 ? ct.refinement(1) : 1.0;
+  const Medium m = medium_of(c, medium);
+  const bool lower = medium == 2;
+  const CornerPoints& P = c.points;
+  clear(N, V);
+  clear(N, D);
+
+  const int st = spline_rows(
+      c, q, nullptr,
+      [&](const Row& row, int p, const Point& s) {
+        const Point& o = row.tangent(near_offset(row.t, P.tau[p]));
+        // Medium 1 takes the normal at the source, medium 2 at the observation node.
+        const Point& u = lower ? o : s;
+        const Point& w = lower ? s : o;
+        KernelValues4 v;
+        const int kst = kernel4(c, m, piece_of(ct, row.t, P.tau[p]), row.node.x - s.x, row.node.y - s.y, s.y, u.xp,
+                                u.yp, w.xp, w.yp, v);
+        P.G1[p] = v(1);
+        P.G2[p] = v(2);
+        return kst;
+      },
+      [&](const Row& row, int n) {
+        for (int p = 0; p < n; ++p) {
+          const double tau = P.tau[p], wV = P.wV[p], wD = P.wD[p];
+          const cplx g1 = P.G1[p], g2 = P.G2[p];
+          for_stencil(N, P.panel[p], [&](int k) {
+            const double l = LAGRANGE3(N, k, tau);
+            const std::size_t e = at(row.i, k, N);
+            if (wV != 0.0) V[e] += (wV * l) * g1;
+            if (wD != 0.0) D[e] += (wD * l) * g2;
+          });
+        }
+      });
+  if (st != 0) return st;
+
+  // One corner after another: two corners may share a node.
+  for (int e = 1; e <= ct.count; ++e) {
+    const int cn = corner_node(ct, e, c.nodes.ND);
+    const int cst = corner_diagonal(c, m, lower, e, cn, q, D[at(cn, cn, N)]);
+    if (cst != 0) return cst;
+  }
+  if (lower && ct.kind == kKindTwoCircles) {
+    decouple_circles(N, V);
+    decouple_circles(N, D);
+  }
+  return 0;
+}
+
+}  // namespace grating

@@ -1,0 +1,288 @@
+// The spline-collocation fills on a sinusoid and a lamellar profile: entries
+// against adaptive integrals of the kernel against the cubic cardinal
+// function (near the diagonal, far from it and across the seam); the
+// corner terms of the diagonal; the corner flags; 1 and 8 threads; a rule
+// that needs more points than the lists hold.
+#include "assembly/spline_fills.hpp"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "assembly/near_quadrature.hpp"
+#include "assembly/perfect_assembly.hpp"
+#include "assembly/system_assembly.hpp"
+#include "tests/assembly/cardinal_fixture.hpp"
+
+namespace grating {
+namespace {
+
+using namespace cardinal_testing;
+
+// The blocks of one medium's fill on fresh N x N arrays holding the
+// sentinel: V, D and T of medium 1 (FILSPLINE3) or V and D of `medium`
+// (FILSPLINE1).
+struct Blocks {
+  std::vector<cplx> V, D, T;
+  std::unique_ptr<bool[]> flags;
+  int st = 99;
+  Blocks(Fixture& f, int fill, int medium = 1) {
+    const std::size_t n2 = static_cast<std::size_t>(f.N) * f.N;
+    V.assign(n2, kSentinel), D = V, T = V;
+    flags = std::make_unique<bool[]>(static_cast<std::size_t>(f.N));
+    st = fill == 3 ? FILSPLINE3(f.medium(1), V.data(), D.data(), T.data(), flags.get())
+                   : FILSPLINE1(f.medium(medium), medium, V.data(), D.data());
+  }
+  cplx v(const Fixture& f, int i, int j) const { return V[static_cast<std::size_t>(i - 1 + (j - 1) * f.N)]; }
+  cplx d(const Fixture& f, int i, int j) const { return D[static_cast<std::size_t>(i - 1 + (j - 1) * f.N)]; }
+};
+
+// The largest relative error of V and D entries (i, j) of both media
+// against adaptive integrals of the kernel against L_j. Rows are no corner
+// rows. The rule integrates the touching intervals of a row only to a few
+// 1e-4 of an entry at any N, so this catches a column taken from the wrong
+// side of the seam, an interval counted twice or a wrong tangent (errors
+// of the size of the entry), not the rule's own accuracy, which the whole
+// computations measure.
+double entry_error(Fixture& f, const std::vector<std::pair<int, int>>& entries) {
+  double worst = 0;
+  for (int med : {1, 2}) {
+    const Blocks b(f, 1, med);
+    EXPECT_EQ(b.st, 0);
+    for (const auto& ij : entries) {
+      const int i = ij.first, j = ij.second;  // plain names: the lambdas below capture them
+      const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel4_value(f, med, i, t, 1); });
+      const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel4_value(f, med, i, t, 2); });
+      worst = std::max({worst, std::abs(b.v(f, i, j) - rv) / std::abs(rv),
+                        std::abs(b.d(f, i, j) - rd) / std::max(std::abs(rd), 1e-3)});
+    }
+  }
+  return worst;
+}
+
+TEST(SplineFills, EntriesAgainstAdaptiveIntegrals) {
+  for (int N : {40, 80}) {
+    // One fixture at a time: each sets up the process-wide profile.
+    const double es = entry_error(*std::make_unique<Fixture>(testing::sinusoid(N), 0),
+                                  {{5, 6}, {5, 3}, {5, 4}, {5, 7}, {5, 12}, {2, N}, {N - 1, 2}, {N / 2 + 3, 3}});
+    const double ec = entry_error(*std::make_unique<Fixture>(N, 0, 2.0), {{5, 12}, {N / 2 + 3, 3}});
+    std::printf("N %d: sinusoid %.2e  lamellar %.2e\n", N, es, ec);
+    EXPECT_LT(es, 1e-3);
+    EXPECT_LT(ec, 2e-3);
+  }
+}
+
+// Corner terms of the diagonal: FILSPLINE3 and medium 1 add theta, medium
+// 2 with q >= 2 takes off sin(theta pi/q)/sin(pi/q), below 2 replaces the
+// entry by the sub-point extrapolation, which does not depend on theta.
+// Nothing else changes.
+TEST(SplineFills, CornerTermsOfTheDiagonal) {
+  for (double q : {2.0, 1.5, 3.0}) {
+    Fixture f(24, 0, q);
+    const int c = (f.corners.node(1) - 1) + 1;
+    for (int fill : {3, 1}) {
+      for (int med : {1, 2}) {
+        if (fill == 3 && med == 2) continue;
+        f.corners.term(1) = 0.0;
+        const Blocks b0(f, fill, med);
+        f.corners.term(1) = -0.5;
+        const Blocks b1(f, fill, med);
+        ASSERT_EQ(b0.st, 0);
+        ASSERT_EQ(b1.st, 0);
+        const cplx shift = b1.d(f, c, c) - b0.d(f, c, c);
+        const double expected = med == 1 ? -0.5 : q >= 2 ? -std::sin(-0.5 * kPi / q) / std::sin(kPi / q) : 0.0;
+        EXPECT_NEAR(std::abs(shift - expected), 0.0, 1e-14) << fill << " " << med << " q " << q;
+        for (int i = 1; i <= f.N; ++i) {
+          for (int j = 1; j <= f.N; ++j) {
+            ASSERT_EQ(b1.v(f, i, j), b0.v(f, i, j));
+            if (i != c || j != c) {
+              ASSERT_EQ(b1.d(f, i, j), b0.d(f, i, j));
+            }
+          }
+        }
+        if (fill == 3) {
+          EXPECT_EQ(b1.T, b0.T);
+        }
+      }
+    }
+  }
+}
+
+// FILSPLINE3 flags exactly the corner nodes; a sinusoid has none.
+TEST(SplineFills, CornerFlags) {
+  Fixture lam(40, 0, 2.0);
+  const Blocks b(lam, 3);
+  ASSERT_EQ(b.st, 0);
+  std::vector<int> flagged, corners;
+  for (int j = 1; j <= lam.N; ++j)
+    if (b.flags[static_cast<std::size_t>(j - 1)]) flagged.push_back(j);
+  for (int k = 1; k <= lam.corners.count; ++k) corners.push_back(lam.corners.node(k));
+  EXPECT_EQ(flagged, corners);
+  EXPECT_EQ(corners.size(), 4u);
+  Fixture sin(testing::sinusoid(40), 0);
+  const Blocks s(sin, 3);
+  ASSERT_EQ(s.st, 0);
+  for (int j = 0; j < sin.N; ++j) EXPECT_FALSE(s.flags[static_cast<std::size_t>(j)]);
+}
+
+// The kernel pass runs on the team; every store into the blocks is made on
+// the calling thread in a fixed order, so any team gives the same bits.
+TEST(SplineFills, OneAndEightThreadsAgree) {
+  const int saved = omp_get_max_threads();
+  for (double q : {1.5, 3.0}) {  // sub-point extrapolation and closed form
+    Fixture f(32, 0, q);
+    omp_set_num_threads(1);
+    const Blocks one3(f, 3), one1(f, 1, 2);
+    omp_set_num_threads(8);
+    const Blocks eight3(f, 3), eight1(f, 1, 2);
+    ASSERT_EQ(one3.st, 0);
+    ASSERT_EQ(one1.st, 0);
+    ASSERT_EQ(eight3.st, 0);
+    ASSERT_EQ(eight1.st, 0);
+    EXPECT_EQ(one3.V, eight3.V);
+    EXPECT_EQ(one3.D, eight3.D);
+    EXPECT_EQ(one3.T, eight3.T);
+    EXPECT_EQ(one1.V, eight1.V);
+    EXPECT_EQ(one1.D, eight1.D);
+  }
+  omp_set_num_threads(saved);
+}
+
+// A rule that needs more points than the lists hold ends the fill at that
+// row with kNearQuadCapacity: the rows before it are complete (as with
+// room enough), that row and the rest are zero, and no corner term has been
+// added to them. Lists of 8N points are too short for N = 8.
+TEST(SplineFills, CapacityFailureEndsTheFillAtItsRow) {
+  Fixture f(40, 0, 3.0);
+  const Blocks full(f, 3);
+  ASSERT_EQ(full.st, 0);
+  // The rows of the corner at node 1 and the rows next to corners need the
+  // most points; find a row j > 1 whose rule does not fit a smaller list.
+  int counts[41] = {};
+  {
+    const CornerPoints& P = f.call.points;
+    const NearRule rule(P.M, P.tau, P.wV, P.panel, P.wD);
+    for (int j = 1; j <= f.N; ++j) ASSERT_EQ(NEARQUAD(f.N, j, rule, counts[j]), 0);
+  }
+  int j0 = 2;
+  while (j0 <= f.N && counts[j0] <= counts[1]) ++j0;
+  const int limit = j0 <= f.N ? counts[j0] - 1 : counts[1] - 1;
+  const int failing = j0 <= f.N ? j0 : 1;
+  ASSERT_GE(limit, *std::max_element(counts + 1, counts + failing));
+  f.call.points.M = limit;
+  for (int fill : {3, 1}) {
+    const Blocks cut(f, fill, 1);
+    EXPECT_EQ(cut.st, kNearQuadCapacity) << fill;
+    for (int j = 1; j <= f.N; ++j) {
+      for (int i = 1; i <= f.N; ++i) {
+        const cplx expected = i < failing ? full.v(f, i, j) : cplx(0.0);
+        ASSERT_EQ(cut.v(f, i, j), expected) << i << " " << j;
+        if (i >= failing) {
+          ASSERT_EQ(cut.d(f, i, j), cplx(0.0));
+        }
+      }
+    }
+  }
+
+  Fixture coarse(8, 0, 3.0);
+  EXPECT_EQ(Blocks(coarse, 3).st, kNearQuadCapacity);
+  EXPECT_EQ(Blocks(coarse, 1, 2).st, kNearQuadCapacity);
+}
+
+
+// The spline branch of both assemblies on the fixture's profile and media
+// (wave-number scale 1, material factors kappa1^2 and kappa2^2): FILSYSTEM
+// hands back D1 - I and T1 of FILSPLINE3 and D2 - I of FILSPLINE1, FILPERF
+// [V | D - I] of FILSPLINE1 with medium 1. The scratch unit polled for
+// cancellation is the console (always open).
+struct Assemblies {
+  Fixture& f;
+  std::vector<cplx> S, V1, V2, D1, D2, T1;
+  explicit Assemblies(Fixture& fx)
+      : f(fx), S(std::max(4 * fx.N * fx.N, 38 * fx.N), kSentinel), V1(fx.N * fx.N), V2(fx.N * fx.N),
+        D1(fx.N * fx.N), D2(fx.N * fx.N), T1(fx.N * fx.N) {}
+  int system() {
+    SystemAssembly a;
+    a.spline = true;
+    a.N = f.N;
+    a.nodes = f.call.nodes;
+    a.m = -1;
+    a.q = 1.0;
+    a.mat = {std::sqrt(f.k1), std::sqrt(f.k2), 1.0, 1.0, f.k1, f.k2, 1.0, 1.0};
+    a.table1 = f.t1.data();
+    a.table2 = f.t2.data();
+    a.kernels = &f.kc;
+    a.corners = &f.corners;
+    a.eps = f.eps;
+    a.S = S.data();
+    a.S_size = static_cast<std::int64_t>(S.size());
+    a.V1 = V1.data(), a.V2 = V2.data(), a.D1 = D1.data(), a.D2 = D2.data(), a.T1 = T1.data();
+    a.scratch_unit = 6;
+    return FILSYSTEM(a);
+  }
+  int perfect() {
+    PerfectAssembly a;
+    a.spline = true;
+    a.N = f.N;
+    a.nodes = f.call.nodes;
+    a.m = -1;
+    a.q = 1.0;
+    a.m1 = f.k1;
+    a.table1 = f.t1.data();
+    a.table2 = f.t2.data();
+    a.kernels = &f.kc;
+    a.corners = &f.corners;
+    a.eps = f.eps;
+    a.work = S.data();
+    a.work_size = static_cast<std::int64_t>(S.size());
+    a.V = V1.data();
+    a.D = T1.data();
+    return FILPERF(a);
+  }
+};
+
+TEST(SplineFills, AssembliesTakeTheSplineBranch) {
+  Fixture f(24, 0, 3.0);
+  // The assemblies set up their Ewald records from the split Bloch number
+  // u + fraction, the fixture from nu: equal up to rounding.
+  Assemblies a(f);
+  ASSERT_EQ(a.system(), 0);
+  const Blocks b3(f, 3), b1(f, 1, 2);
+  for (int j = 1; j <= f.N; ++j) {
+    for (int i = 1; i <= f.N; ++i) {
+      const std::size_t e = static_cast<std::size_t>(i - 1 + (j - 1) * f.N);
+      const double id = i == j ? 1.0 : 0.0;
+      ASSERT_NEAR(std::abs(a.D1[e] - (b3.D[e] - id)), 0.0, 1e-12);
+      ASSERT_NEAR(std::abs(a.T1[e] - b3.T[e]), 0.0, 1e-12);
+      ASSERT_NEAR(std::abs(a.D2[e] - (b1.D[e] - id)), 0.0, 1e-12);
+    }
+  }
+  ASSERT_EQ(a.perfect(), 0);
+  const Blocks p1(f, 1, 1);
+  const std::size_t n2 = static_cast<std::size_t>(f.N) * f.N;
+  for (std::size_t e = 0; e < n2; ++e) {
+    const double id = e % (f.N + 1) == 0 ? 1.0 : 0.0;
+    ASSERT_NEAR(std::abs(a.S[e] - p1.V[e]), 0.0, 1e-12);
+    ASSERT_NEAR(std::abs(a.S[n2 + e] - (p1.D[e] - id)), 0.0, 1e-12);
+  }
+}
+
+TEST(SplineFills, CapacityFailureThroughTheAssembliesWithOneAndEightThreads) {
+  const int saved = omp_get_max_threads();
+  Fixture f(8, 0, 3.0);  // rules of about 9N points against lists of 8N
+  for (int threads : {1, 8}) {
+    omp_set_num_threads(threads);
+    Assemblies a(f);
+    EXPECT_EQ(a.system(), kNearQuadCapacity) << threads;
+    EXPECT_EQ(a.perfect(), kNearQuadCapacity) << threads;
+  }
+  omp_set_num_threads(saved);
+}
+
+}  // namespace
+}  // namespace grating

@@ -1,0 +1,91 @@
+// Convergence of whole computations with the spline collocation as the
+// discretisation doubles, beside the graded mesh: a sinusoid over glass and
+// over a perfect conductor (classical and conical), a triangle and a
+// trapezoid over glass. Prints the tables that the notes on the solver quote.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "spline_run_fixture.hpp"
+
+namespace grating::testing_host {
+namespace {
+
+class SplineConvergence : public SplineRuns {
+ protected:
+  // Runs g at each N; diffs[i] is the level difference of run i+1 against
+  // run i. Returns the runs.
+  std::vector<Solved> levels(const std::string& g, const std::vector<int>& Ns, const Mount& m, C substrate,
+                             std::vector<double>& diffs) {
+    std::vector<Solved> out;
+    diffs.clear();
+    for (int N : Ns) {
+      out.push_back(run(g, N, m.te, m.phi, substrate));
+      EXPECT_EQ(out.back().o.status, 0) << out.back().o.log;
+      if (out.size() > 1) diffs.push_back(max_difference(out[out.size() - 2], out.back()));
+    }
+    return out;
+  }
+};
+
+// The graded mesh converges spectrally, the spline collocation at about the
+// fourth power of 1/N; at the finest levels they agree to the smaller of
+// their level differences, and the spline run closes the energy balance
+// (over the perfect conductor: sum R = 1) to about 1e-10.
+TEST_F(SplineConvergence, SinusoidLevelsBesideTheGradedMesh) {
+  const std::vector<int> graded{20, 40, 80}, spline{20, 40, 80, 160, 320};
+  for (const C substrate : {C(2.25, 0.0), kConductor}) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << substrate << (m.te ? " TE" : " TM") << " phi " << m.phi);
+      std::vector<double> dg, ds;
+      const std::vector<Solved> g =
+          levels(fourier_sinusoid(false), graded, m, substrate, dg);
+      const std::vector<Solved> s =
+          levels(fourier_sinusoid(true), spline, m, substrate, ds);
+      if (HasFailure()) return;
+      std::printf("sinusoid 0.3 over %s, %s, phi %.0f\n     N   graded diff   spline diff   spline defect\n",
+                  substrate == kConductor ? "a perfect conductor" : "glass", m.te ? "TE" : "TM", m.phi);
+      for (std::size_t k = 1; k < spline.size(); ++k) {
+        if (k < graded.size()) {
+          std::printf("  %4d   %.3e     %.3e     %.3e\n", spline[k], dg[k - 1], ds[k - 1], defect(s[k]));
+        } else {
+          std::printf("  %4d       -         %.3e     %.3e\n", spline[k], ds[k - 1], defect(s[k]));
+        }
+      }
+      const double agree = max_difference(g.back(), s.back());
+      std::printf("  graded N = 80 against spline N = 320: %.3e\n", agree);
+      EXPECT_LT(agree, std::min(dg.back(), ds.back()));
+      for (std::size_t k = 2; k < ds.size(); ++k) EXPECT_GT(ds[k - 1] / ds[k], 4.0) << spline[k + 1];
+      // Over the conductor sum R = 1 to 1e-10; over glass the balance
+      // closes to about the same (1.1e-10 in TE at theta 10).
+      EXPECT_LT(defect(s.back()), substrate == kConductor ? 1e-10 : 2e-10);
+    }
+  }
+}
+
+// A triangle (exponent 5) and a trapezoid (exponent 4) over glass: level
+// differences and energy defects fall as N doubles; the triangle closes the
+// energy balance to 1e-8 in TM at N = 320.
+TEST_F(SplineConvergence, CorneredProfilesLevels) {
+  const std::vector<int> Ns{80, 160, 320};
+  for (const std::string& g : {triangle(), trapezoid()}) {
+    for (bool te : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << g << (te ? " TE" : " TM"));
+      std::vector<double> d;
+      const std::vector<Solved> s = levels(g, Ns, {te, 0.0}, C(2.25, 0.0), d);
+      if (HasFailure()) return;
+      std::printf("%s over glass, %s\n     N   max |diff|   energy defect\n", g.substr(0, 3).c_str(), te ? "TE" : "TM");
+      for (std::size_t k = 0; k < Ns.size(); ++k)
+        std::printf("  %4d   %.3e    %.3e\n", Ns[k], k > 0 ? d[k - 1] : 0.0, defect(s[k]));
+      EXPECT_GT(d[0] / d[1], 4.0);
+      EXPECT_LT(defect(s[2]), defect(s[1]));
+      if (g == triangle() && !te) {
+        EXPECT_LT(defect(s[2]), 1e-8);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grating::testing_host
