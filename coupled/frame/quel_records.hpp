@@ -1,0 +1,103 @@
+// The records of quelmara's run and sweep frames: the process-wide record of
+// the library, the run's work arrays (RahmenWork), and the entries of the
+// lower layers the sweep frame reaches through replaceable pointers (the
+// check pass, the solver, the results writers), so that a build without
+// them still links and the tests run the frame on doubles. The call records
+// of the check pass and of the solver live with them (coupled/input/,
+// coupled/solver/).
+#pragma once
+#include <complex>
+#include <cstdint>
+
+#include "coupled/input/quel_geometry.hpp"
+#include "coupled/solver/solver_call.hpp"
+#include "frame/run_records.hpp"
+#include "kernels/kernel_records.hpp"
+
+namespace grating::coupled {
+
+using cplx = std::complex<double>;
+
+// The five phase timers of quelmara, in the order the timer table reads them.
+enum Timer { kTimerKernels = 0, kTimerSolving = 1, kTimerMisc = 2, kTimerMatrix = 3, kTimerInversion = 4 };
+
+// quelmara's process-wide record. The unit numbers are the shared
+// unit_table() and the kernel accuracy is run_state().kernel_accuracy,
+// because the readers and kernels both libraries share read them there.
+struct QuelmaraRecord {
+  float timers[5] = {0, 0, 0, 0, 0};
+  KernelMedium upper;  // the solver's kernel set-up writes these; the sweep
+  KernelMedium lower;  // frame sets their perfect-conductor words
+};
+QuelmaraRecord& quelmara_record();
+
+// Charges the time since the last stopwatch reading to one of the timers.
+void add_time(Timer t);
+
+// The run's sixteen work arrays, numbered as the frames use them; sizes in
+// elements (complex arrays as interleaved doubles).
+struct RahmenWork {
+  static constexpr int kArrays = 16;
+  WorkArray<int32_t> iwork;        // 1: 2U integer work
+  WorkArray<double> weights;       // 2: 4U log-kernel weights
+  WorkArray<double> profile;       // 3: 7U node table of the current profile
+  WorkArray<double> profile_below; // 4: 7U node table of the profile below
+  WorkArray<double> lambda, theta, phi, delta, psi;  // 5-9: sweep arrays
+  WorkArray<double> energy;        // 10: complex energy values
+  WorkArray<double> kwork;         // 11: 2(2U)^2 kernel work; efficiencies from 64 Nmax + 1
+  WorkArray<double> block42;       // 12: 2(2U)^2 lower coefficients
+  WorkArray<double> rayleigh;      // 13: 16 nsum: upper table, then lower table
+  WorkArray<double> block41;       // 14: 2U^2 upper coefficients
+  WorkArray<double> operators;     // 15: 6M^2 operator work
+  WorkArray<double> fft;           // 16: max(14U, 1500) FFT work / kept conical vectors
+  std::int64_t size[kArrays] = {};  // element counts in table order; -1 beyond 64 bits
+};
+
+// The absorbed energy of one polarisation pair.
+struct EnergyCall {
+  int c1 = 0, c2 = 0;
+  double beta0 = 0, sin_phi = 0;
+  cplx n_c, n_s, m_c, m_s, K_t, K_b, A1, A2;
+  double absorbed[2] = {0, 0};   // out
+  double* vectors = nullptr;     // array 11
+  double* second = nullptr;      // array 11 from complex element 8(c1 + c2) + 1
+};
+
+// One call of the results writer.
+struct ResultsCall {
+  bool single = false, transmission = false, absorbing = false, spare = false;
+  int n_level = 0, n = 0, nmax = 0;
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;     // propagating ranges
+  int wlo_t = 0, whi_t = 0, wlo_b = 0, whi_b = 0; // order windows
+  int window = 0, nscat = 0;
+  double period = 0, alpha = 0, beta0 = 0, sin_phi = 0, phi = 0;
+  cplx n_c, n_s, m_c, m_s, K_t, K_b, n_w, m_w;
+  double kappa2 = 0;
+  cplx k_c, k_s, A1, A2;
+  double absorbed[2] = {0, 0};
+  double* upper = nullptr;       // array 14
+  double* lower = nullptr;       // array 12
+  double* efficiencies = nullptr;
+  double* energy = nullptr;
+  ResultArrays results;
+};
+
+// The lower layers the sweep frame calls. A build without them holds
+// entries that end the run with a log line saying so (status::kNotInThisBuild);
+// the tests put doubles here.
+struct SweepEntries {
+  GeometryFn quelgeometry = nullptr;
+  SolverFn quelsolver = nullptr;
+  void (*outlegend)(bool single, double delta, double psi) = nullptr;
+  void (*outmat)(bool top, int conductor, int layer, cplx n, cplx m) = nullptr;
+  void (*loadvectors)(bool transmission, int& c1, int& c2, double* vectors) = nullptr;
+  void (*energybalance)(EnergyCall& call) = nullptr;
+  void (*outresults)(ResultsCall& call) = nullptr;
+  void (*release_curve)() = nullptr;         // the profile curve's spline arrays
+  void (*release_lower_spline)() = nullptr;  // the copy of the spline below
+};
+SweepEntries& sweep_entries();
+// Puts the default entries back (after a test replaced them).
+void reset_sweep_entries();
+
+}  // namespace grating::coupled

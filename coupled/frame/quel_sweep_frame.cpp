@@ -1,0 +1,564 @@
+// quelmara's sweep frame: set-up and checks of one run, then the loops over
+// wavelength, phi and theta, the discretisation levels of each
+// configuration, and the polarisation pairs of each level.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/fortran_format.hpp"
+#include "common/list_read.hpp"
+#include "common/log.hpp"
+#include "common/status_codes.hpp"
+#include "common/text_utils.hpp"
+#include "common/units.hpp"
+#include "coupled/frame/quel_frames.hpp"
+#include "coupled/input/quel_geometry.hpp"
+#include "frame/orders.hpp"
+#include "frame/run_state.hpp"
+#include "frame/sweep_frame.hpp"
+#include "geometry/spline_curve.hpp"
+#include "input/materials.hpp"
+#include "input/sweeps.hpp"
+
+namespace grating::coupled {
+namespace {
+
+constexpr int kScratchUnit = 15;
+constexpr double kTwoPi = 6.283185307179586;
+// Rayleigh retries of one wavelength value: each moves lambda by 0.01 %;
+// far fewer leave any anomaly of a real sweep.
+constexpr int kMaxRayleighRetries = 1000;
+// The efficiency buffer starts here in array 11 (0-based: 64 Nmax).
+constexpr std::int64_t kEfficiencyOffset = 64;
+
+void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
+void results(const std::string& text) { units().write_record(unit_table().results, text); }
+
+[[noreturn]] void refuse(const std::string& console_text, const std::string& log_text, int code) {
+  console(fmt::ListRecord() << console_text);
+  WRITELOG(log_text);
+  fatal_error(code);
+}
+
+// A checked sweep: its values by index.
+struct Sweep {
+  SweepArray a;
+  int count = 0;
+  double value(int k) const { return sweep_list_count(a[0]) > 0 ? a[k + 1] : a[0] + k * a[2]; }
+};
+
+Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message, int code) {
+  Sweep s;
+  s.a.assign(v, v + std::max<std::int64_t>(n, 0));
+  if (s.a.size() < 3) s.a.resize(3, 0.0);  // a malformed list still reads as a (refused) range
+  int status = 0;
+  CHECKSWEEP(s.a, lo, hi, status);
+  if (status < 0) {
+    console(fmt::ListRecord() << message);
+    console("");
+    WRITELOG(message);
+    fatal_error(code);
+  }
+  s.count = std::min<int>(sweep_size(s.a), sweep_list_count(s.a[0]) > 0 ? static_cast<int>(s.a.size()) - 1
+                                                                         : sweep_size(s.a));
+  return s;
+}
+
+struct Run {
+  Run(const RunSetup& s, const RunLines& l, RahmenWork& work, const ResultArrays& r, int& top, int& bottom,
+      std::uint64_t mb, SweepEntries& entries)
+      : setup(s), lines(l), w(work), res(r), n_top(top), n_bottom(bottom), run_mb(mb), e(entries) {}
+  const RunSetup& setup;
+  const RunLines& lines;
+  RahmenWork& w;
+  const ResultArrays& res;
+  int& n_top;
+  int& n_bottom;
+  std::uint64_t run_mb;
+  SweepEntries& e;
+  int nmax = 0;
+  double d = 0, y0 = 0;
+  int nprof = 0;
+  cplx n_c, m_c, n_s, m_s, k_c, k_s, n_w, m_w;
+  int switch_top = 0, switch_bottom = 0;
+  Sweep lambda, theta, phi, delta, psi;
+  bool single = false, mat_lines = true;
+  double delta0 = 1000, psi0 = 0;
+  double lambda_prev = 0;
+  int data_set = 0;
+  VectorPool pool{1};  // the previous level's efficiencies; released with the run
+};
+
+struct Config {
+  double lambda = 0, lambda0 = 0, kappa2 = 0, phi = 0, Q = 0, theta = 0;
+  double gamma = 0, alpha = 0, beta0 = 0, w = 0;
+  cplx K_t, K_b;
+  int hi_t = 0, lo_t = 0, hi_b = 0, lo_b = 0;
+  bool transmission = false;
+};
+
+void add_misc_time() { add_time(kTimerMisc); }
+
+std::string pair_text(const char* open, cplx z) {
+  return fmt::Record().A(open).F(z.real(), 7, 4).A(",").F(z.imag(), 7, 4).A(")");
+}
+void rhs_line(double scale, cplx A1, cplx A2) {
+  results(" RHS:  " + pair_text(" (", scale * A1) + pair_text("  (", scale * A2));
+}
+
+std::string data_set_line(int k, double lambda, double theta, double phi) {
+  return fmt::Record().A(" Data set ").I(k, 3).A(": lambda =").F(lambda, 10, 3).A(" nm, theta =")
+      .F(theta, 8, 3).A(", phi =").F(phi, 8, 3);
+}
+
+void incident(const Config& c, double delta, double psi, double& scale, cplx& A1, cplx& A2) {
+  const double t = c.theta / kDegree;
+  INCAMPL(delta, psi, c.Q, c.phi, std::cos(t), std::sin(t), c.w, kDegree, scale, A1, A2);
+}
+
+void set_switches(Run& r) {
+  QuelmaraRecord& q = quelmara_record();
+  q.upper.switchWord = r.switch_top;
+  q.lower.switchWord = r.switch_bottom;
+}
+
+// Raises the code of a failing solver status; other positive statuses pass.
+void map_solver_status(int s) {
+  struct Entry { int lo, hi; const char* text; int code; };
+  static const Entry kTable[] = {
+      {status::kScratchUnreadable, status::kScratchUnreadable, "Errors with scratch geometry data",
+       status::kScratchUnreadable},
+      {status::kQuelSolverNoMemory, status::kQuelSolverNoMemory, "Errors for allocation of new space",
+       status::kQuelSolverNoMemory},
+      {status::kCornersOnUnknownKind, status::kCornersOnUnknownKind, "Unknown profile for gamma",
+       status::kCornersOnUnknownKind},
+      {status::kSurfaceWave, status::kSurfaceWave,
+       "Incidence angles lead to mode 0 surface waves, which can not be handled", status::kSurfaceWave},
+      {status::kZeroWaveNumber, status::kZeroWaveNumber, "For some material k^2-gamma^2=0",
+       status::kZeroWaveNumber},
+      {status::kTooCoarse, status::kTooCoarse, "refraction index of layer material to large for discretization",
+       status::kTooCoarse},
+      {status::kKernelTableShort, status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
+      {status::kSolveIllegalArgument, status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
+       status::kSolveIllegalArgument},
+      {status::kKernelFailed, status::kQuelQuadratureLast, "Place for quadrature to small", status::kKernelFailed},
+      {status::kCancelled, status::kCancelled, "computation cancelled on demand", status::kCancelled},
+      {status::kQuelSolverOverflow, status::kQuelSolverOverflow, "Overflow problems occured.",
+       status::kCoefficientOverflow},
+  };
+  for (const Entry& e : kTable)
+    if (s >= e.lo && s <= e.hi) fatal_with_log(e.text, e.code);
+}
+
+// The kept coefficient vectors of a conical solve and their combination.
+struct Kept {
+  std::int64_t lt = 0, lb = 0;  // L_t and L_b in complex values
+};
+
+void combine(double* coef, const double* kept, std::int64_t l, cplx A1, cplx A2) {
+  cplx* z = reinterpret_cast<cplx*>(coef);
+  const cplx* k = reinterpret_cast<const cplx*>(kept);
+  for (std::int64_t i = 0; i < l; ++i) z[i] = A1 * k[i] + A2 * k[l + i];
+  for (std::int64_t i = l; i < 2 * l; ++i) z[i] = k[i];
+}
+
+// One level of one configuration. Returns false when the run ends quietly.
+bool level(Run& r, Config& c, int n_cur, int level_index) {
+  results(fmt::Record().A(" DIS:  ").I(n_cur, 8));
+  add_misc_time();
+  int win[4] = {0, 0, 0, 0};
+  ORDWINDOW(r.nmax, c.lo_t, c.hi_t, win[0], win[1]);
+  if (c.transmission) ORDWINDOW(r.nmax, c.lo_b, c.hi_b, win[2], win[3]);
+  const int e = std::max(win[1] - win[0] + 1, win[3] - win[2] + 1);
+  set_switches(r);
+
+  SolverCall call;
+  call.transmission = c.transmission;
+  call.mat_lines = r.mat_lines;
+  call.geometry_output = r.setup.geometry_output;
+  call.record = r.lines.work;
+  call.n = n_cur;
+  call.level = level_index;
+  call.nsum = r.setup.nsum;
+  call.imod = r.setup.imod;
+  call.run_mb = r.run_mb;
+  call.iwork = r.w.iwork.get();
+  call.nprof = r.nprof;
+  call.nscat = r.setup.nscat;
+  call.kappa2 = c.kappa2;
+  call.period = r.d;
+  call.y0 = r.y0;
+  call.alpha = c.alpha;
+  call.beta0 = c.beta0;
+  call.sin_phi = c.Q;
+  call.lambda = c.lambda;
+  call.lambda_prev = r.lambda_prev;
+  call.k_s = r.k_s;
+  call.n_s = r.n_s;
+  call.m_s = r.m_s;
+  call.K_b = c.K_b;
+  call.n_w = r.n_w;
+  call.m_w = r.m_w;
+  call.run = &r.w;
+  const int result = solveralloc(call, r.e.quelsolver);
+  if (result == -1 && call.status >= 0) return false;  // memory shortage of the level
+  r.n_w = call.n_w;
+  r.m_w = call.m_w;
+  r.e.release_curve();
+  r.e.release_lower_spline();
+  if (r.mat_lines || (c.lambda != r.lambda_prev && r.lines.cover[0] != ' ')) {
+    r.e.outmat(true, -1, r.nprof, r.n_w, r.m_w);
+    r.mat_lines = false;
+  }
+  if (call.status < 0) return false;
+  r.lambda_prev = c.lambda;
+  map_solver_status(call.status);
+  set_switches(r);
+
+  Kept kept;
+  const bool conical = c.Q != 0;
+  if (conical) {
+    kept.lt = 2LL * r.n_top + 4LL * r.setup.nscat;
+    kept.lb = c.transmission ? 2LL * r.n_bottom + 4LL * r.setup.nscat : 0;
+    // The store (array 16) and the coefficient arrays must hold what is kept.
+    const std::int64_t need = 2 * (kept.lt + kept.lb) * 2;
+    if (need > r.w.size[15] || 4 * kept.lt > r.w.size[13] || 4 * kept.lb > r.w.size[11])
+      fatal_with_log("Too many evanescent orders for the work arrays", status::kTooManyOrders);
+    std::copy_n(r.w.block41.get(), 4 * kept.lt, r.w.fft.get());
+    std::copy_n(r.w.block42.get(), 4 * kept.lb, r.w.fft.get() + 4 * kept.lt);
+  }
+  int c1 = 0, c2 = 0;
+  if (call.absorbing) r.e.loadvectors(c.transmission, c1, c2, r.w.kwork.get());
+
+  double* eff = r.w.kwork.get() + kEfficiencyOffset * r.nmax;
+  const std::int64_t eff_n = 4LL * e;
+  const bool last = n_cur + r.setup.n > r.nmax || r.setup.n <= 0;
+  for (int id = 0; id < r.delta.count; ++id) {
+    for (int ip = 0; ip < r.psi.count; ++ip) {
+      const double delta = r.delta.value(id), psi = r.psi.value(ip);
+      double scale = 0;
+      cplx A1, A2;
+      incident(c, delta, psi, scale, A1, A2);
+      if (!r.single) {
+        results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+        rhs_line(scale, A1, A2);
+        console(fmt::ListRecord() << std::string(36, '-'));
+        console(fmt::Record().A(" Polarization angles:  ").A("delta = ").F(delta, 6, 3).A(",  psi = ").F(psi, 7, 3));
+      } else if (n_cur == r.setup.n) {
+        int status = 0;
+        pool_alloc(1, r.pool, eff_n, status);
+        // Later levels read this buffer back: without it the run cannot go on.
+        if (status != 0) return false;
+        std::fill_n(eff, eff_n, 0.0);
+      } else {
+        pool_get(1, r.pool, eff_n, eff);
+      }
+      if (conical) {
+        combine(r.w.block41.get(), r.w.fft.get(), kept.lt, A1, A2);
+        if (c.transmission) combine(r.w.block42.get(), r.w.fft.get() + 4 * kept.lt, kept.lb, A1, A2);
+      }
+      EnergyCall ec;
+      if (call.absorbing) {
+        ec = EnergyCall{c1, c2, c.beta0, c.Q, r.n_c, r.n_s, r.m_c, r.m_s, c.K_t, c.K_b, A1, A2, {0, 0},
+                        r.w.kwork.get(), r.w.kwork.get() + 2 * 8LL * (c1 + c2)};
+        r.e.energybalance(ec);
+      }
+      ResultsCall out;
+      out.single = r.single;
+      out.transmission = c.transmission;
+      out.absorbing = call.absorbing;
+      out.n_level = n_cur;
+      out.n = r.setup.n;
+      out.nmax = r.nmax;
+      out.lo_t = c.lo_t;
+      out.hi_t = c.hi_t;
+      out.lo_b = c.lo_b;
+      out.hi_b = c.hi_b;
+      out.wlo_t = win[0];
+      out.whi_t = win[1];
+      out.wlo_b = win[2];
+      out.whi_b = win[3];
+      out.window = e;
+      out.nscat = r.setup.nscat;
+      out.period = r.d;
+      out.alpha = c.alpha;
+      out.beta0 = c.beta0;
+      out.sin_phi = c.Q;
+      out.phi = c.phi;
+      out.n_c = r.n_c;
+      out.n_s = r.n_s;
+      out.m_c = r.m_c;
+      out.m_s = r.m_s;
+      out.K_t = c.K_t;
+      out.K_b = c.K_b;
+      out.n_w = r.n_w;
+      out.m_w = r.m_w;
+      out.kappa2 = c.kappa2;
+      out.k_c = r.k_c;
+      out.k_s = r.k_s;
+      out.A1 = A1;
+      out.A2 = A2;
+      out.absorbed[0] = ec.absorbed[0];
+      out.absorbed[1] = ec.absorbed[1];
+      out.upper = r.w.block41.get();
+      out.lower = r.w.block42.get();
+      out.efficiencies = eff;
+      out.energy = r.w.energy.get();
+      out.results = r.res;
+      r.e.outresults(out);
+    }
+  }
+  if (r.single) {
+    if (last)
+      pool_free(1, r.pool);
+    else
+      pool_put(1, r.pool, eff_n, eff);
+  }
+  return true;
+}
+
+// One configuration after its Rayleigh test passed. false: the run ends quietly.
+bool configuration(Run& r, Config& c) {
+  if (c.lambda != c.lambda0) {
+    results(fmt::Record().A(" WAL:  ").F(c.lambda, 17, 10));
+    console(" ");
+    console(" Recause of Rayleigh frequency");
+    console(fmt::Record().A(" wavelength lambda changed from ").F(c.lambda0, 10, 3).A(" to ").F(c.lambda, 17, 10));
+  }
+  results(fmt::Record().A(" PHI:  ").F(c.phi, 9, 4));
+  results(fmt::Record().A(" THE:  ").F(c.theta, 9, 4));
+  const double st = std::sin(c.theta / kDegree), ct = std::cos(c.theta / kDegree);
+  c.w = std::sqrt(st * st + c.Q * c.Q * ct * ct);
+  if (r.single) {
+    double scale = 0;
+    cplx A1, A2;
+    incident(c, r.delta0, r.psi0, scale, A1, A2);
+    rhs_line(scale, A1, A2);
+  }
+  console(data_set_line(++r.data_set, c.lambda, c.theta, c.phi));
+  const cplx nm = r.n_w * r.m_w;
+  c.beta0 = std::sqrt(c.kappa2 * (nm * nm - c.gamma * c.gamma).real() - c.alpha * c.alpha);
+  ORDRANGE(c.kappa2, c.alpha, c.K_t, c.hi_t, c.lo_t);
+  r.n_top = c.hi_t - c.lo_t + 1;
+  c.transmission = c.K_b.real() > 0 && c.K_b.imag() == 0;
+  c.hi_b = c.lo_b = 0;
+  if (c.transmission) {
+    ORDRANGE(c.kappa2, c.alpha, c.K_b, c.hi_b, c.lo_b);
+    r.n_bottom = c.hi_b - c.lo_b + 1;
+  } else {
+    r.n_bottom = 0;
+  }
+  if (std::max(r.n_top, r.n_bottom) + 1 > r.nmax) {
+    console("");
+    console(" Choose finer discretization - ");
+    console(fmt::Record().A(" number of orders").A("  top:").I(r.n_top, 6).X(3).A("bottom:").I(r.n_bottom, 6));
+    console(fmt::Record().A(" to large for discretization ").A("number").I(r.nmax, 6));
+    fatal_with_log(("Choose finer discretization -number of orderstop: " + int_text(r.n_top) + "  bottom:" +
+                    int_text(r.n_bottom) + "to large for discretization number" + int_text(r.nmax)).c_str(),
+                   status::kTooManyOrders);
+  }
+  // The single-polarisation buffer needs room behind the solver's work.
+  if (r.single && r.nmax < 10) refuse("Please choose larger nmax", "Please choose larger nmax", 35);
+  // Levels N, 2N, ... up to the last multiple of N not above Nmax.
+  for (int n_cur = r.setup.n, k = 1;; n_cur += r.setup.n, ++k) {
+    if (!level(r, c, n_cur, k)) return false;
+    if (n_cur + r.setup.n > r.nmax || r.setup.n <= 0) break;
+  }
+  return true;
+}
+
+// One wavelength value with its Rayleigh retries. false: the run ends quietly.
+bool wavelength(Run& r, double first) {
+  Config c;
+  c.lambda0 = c.lambda = first;
+  for (int retry = 0;; ++retry) {
+    c.kappa2 = (r.d / c.lambda) * (r.d / c.lambda);
+    if (c.lambda == c.lambda0) results(fmt::Record().A(" WAL:  ").F(c.lambda, 10, 3));
+    r.n_w = r.n_c;
+    r.m_w = r.m_c;
+    int anomaly = 0;
+    for (int ip = 0; ip < r.phi.count && anomaly == 0; ++ip) {
+      c.phi = r.phi.value(ip);
+      if (std::fabs(c.phi) < 1e-6) c.phi = 0;  // classical mounting
+      c.Q = std::sin(c.phi / kDegree);
+      for (int it = 0; it < r.theta.count; ++it) {
+        c.theta = r.theta.value(it);
+        const double rk = (r.n_w * r.m_w).real();
+        c.gamma = rk * c.Q;
+        c.K_t = r.k_c * r.k_c - c.gamma * c.gamma;
+        c.K_b = r.k_s * r.k_s - c.gamma * c.gamma;
+        c.alpha = rk * std::sin(c.theta / kDegree) * std::cos(c.phi / kDegree) * r.d / c.lambda;
+        RAYLEIGHTEST(c.kappa2 * c.K_t, c.alpha, anomaly);
+        if (anomaly == 130) {
+          console(data_set_line(++r.data_set, c.lambda, c.theta, c.phi));
+          console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
+          console("");
+          fatal_with_log("Incidence angles lead to mode 0 surface waves, which can not be handled",
+                         status::kSurfaceWave);
+        }
+        if (anomaly != 0) break;
+        if (!configuration(r, c)) return false;
+      }
+    }
+    if (anomaly == 0) return true;
+    if (retry == kMaxRayleighRetries)
+      fatal_with_log("Wavelength could not be moved off a Rayleigh anomaly", anomaly);
+    c.lambda *= 1.0001;  // off the anomaly; the angle loops start over
+  }
+}
+
+void read_period_line(Run& r) {
+  const int p = COMMENTPOS(r.lines.period, kParamLineLength);
+  const std::string_view text(r.lines.period, static_cast<std::size_t>(std::max(p - 1, 0)));
+  ListReader full(text);
+  bool ok = full.read(r.d) == ReadStatus::Ok && full.read(r.nprof) == ReadStatus::Ok &&
+            full.read(r.y0) == ReadStatus::Ok;
+  if (!ok) {
+    r.d = 0;
+    r.nprof = 0;
+    r.y0 = 0;
+    ListReader two(text);
+    ok = two.read(r.d) == ReadStatus::Ok && two.read(r.nprof) == ReadStatus::Ok;
+  }
+  if (!ok || r.d <= 0)
+    refuse("Error reading period and number of profiles!", "Error reading period and number of profiles!",
+           status::kPeriodLine);
+  if (r.nprof < 1) {
+    console(" Nothing to do, grating has no profiles!");
+    WRITELOG("Nothing to do, grating has no profiles!");
+    console("");
+    fatal_error(status::kNoProfiles);
+  }
+}
+
+[[noreturn]] void not_available(const char* what) {
+  WRITELOG(std::string(what) + " is not available in this build");
+  fatal_error(status::kNotInThisBuild);
+}
+
+void set_defaults(SweepEntries& s) {
+  s.quelgeometry = QUELGEOMETRY;
+  s.quelsolver = [](SolverCall&, SolverWork&) { not_available("The coupled solver"); };
+  s.outlegend = [](bool, double, double) { not_available("The results legend"); };
+  s.outmat = [](bool, int, int, cplx, cplx) { not_available("The material lines"); };
+  s.loadvectors = [](bool, int&, int&, double*) { not_available("The absorbed energy"); };
+  s.energybalance = [](EnergyCall&) { not_available("The absorbed energy"); };
+  s.outresults = [](ResultsCall&) { not_available("The results writer"); };
+  s.release_curve = [] { curve_free2(spline_curve()); };
+  s.release_lower_spline = [] {};
+}
+
+}  // namespace
+
+SweepEntries& sweep_entries() {
+  static SweepEntries* entries = [] {
+    static SweepEntries s;
+    set_defaults(s);
+    return &s;
+  }();
+  return *entries;
+}
+
+void reset_sweep_entries() { set_defaults(sweep_entries()); }
+
+QuelmaraRecord& quelmara_record() {
+  static QuelmaraRecord record;
+  return record;
+}
+
+void add_time(Timer t) {
+  float system = 0;
+  ADDTIME(quelmara_record().timers[t], system);
+}
+
+void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, const RunLines& lines,
+               RahmenWork& w, int& n_top, int& n_bottom, const ResultArrays& res) {
+  Run r(setup, lines, w, res, n_top, n_bottom, run_mb, sweep_entries());
+  r.nmax = setup.nmax;
+  run_status = 0;
+  run_state().kernel_accuracy = std::max(run_state().kernel_accuracy, 1e-15);
+  read_period_line(r);
+  results(fmt::Record().A("Period / profiles |").F(r.d, 12, 4).I(r.nprof, 4).F(r.y0, 13, 4));
+  int status = 0;
+  READTOPBOTTOM(lines.cover, kParamLineLength, lines.substrate, kParamLineLength, r.n_c, r.n_s, r.m_c, r.m_s,
+                r.switch_top, r.switch_bottom, status, nullptr);
+  r.k_c = r.n_c * r.m_c;
+  r.k_s = r.n_s * r.m_s;
+  if (r.nprof == 1)
+    console(" Simple grating with 1 profile");
+  else
+    console(fmt::Record().A(" Multilayer grating with").I(r.nprof, 3).A(" profiles"));
+  console(fmt::Record().A(" Grating period :      ").F(r.d, 10, 3).A(" nm"));
+  console(" " + std::string(70, '='));
+
+  if (units().open(kScratchUnit, "", OpenStatus::Scratch) != 0)
+    fatal_with_log("The geometry scratch file cannot be opened", status::kQuelScratchUnopenable);
+  std::string tag(100, ' ');
+  std::string file_name(150, ' ');
+  GeometryCall g;
+  g.unit = kScratchUnit;
+  g.check_only = setup.check_only;
+  g.geometry_output = setup.geometry_output;
+  g.record = lines.work;
+  g.cover = lines.cover;
+  g.substrate = lines.substrate;
+  g.tag = tag.data();
+  g.file_name = file_name.data();
+  g.nprof = r.nprof;
+  g.n = setup.n;
+  g.nmax = r.nmax;
+  g.period = r.d;
+  g.y0 = r.y0;
+  g.run = &w;
+  g.n_c = r.n_c;
+  g.m_c = r.m_c;
+  g.n_s = r.n_s;
+  g.m_s = r.m_s;
+  g.status = run_status;
+  r.e.quelgeometry(g);
+  run_status = g.status;
+  if (run_status >= 1) refuse("error in quelgeometry", "error in geometry", 40);
+  if (g.nmax < r.nmax) {
+    console("");
+    console(fmt::Record().A(" Maximal number of nodes reduces from").I(r.nmax, 6).A(" to ").I(g.nmax, 6));
+    r.nmax = g.nmax;
+  }
+  if (setup.check_only) {
+    units().close(kScratchUnit, CloseStatus::Delete);
+    return;
+  }
+  r.y0 = r.y0 * kTwoPi / r.d;
+  results(std::string(70, '-'));
+  results("");
+
+  r.delta = checked_sweep(w.delta.get(), w.size[7], -1e-10, 90.0000000001, "Parameters for delta are not ok!",
+                          status::kDeltaSweep);
+  r.psi = checked_sweep(w.psi.get(), w.size[8], -360.0000000001, 360.0000000001, "Parameters for psi are not ok!",
+                        status::kPsiSweep);
+  r.lambda = checked_sweep(w.lambda.get(), w.size[4], 0, 1e6, "Parameters for lambda are not ok!",
+                           status::kLambdaSweep);
+  r.phi = checked_sweep(w.phi.get(), w.size[6], -90, 90, "Parameters for phi are not ok!", status::kPhiSweep);
+  r.theta = checked_sweep(w.theta.get(), w.size[5], -90, 90, "Parameters for theta are not ok!",
+                           status::kThetaSweep);
+  r.single = r.delta.count == 1 && r.psi.count == 1;
+  if (r.single) {
+    r.delta0 = r.delta.value(0);
+    r.psi0 = r.psi.value(0);
+  }
+  r.e.outlegend(r.single, r.delta0, r.psi0);
+  add_misc_time();
+
+  for (int k = 0; k < r.lambda.count; ++k) {
+    if (!wavelength(r, r.lambda.value(k))) {
+      // A quiet end (memory shortage, a negative solver status): the run
+      // is over, so its scratch file goes now.
+      run_status = -1;
+      units().close(kScratchUnit, CloseStatus::Delete);
+      return;
+    }
+  }
+  units().close(kScratchUnit, CloseStatus::Delete);
+}
+
+}  // namespace grating::coupled
