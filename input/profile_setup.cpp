@@ -33,8 +33,7 @@ bool numbers(ProfileSetup& s, std::size_t from, int c, int b, int G) {
   const std::string text = s.line.substr(from);
   READPARAMS(text.data(), static_cast<int>(text.size()), c, b, s.param, s.N, s.w, s.status);
   if (s.status != 0) return false;
-  if (G == 1) s.N *= s.r;
-  s.n = G * s.N;
+  level_node_counts(G, s.r, s.N, s.n);
   return true;
 }
 
@@ -150,7 +149,7 @@ void memory(ProfileSetup& s, int word_first, int word_last) {
 
 void PROFSETUP(ProfileSetup& s) {
   s.status = 0;
-  const int G = s.N > 0 ? s.n / s.N : 1;
+  const int G = node_ratio(s.N, s.n);
   std::string raw;
   int first = 0, last = 0;
   std::string key;

@@ -42,6 +42,17 @@ struct ProfileSetup {
   char material[100] = {};
 };
 
+// The node-count rule of the kinds built on the level's grid, shared by both
+// libraries' solver-pass readers. The ratio G = n / N of table rows to base
+// intervals is taken before the record is read (1 before the first level);
+// after it gave N: with G = 1 the base count is refined by the level
+// factor r, and the table has G N rows.
+inline int node_ratio(int N, int n) { return N > 0 ? n / N : 1; }
+inline void level_node_counts(int G, int r, int& N, int& n) {
+  if (G == 1) N *= r;
+  n = G * N;
+}
+
 // Reads and sets up the next profile of the scratch. Node counts: with
 // G = n / N on entry, a node count on the record may lower N; then, for
 // every kind but PLA, FIL and MEM, N := N*r when G = 1, and n := G*N. FIL

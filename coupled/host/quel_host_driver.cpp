@@ -9,7 +9,8 @@
 #include "common/log.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
-#include "coupled/host/quel_frames.hpp"
+#include "coupled/frame/quel_frames.hpp"
+#include "coupled/host/quel_run_memory.hpp"
 #include "frame/run_state.hpp"
 #include "host/host_driver.hpp"
 
