@@ -1,7 +1,8 @@
-// Flat interfaces through the coupled solver's blocks: the chain of the
-// lowest profile's blocks, the top system against the cover, the incident
-// columns, the final solve and the Rayleigh coefficients reproduces the
-// Fresnel coefficients of a single plane interface.
+// Flat interfaces through the coupled solver's blocks, in the order the
+// multilayer solver chains them: one plane interface reproduces the Fresnel
+// coefficients; a film between two plane profiles (its coupling through the
+// layer, the elimination of the profile below, the single-layer operator
+// and the back-substitution of the densities) reproduces the Airy sums.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "common/units.hpp"
 #include "coupled/solver/flat_drivers.hpp"
+#include "common/lapack.hpp"
 #include "coupled/solver/rayleigh_coefficients.hpp"
 
 namespace grating::coupled {
@@ -97,6 +99,113 @@ TEST(FlatStack, SingleInterfaceGivesFresnel) {
     EXPECT_NEAR(std::norm(R[3 * top.count + i0]) +
                     (bs.real() / f.eps_s.real()) / (b0 / f.eps_c.real()) * std::norm(T[3 * bot.count + j0]),
                 1.0, 1e-13);
+  }
+}
+
+// A film of thickness h (scaled units) on a substrate under the cover,
+// classical mounting: r = (r01 + r12 e^{2 i bf h}) / (1 + r01 r12 e^{2 i bf
+// h}) per polarisation at the top profile, and the transmitted order
+// closes the energy balance.
+struct FilmCase {
+  int n;
+  double theta, h;
+  cplx eps_c, eps_f, eps_s;
+};
+const FilmCase kFilms[] = {
+    {16, 0.3, 0.8, 1.0, 2.25, 1.5},
+    {15, 0.0, 1.7, 1.0, 1.44, 2.25},
+    {20, 0.6, 0.35, 1.0, 4.0, 2.25},
+    {12, 0.2, 1.1, 1.0, {2.25, 0.4}, 1.5},
+};
+
+// The Fresnel reflection of an interface from medium a (above) to b
+// (below), for the field along the grooves: TE with weights 1, TM with the
+// permittivities.
+cplx fresnel(cplx ba, cplx bb, cplx wa, cplx wb) { return (wb * ba - wa * bb) / (wb * ba + wa * bb); }
+
+TEST(FlatStack, FilmGivesAiry) {
+  ScratchOpen scratch;
+  const double kappa2 = std::pow(1000.0 / 632.8, 2);
+  for (const FilmCase& f : kFilms) {
+    SCOPED_TRACE(::testing::Message() << "n=" << f.n << " theta=" << f.theta << " h=" << f.h);
+    const int n = f.n, n2 = 2 * n;
+    const double alpha = std::sin(f.theta) * std::sqrt(kappa2 * f.eps_c.real());
+    const FlatMedium cover{kappa2, f.eps_c, alpha, {}}, film{kappa2, f.eps_f, alpha, {}},
+        sub{kappa2, f.eps_s, alpha, {}};
+    Coupling c1, c2;  // profiles 1 (substrate | film) and 2 (film | cover)
+    c1.c2 = f.eps_f / f.eps_s;
+    c2.c2 = f.eps_c / f.eps_f;
+    const double y1 = 0.0, y2 = f.h;
+    const std::size_t b = 4 * n * n;
+    std::vector<cplx> B38(b), B39(b), B40(b), B41(b), B42(b), X1(2 * n), X2(2 * n), W1(3 * n),
+        W2(std::max(3 * n, 2 * n + 8));
+    std::vector<int> ipiv(n2);
+    VectorPool pool(3);
+    int status = 0, info = 0;
+    ASSERT_EQ(BLOCKFILL(n, sub, B39.data(), B40.data(), B41.data(), B42.data()), 0);
+    BLOCKSTORE(pool, n, B41.data(), B40.data(), status);
+    ASSERT_EQ(status, 0);
+    FLATOP(true, n, film, c1, B42.data(), B39.data(), B40.data(), B41.data(), X2.data(), B38.data(), X1.data(),
+           ipiv.data(), info);
+    ASSERT_EQ(info, 0);
+    PQOP_FLAT(true, n, n, y1, y2, 3, pool, film, B38.data(), B41.data(), B42.data(), W1.data(), W2.data(), status);
+    ASSERT_EQ(status, 0);
+    pool_put(3, pool, 8LL * n * n, reinterpret_cast<const double*>(B38.data()));
+    BLOCKELIM(true, n, n, status, c1, B38.data(), B39.data(), B40.data(), B41.data(), B42.data());
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(BLOCKUPDATE(true, n, n, 3, pool, B38.data(), B39.data(), B40.data()), 0);
+    SINGLELAYEROP_FLAT(true, n, film, B39.data(), B40.data(), B41.data(), B42.data(), status);
+    ASSERT_EQ(status, 0);
+    TWOPROFOP_FLAT(true, n, cover, c2, B38.data(), B39.data(), B40.data(), B41.data(), B42.data(), status);
+    ASSERT_EQ(status, 0);
+
+    auto table_at = [&](double y) {
+      std::vector<double> t(7 * n, 0.0);
+      for (int j = 0; j < n; ++j) {
+        t[j] = 6.283185307179586 * j / n;
+        t[n + j] = y;
+        t[2 * n + j] = 1.0;
+      }
+      return t;
+    };
+    const std::vector<double> top = table_at(y2), bottom = table_at(y1);
+    const double b0 = std::sqrt(kappa2 * f.eps_c.real() - alpha * alpha);
+    std::vector<cplx> w(4 * n), w1(4 * n), buf(b);
+    EXPCOLUMN(n, n, 1, b0, top.data(), w.data());
+    SOLVEPAIR(true, n, ipiv.data(), B38.data(), w.data(), info);
+    ASSERT_EQ(info, 0);
+    const OrderWindow wt = order_window(kappa2, f.eps_c.real(), alpha, 0);
+    std::vector<cplx> R(4 * wt.count), D(8 * n), W(3 * n);
+    RAYCOEF1(n, n, 1, 0, status, alpha, kappa2, c2, f.eps_c.real(), top.data(), w.data(), B39.data(), B40.data(),
+             R.data(), D.data(), W.data());
+    ASSERT_EQ(status, 0);
+
+    const cplx bc = b0, bf = std::sqrt(kappa2 * f.eps_f - alpha * alpha), bs = std::sqrt(kappa2 * f.eps_s - alpha * alpha);
+    const cplx e = std::exp(cplx(0, 2) * bf * f.h);
+    const cplx te01 = fresnel(bc, bf, 1.0, 1.0), te12 = fresnel(bf, bs, 1.0, 1.0);
+    const cplx tm01 = fresnel(bc, bf, f.eps_c, f.eps_f), tm12 = fresnel(bf, bs, f.eps_f, f.eps_s);
+    const cplx rte = (te01 + te12 * e) / (1.0 + te01 * te12 * e), rtm = (tm01 + tm12 * e) / (1.0 + tm01 * tm12 * e);
+    const cplx phase = std::exp(cplx(0, -2 * b0 * y2));
+    const int i0 = -wt.first;
+    EXPECT_LT(std::abs(R[i0] - rte * phase), 1e-12);
+    EXPECT_LT(std::abs(R[3 * wt.count + i0] - rtm * phase), 1e-12);
+
+    // Back to the lowest profile: its densities are X of profile 2 times
+    // those of profile 2.
+    pool_get(3, pool, 8LL * n * n, reinterpret_cast<double*>(buf.data()));
+    const cplx one(1, 0), zero(0, 0);
+    const int two = 2;
+    zgemm_("N", "N", &n2, &two, &n2, &one, buf.data(), &n2, w.data(), &n2, &zero, w1.data(), &n2);
+    if (f.eps_f.imag() != 0) continue;  // the absorbed part is not checked here
+    const OrderWindow wb = order_window(kappa2, f.eps_s.real(), alpha, 0);
+    std::vector<cplx> T(4 * wb.count), W3(n);
+    RAYCOEF2(n, n, 1, 0, status, alpha, kappa2, f.eps_s.real(), bottom.data(), w1.data(), T.data(), W3.data());
+    ASSERT_EQ(status, 0);
+    const int j0 = -wb.first;
+    EXPECT_NEAR(std::norm(R[i0]) + (bs.real() / b0) * std::norm(T[j0]), 1.0, 1e-12);
+    EXPECT_NEAR(std::norm(R[3 * wt.count + i0]) +
+                    (bs.real() / f.eps_s.real()) / (b0 / f.eps_c.real()) * std::norm(T[3 * wb.count + j0]),
+                1.0, 1e-12);
   }
 }
 
