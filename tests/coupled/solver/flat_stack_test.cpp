@@ -209,5 +209,124 @@ TEST(FlatStack, FilmGivesAiry) {
   }
 }
 
+// Conical mounting (azimuth phi, gamma = sin(phi) n_c): the two field
+// components along the grooves couple at every interface. Each incident
+// column (E_z alone, H_z alone) must leave the stack with all its power:
+// the y flux of an order is (beta / K) (eps |E_z|^2 + mu |H_z|^2), K = k^2 -
+// gamma^2. Without the cross terms this fails at once; with them it closes
+// to rounding, for one interface and for a film.
+struct ConicalCase {
+  int n;
+  double theta, phi, h;  // h = 0: a single interface
+  double eps_c, eps_f, eps_s;
+};
+const ConicalCase kConical[] = {
+    {16, 0.3, 0.4, 0.0, 1.0, 1.0, 2.25},
+    {15, 0.2, 0.7, 0.9, 1.0, 2.25, 1.5},
+    {12, 0.25, 0.5, 0.6, 1.0, 4.0, 2.25},
+};
+
+TEST(FlatStack, ConicalInterfaceAndFilmConserveEnergy) {
+  ScratchOpen scratch;
+  const double kappa2 = std::pow(1000.0 / 632.8, 2);
+  for (const ConicalCase& f : kConical) {
+    SCOPED_TRACE(::testing::Message() << "n=" << f.n << " phi=" << f.phi << " h=" << f.h);
+    const int n = f.n, n2 = 2 * n;
+    const double Q = std::sin(f.phi), gamma = Q * std::sqrt(f.eps_c);
+    const double alpha = std::sqrt(f.eps_c) * std::sin(f.theta) * std::cos(f.phi) * std::sqrt(kappa2);
+    auto K = [&](double eps) { return eps - gamma * gamma; };
+    auto medium = [&](double eps) { return FlatMedium{kappa2, K(eps), alpha, {}}; };
+    // The coupling of a profile between lower medium L and upper medium U.
+    auto coupling = [&](double epsL, double epsU) {
+      const double KL = K(epsL), KU = K(epsU);
+      Coupling c;
+      c.c1 = KU * epsL / (KL * epsU);
+      c.c2 = KU / KL;
+      c.c3 = Q * f.eps_c * (1 - KU / KL) / epsU;
+      c.c4 = Q * (1 - KU / KL);
+      return c;
+    };
+    const bool film = f.h > 0;
+    const double y_top = f.h;
+    const std::size_t b = 4 * n * n;
+    std::vector<cplx> B38(b), B39(b), B40(b), B41(b), B42(b), X1(2 * n), X2(2 * n), W1(3 * n),
+        W2(std::max(3 * n, 2 * n + 8));
+    std::vector<int> ipiv(n2);
+    VectorPool pool(3);
+    int status = 0, info = 0;
+    const double eps_below_top = film ? f.eps_f : f.eps_s;
+    ASSERT_EQ(BLOCKFILL(n, medium(f.eps_s), B39.data(), B40.data(), B41.data(), B42.data()), 0);
+    BLOCKSTORE(pool, n, B41.data(), B40.data(), status);
+    ASSERT_EQ(status, 0);
+    if (film) {
+      const Coupling c1 = coupling(f.eps_s, f.eps_f);
+      FLATOP(false, n, medium(f.eps_f), c1, B42.data(), B39.data(), B40.data(), B41.data(), X2.data(), B38.data(),
+             X1.data(), ipiv.data(), info);
+      ASSERT_EQ(info, 0);
+      PQOP_FLAT(false, n, n, 0.0, f.h, 3, pool, medium(f.eps_f), B38.data(), B41.data(), B42.data(), W1.data(),
+                W2.data(), status);
+      ASSERT_EQ(status, 0);
+      pool_put(3, pool, 8LL * n * n, reinterpret_cast<const double*>(B38.data()));
+      BLOCKELIM(false, n, n, status, c1, B38.data(), B39.data(), B40.data(), B41.data(), B42.data());
+      ASSERT_EQ(BLOCKUPDATE(false, n, n, 3, pool, B38.data(), B39.data(), B40.data()), 0);
+      SINGLELAYEROP_FLAT(false, n, medium(f.eps_f), B39.data(), B40.data(), B41.data(), B42.data(), status);
+      ASSERT_EQ(status, 0);
+    }
+    const Coupling ctop = coupling(eps_below_top, f.eps_c);
+    TWOPROFOP_FLAT(false, n, medium(f.eps_c), ctop, B38.data(), B39.data(), B40.data(), B41.data(), B42.data(),
+                   status);
+    ASSERT_EQ(status, 0);
+    std::vector<double> top(7 * n, 0.0), bottom(7 * n, 0.0);
+    for (int j = 0; j < n; ++j) {
+      top[j] = bottom[j] = 6.283185307179586 * j / n;
+      top[n + j] = y_top;
+      top[2 * n + j] = bottom[2 * n + j] = 1.0;
+    }
+    const double b0 = std::sqrt(kappa2 * K(f.eps_c) - alpha * alpha);
+    std::vector<cplx> w(4 * n), w1(4 * n), buf(b);
+    EXPCOLUMN(n, n, 1, b0, top.data(), w.data());
+    SOLVEPAIR(false, n, ipiv.data(), B38.data(), w.data(), info);
+    ASSERT_EQ(info, 0);
+    const OrderWindow wt = order_window(kappa2, K(f.eps_c), alpha, 0);
+    std::vector<cplx> R(4 * wt.count), D(8 * n), W(3 * n);
+    RAYCOEF1(n, n, 1, 0, status, alpha, kappa2, ctop, K(f.eps_c), top.data(), w.data(), B39.data(), B40.data(),
+             R.data(), D.data(), W.data());
+    ASSERT_EQ(status, 0);
+    if (film) {
+      pool_get(3, pool, 8LL * n * n, reinterpret_cast<double*>(buf.data()));
+      const cplx one(1, 0), zero(0, 0);
+      const int two = 2;
+      zgemm_("N", "N", &n2, &two, &n2, &one, buf.data(), &n2, w.data(), &n2, &zero, w1.data(), &n2);
+    } else {
+      w1 = w;
+    }
+    const OrderWindow wb = order_window(kappa2, K(f.eps_s), alpha, 0);
+    std::vector<cplx> T(4 * wb.count), W3(n);
+    RAYCOEF2(n, n, 1, 0, status, alpha, kappa2, K(f.eps_s), bottom.data(), w1.data(), T.data(), W3.data());
+    ASSERT_EQ(status, 0);
+    // Flux of an order with components (E, H) in a medium.
+    auto flux = [&](double eps, double beta, cplx E, cplx H) {
+      return beta / K(eps) * (eps * std::norm(E) + std::norm(H));
+    };
+    for (int column = 0; column < 2; ++column) {
+      const double incident = column == 0 ? flux(f.eps_c, b0, 1.0, 0.0) : flux(f.eps_c, b0, 0.0, 1.0);
+      double out = 0;
+      for (int i = 0; i < wt.count; ++i) {
+        const double t = alpha + wt.first + i;
+        const double beta = std::sqrt(kappa2 * K(f.eps_c) - t * t);
+        out += flux(f.eps_c, beta, R[(2 * column) * wt.count + i], R[(2 * column + 1) * wt.count + i]);
+      }
+      for (int i = 0; i < wb.count; ++i) {
+        const double t = alpha + wb.first + i;
+        const double beta = std::sqrt(kappa2 * K(f.eps_s) - t * t);
+        out += flux(f.eps_s, beta, T[(2 * column) * wb.count + i], T[(2 * column + 1) * wb.count + i]);
+      }
+      EXPECT_NEAR(out / incident, 1.0, 1e-12) << "column " << column + 1;
+      // The cross component is really excited (the check is not classical in disguise).
+      EXPECT_GT(std::abs(R[(column == 0 ? 1 : 2) * wt.count - wt.first]), 1e-4) << "column " << column + 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace grating::coupled
