@@ -14,6 +14,7 @@
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
 #include "coupled/frame/quel_frames.hpp"
+#include "coupled/frame/quel_legend.hpp"
 #include "coupled/input/quel_geometry.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
@@ -380,8 +381,8 @@ void read_period_line(Run& r) {
 void set_defaults(SweepEntries& s) {
   s.quelgeometry = QUELGEOMETRY;
   s.quelsolver = [](SolverCall&, SolverWork&) { not_available("The coupled solver"); };
-  s.outlegend = [](bool, double, double) { not_available("The results legend"); };
-  s.outmat = [](bool, int, int, cplx, cplx) { not_available("The material lines"); };
+  s.outlegend = OUTLEGEND;
+  s.outmat = OUTMAT;
   s.loadvectors = [](bool, int&, int&, double*) { not_available("The absorbed energy"); };
   s.energybalance = [](EnergyCall&) { not_available("The absorbed energy"); };
   s.outresults = [](ResultsCall&) { not_available("The results writer"); };
