@@ -22,6 +22,13 @@ const char* const kLabels[6] = {"lambda            |", "theta             |", "p
 const int kCodes[6] = {status::kLambdaSweep, status::kThetaSweep, status::kPhiSweep,
                        status::kDeltaSweep,  status::kPsiSweep,   status::kEnergySweep};
 enum { kEnergy = 5 };
+// The console lines of a refused sweep, data missing [0] or unreadable [1].
+const char* const kMessages[6][2] = {{"  not enough data for lambda", "  cannot read data for lambda"},
+                                     {"  not enough data for theta", "  cannot read data for theta"},
+                                     {"  not enough data for phi", "  cannot read data for phi"},
+                                     {"  not enough data for delta", "  cannot read data for delta"},
+                                     {"  not enough data for psi", "  cannot read data for psi"},
+                                     {"  not enough data for energy", "  cannot read data for energy"}};
 
 void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
 
@@ -30,7 +37,7 @@ void console(const std::string& text) { units().write_record(UnitRegistry::kCons
   const bool not_a_list = status == status::kSweepNotAList;
   const char* kNotAList = "  input does not start with V";
   console(fmt::ListRecord() << "  Error reading input file:");
-  for (const char* s : {w.console[sweep][m], not_a_list ? kNotAList : nullptr}) {
+  for (const char* s : {kMessages[sweep][m], not_a_list ? kNotAList : nullptr}) {
     if (s == nullptr) continue;
     console(w.list_directed_messages ? std::string(fmt::ListRecord() << s) : std::string(s));
   }
@@ -59,40 +66,19 @@ void read_real_sweep(const SweepWording& w, int sweep, const char* line, double*
 }  // namespace
 
 const SweepWording& ostrelin_sweep_wording() {
-  static const SweepWording w = {
-      "Error input data:",
-      false,
-      {{"  not enough data for lambda", "  cannot read data for lambda"},
-       {"  not enough data for theta", "  cannot read data for theta"},
-       {"  not enough data for phi", "  cannot read data for phi"},
-       {"  not enough data for delta", "  cannot read data for delta"},
-       {"  not enough data for psi", "  cannot read data for psi"},
-       {"  not enough data for energy", "  cannot read data for energy"}},
-      {{"not enough data for lambda", "cannot read data for lambda"},
-       {"not enough data for theta", "cannot read data for theta"},
-       {"not enough data for phi", "cannot read data for phi"},
-       {" not enough data for delta", " cannot read data for delta"},
-       {"  not enough data for psi", "  cannot read data for psi"},
-       {"  not enough data for energy", "  cannot read data for energy"}}};
+  // ostrelin's log drops the leading blanks of the first sweeps' lines.
+  static const char* const kLog[6][2] = {{"not enough data for lambda", "cannot read data for lambda"},
+                                         {"not enough data for theta", "cannot read data for theta"},
+                                         {"not enough data for phi", "cannot read data for phi"},
+                                         {" not enough data for delta", " cannot read data for delta"},
+                                         {"  not enough data for psi", "  cannot read data for psi"},
+                                         {"  not enough data for energy", "  cannot read data for energy"}};
+  static const SweepWording w = {"Error input data:", false, kLog};
   return w;
 }
 
 const SweepWording& quelmara_sweep_wording() {
-  static const SweepWording w = {
-      "  Error reading input file:",
-      true,
-      {{"  not enough data for lambda", "  cannot read data for lambda"},
-       {"  not enough data for theta", "  cannot read data for theta"},
-       {"  not enough data for phi", "  cannot read data for phi"},
-       {"  not enough data for delta", "  cannot read data for delta"},
-       {"  not enough data for psi", "  cannot read data for psi"},
-       {"  not enough data for energy", "  cannot read data for energy"}},
-      {{"  not enough data for lambda", "  cannot read data for lambda"},
-       {"  not enough data for theta", "  cannot read data for theta"},
-       {"  not enough data for phi", "  cannot read data for phi"},
-       {"  not enough data for delta", "  cannot read data for delta"},
-       {"  not enough data for psi", "  cannot read data for psi"},
-       {"  not enough data for energy", "  cannot read data for energy"}}};
+  static const SweepWording w = {"  Error reading input file:", true, kMessages};
   return w;
 }
 

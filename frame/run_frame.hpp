@@ -15,10 +15,10 @@ namespace grating {
 struct SweepWording {
   const char* log_header;          // first log line of a refusal
   bool list_directed_messages;     // console message lines as list-directed records
-  // Per sweep (lambda, theta, phi, delta, psi, energy): console and log
-  // line when values are missing [0] or unreadable [1].
-  const char* console[6][2];
-  const char* log[6][2];
+  // The log line per sweep (lambda, theta, phi, delta, psi, energy) when
+  // values are missing [0] or unreadable [1]; the console lines are the
+  // same in both libraries.
+  const char* const (*log)[2];
 };
 const SweepWording& ostrelin_sweep_wording();
 const SweepWording& quelmara_sweep_wording();

@@ -27,14 +27,10 @@ Mat1<double> sized_table(ProfileSetup& s, int rows) {
   return Mat1<double>(s.table.data(), rows, kNodeColumns);
 }
 
-// The numbers of the record from column `from` (0-based) on, then the
-// node-count rule of the kinds other than PLA, FIL and MEM.
+// The numbers of the record and the node-count rule of the kinds other than
+// PLA, FIL and MEM.
 bool numbers(ProfileSetup& s, std::size_t from, int c, int b, int G) {
-  const std::string text = s.line.substr(from);
-  READPARAMS(text.data(), static_cast<int>(text.size()), c, b, s.param, s.N, s.w, s.status);
-  if (s.status != 0) return false;
-  level_node_counts(G, s.r, s.N, s.n);
-  return true;
+  return read_level_numbers(s.line, from, c, b, s.param, G, s.r, s.N, s.n, s.w, s.status);
 }
 
 void layer(ProfileSetup& s) {
@@ -217,6 +213,15 @@ void PROFSETUP(ProfileSetup& s) {
   }
   if (s.status != 0) return;
   ++s.k;
+}
+
+bool read_level_numbers(const std::string& line, std::size_t from, int c, int b, double* param, int G, int r,
+                        int& N, int& n, int& w, int& status) {
+  const std::string text = line.substr(std::min(from, line.size()));
+  READPARAMS(text.data(), static_cast<int>(text.size()), c, b, param, N, w, status);
+  if (status != 0) return false;
+  level_node_counts(G, r, N, n);
+  return true;
 }
 
 int open_node_file_record(const std::string& line, int after, int width, double* param, int& n, int& w,

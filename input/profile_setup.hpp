@@ -53,6 +53,13 @@ inline void level_node_counts(int G, int r, int& N, int& n) {
   n = G * N;
 }
 
+// The numbers of a solver-pass kind record from column `from` (0-based) on
+// (READPARAMS with c values of which b are required, into param, N and the
+// corner window w), then the node-count rule with ratio G and level factor
+// r. False, with `status` set, when the numbers cannot be read.
+bool read_level_numbers(const std::string& line, std::size_t from, int c, int b, double* param, int G, int r,
+                        int& N, int& n, int& w, int& status);
+
 // Reads and sets up the next profile of the scratch. Node counts: with
 // G = n / N on entry, a node count on the record may lower N; then, for
 // every kind but PLA, FIL and MEM, N := N*r when G = 1, and n := G*N. FIL

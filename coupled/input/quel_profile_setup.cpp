@@ -35,11 +35,8 @@ Mat1<double> sized_table(QuelProfileSetup& s, int rows, int at_least = 0) {
 // The numbers after the kind word, then the node counts of the kinds that
 // are built on the level's grid.
 bool numbers(QuelProfileSetup& s, int word_end, int c, int b, int w) {
-  const std::string text = s.line.substr(static_cast<std::size_t>(word_end));
-  READPARAMS(text.data(), static_cast<int>(text.size()), c, b, s.param, s.n, s.e, s.status);
-  if (s.status != 0) return false;
-  level_node_counts(w, s.L, s.n, s.nN);
-  return true;
+  return read_level_numbers(s.line, static_cast<std::size_t>(word_end), c, b, s.param, w, s.L, s.n, s.nN, s.e,
+                            s.status);
 }
 
 // The layer record above the profile; none above the last one.
