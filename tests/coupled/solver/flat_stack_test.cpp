@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/status_codes.hpp"
 #include "common/units.hpp"
 #include "tests/coupled/solver/flat_chain.hpp"
 
@@ -178,6 +179,40 @@ TEST(FlatStack, ConicalInterfaceAndFilmConserveEnergy) {
       EXPECT_GT(std::abs(out.R[(column == 0 ? 1 : 2) * Bt - out.top.first]), 1e-4) << "column " << column + 1;
     }
   }
+}
+
+// The statuses of the flat drivers: a pool slot that cannot take the
+// coupling block is refused (110) and nothing is read past it; with the
+// scratch unit closed every driver reports the cancellation (300).
+TEST(FlatDrivers, PoolAndCancellationStatuses) {
+  const int n = 8;
+  const std::size_t b = 4 * n * n;
+  std::vector<cplx> B38(b), B39(b, cplx(0.2, 0.1)), B40(b, cplx(-0.3, 0.2)), B41(b), B42(b), X1(2 * n), X2(2 * n),
+      W1(3 * n), W2(3 * n + 8);
+  std::vector<int> ipiv(2 * n);
+  const FlatMedium layer{kKappa2, 2.25, 0.2, {}};
+  int status = 0, info = 0;
+  {
+    ScratchOpen scratch;
+    VectorPool small(2);  // slot 1 never allocated, slot 3 beyond the table
+    for (int slot : {1, 3}) {
+      PQOP_FLAT(true, n, n, 0.0, 0.5, slot, small, layer, B38.data(), B41.data(), B42.data(), W1.data(), W2.data(),
+                status);
+      EXPECT_EQ(status, status::kQuelSolverNoMemory) << slot;
+    }
+  }
+  // No scratch unit: cancelled.
+  VectorPool pool(3);
+  PQOP_FLAT(true, n, n, 0.0, 0.5, 3, pool, layer, B38.data(), B41.data(), B42.data(), W1.data(), W2.data(), status);
+  EXPECT_EQ(status, status::kCancelled);
+  EXPECT_EQ(pool.slot(3).size, 0);  // nothing was put into the pool
+  FLATOP(false, n, layer, Coupling{}, B42.data(), B39.data(), B40.data(), B41.data(), X2.data(), B38.data(), X1.data(),
+         ipiv.data(), info);
+  EXPECT_EQ(info, status::kCancelled);
+  SINGLELAYEROP_FLAT(true, n, layer, B39.data(), B40.data(), B41.data(), B42.data(), status);
+  EXPECT_EQ(status, status::kCancelled);
+  TWOPROFOP_FLAT(true, n, layer, Coupling{}, B38.data(), B39.data(), B40.data(), B41.data(), B42.data(), status);
+  EXPECT_EQ(status, status::kCancelled);
 }
 
 }  // namespace
