@@ -146,24 +146,13 @@ void memory(ProfileSetup& s, int word_first, int word_last) {
 void PROFSETUP(ProfileSetup& s) {
   s.status = 0;
   const int G = node_ratio(s.N, s.n);
-  std::string raw;
   int first = 0, last = 0;
   std::string key;
-  for (;;) {
-    do {
-      if (units().read_record(s.unit, raw) != 0) {
-        s.status = kProfSetupScratchEnded;
-        return;
-      }
-    } while (!raw.empty() && raw[0] == '#');
-    s.line = fixed_width(raw, kLineWidth);
-    FIRSTWORD(s.line.data(), first, last);
-    if (first >= kLineWidth) continue;
-    upcase(s.line.data() + first - 1, last - first);
-    key = s.line.substr(static_cast<std::size_t>(first - 1), 3);
-    static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "ELL",
-                                        "REC", "FOU", "INC", "FIL", "2CI", "MEM"};
-    if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys)) break;
+  static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "ELL",
+                                      "REC", "FOU", "INC", "FIL", "2CI", "MEM"};
+  if (!next_kind_record(s.unit, kKeys, kLineWidth, s.line, first, last, key)) {
+    s.status = kProfSetupScratchEnded;
+    return;
   }
   const std::size_t from = static_cast<std::size_t>(last);  // the columns after the word
   ProfileRecords& rec = profile_records();
@@ -213,6 +202,23 @@ void PROFSETUP(ProfileSetup& s) {
   }
   if (s.status != 0) return;
   ++s.k;
+}
+
+bool next_kind_record(int unit, std::span<const char* const> keys, int width, std::string& line, int& first,
+                      int& last, std::string& key) {
+  std::string raw;
+  for (;;) {
+    do {
+      if (units().read_record(unit, raw) != 0) return false;
+    } while (!raw.empty() && raw[0] == '#');
+    line = fixed_width(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), std::max(width, 1))),
+                       kLineWidth);
+    FIRSTWORD(line.data(), first, last);
+    if (first >= kLineWidth) continue;
+    upcase(line.data() + first - 1, last - first);
+    key = line.substr(static_cast<std::size_t>(first - 1), 3);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
+  }
 }
 
 bool read_level_numbers(const std::string& line, std::size_t from, int c, int b, double* param, int G, int r,

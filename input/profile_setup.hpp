@@ -8,6 +8,7 @@
 #pragma once
 #include <complex>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ inline void level_node_counts(int G, int r, int& N, int& n) {
   if (G == 1) N *= r;
   n = G * N;
 }
+
+// Reads records of the scratch `unit` up to the next kind record: the first
+// one whose first word begins with one of `keys` (three letters). Comment
+// records ("#" in column 1) and other words are passed over. Only the first
+// `width` columns of a record count; `line` holds them blank-padded to 150
+// columns, with the first word (columns first..last, 1-based) upper-cased,
+// and `key` its first three letters. False at the end of the scratch.
+bool next_kind_record(int unit, std::span<const char* const> keys, int width, std::string& line, int& first,
+                      int& last, std::string& key);
 
 // The numbers of a solver-pass kind record from column `from` (0-based) on
 // (READPARAMS with c values of which b are required, into param, N and the

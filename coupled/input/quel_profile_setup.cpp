@@ -170,25 +170,12 @@ void memory(QuelProfileSetup& s, int word_end) {
 void PROFSETUP(QuelProfileSetup& s) {
   s.status = 0;
   const int w = node_ratio(s.n, s.nN);
-  const int width = std::clamp(s.line_length, 1, kLineWidth);
-  std::string raw;
   int first = 0, last = 0;
   std::string key;
-  for (;;) {
-    do {
-      if (units().read_record(s.unit, raw) != 0) {
-        s.status = kQuelScratchEnded;
-        return;
-      }
-    } while (!raw.empty() && raw[0] == '#');
-    // Only the first `width` columns of a kind record count; the rest is blank.
-    s.line = fixed_width(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), width)), kLineWidth);
-    FIRSTWORD(s.line.data(), first, last);
-    if (first >= kLineWidth) continue;
-    upcase(s.line.data() + first - 1, last - first);
-    key = s.line.substr(static_cast<std::size_t>(first - 1), 3);
-    static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "FOU", "FIL", "MEM"};
-    if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys)) break;
+  static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "FOU", "FIL", "MEM"};
+  if (!next_kind_record(s.unit, kKeys, std::clamp(s.line_length, 1, kLineWidth), s.line, first, last, key)) {
+    s.status = kQuelScratchEnded;
+    return;
   }
   for (double& v : s.param) v = 0.0;
   s.e = kNoWindow;
