@@ -49,15 +49,14 @@ CornerPanelRange corner_panel_range(int N, int j, int a, int b) {
   return r;
 }
 
-int NEARQUADECK(ProfileRecords& rec, const SplineCurve& spline, int N, int j, int a, int b,
-                const NearRule& rule, int& count) {
+int NEARQUADECK(const NearCurve& curve, int N, int j, int a, int b, const NearRule& rule, int& count) {
   INITGAUSS();
   const CornerPanelRange range = corner_panel_range(N, j, a, b);
-  const double q1 = rec.corners.refinement(1);
+  const double q1 = curve.q1();
   const bool graded = q1 != 1.0;
   int w = near_order_parameter(N, graded, q1);
   int levels = 0;
-  if (!near_level_count(rec, spline, N, j, q1, graded, w, levels)) return kNearCornerRegrade;
+  if (!near_level_count(curve, N, j, q1, graded, w, levels)) return kNearCornerRegrade;
   const int m = w - 2;
 
   const double h = kTwoPi / N;
@@ -91,6 +90,11 @@ int NEARQUADECK(ProfileRecords& rec, const SplineCurve& spline, int N, int j, in
   }
   count = bld.pos - 1;
   return count > rule.capacity ? kNearCornerCapacity : 0;
+}
+
+int NEARQUADECK(ProfileRecords& rec, const SplineCurve& spline, int N, int j, int a, int b,
+                const NearRule& rule, int& count) {
+  return NEARQUADECK(ProfileNearCurve(rec, spline), N, j, a, b, rule, count);
 }
 
 int NEARQUADECK(int N, int j, int a, int b, const NearRule& rule, int& count) {

@@ -32,14 +32,16 @@ struct CornerPanelRange {
 CornerPanelRange corner_panel_range(int N, int j, int a, int b);
 
 // NEARQUADECK: the rule of row j (1..N, N >= 2) against the columns a..b
-// (a <= b, at most N columns), on the profile in `rec`; the exponent of
-// corner 1 chooses orders and tolerance (1.0: ungraded) and is passed to
-// the curve evaluator. Columns must lie within one period of the row after
+// (a <= b, at most N columns), on `curve`; the exponent of corner 1 chooses
+// orders and tolerance (1.0: ungraded) and is passed to the curve
+// evaluator. Columns must lie within one period of the row after
 // the shift: the window pieces of the corner loops (rows and columns split
 // at the seam) do. On return `count` is the number of entries the rule
 // needs. Returns 0; kNearCornerRegrade (nothing written, count unchanged);
 // kNearCornerCapacity (count > rule.capacity; nothing stored beyond it).
 // Fills the gauss tables if no one has.
+int NEARQUADECK(const NearCurve& curve, int N, int j, int a, int b, const NearRule& rule, int& count);
+// The same on the profile in `rec`.
 int NEARQUADECK(ProfileRecords& rec, const SplineCurve& spline, int N, int j, int a, int b,
                 const NearRule& rule, int& count);
 // The same on ostrelin's process-wide profile records and spline module.

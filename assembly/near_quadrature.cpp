@@ -27,15 +27,18 @@ constexpr int kLevelCapGraded = 12;
 constexpr double kSubPanelFraction = 0.8;
 constexpr double kShrink = 0.2;
 
-// The point of the profile at t (t is copied: the spline evaluator may move
-// its argument). x, y keep their values when the evaluator writes nothing.
-void curve_point(ProfileRecords& rec, const SplineCurve& spline, double t, double q, double& x,
-                 double& y) {
+// The point of the curve at t (t is copied: an evaluator may move its
+// argument). x, y keep their values when the evaluator writes nothing.
+void curve_point(const NearCurve& curve, double t, double q, double& x, double& y) {
   double xd = 0.0, yd = 0.0;
-  PROFCURVE(rec, spline, t, q, x, y, xd, yd);
+  curve.point(t, q, x, y, xd, yd);
 }
 
 }  // namespace
+
+void ProfileNearCurve::point(double& t, double q, double& x, double& y, double& xd, double& yd) const {
+  PROFCURVE(rec_, spline_, t, q, x, y, xd, yd);
+}
 
 int near_order_parameter(int N, bool graded, double q1) {
   int w;
@@ -52,8 +55,7 @@ int near_order_parameter(int N, bool graded, double q1) {
   return w;
 }
 
-bool near_level_count(ProfileRecords& rec, const SplineCurve& spline, int N, int j, double q1,
-                      bool graded, int& w, int& i) {
+bool near_level_count(const NearCurve& curve, int N, int j, double q1, bool graded, int& w, int& i) {
   INITGAUSS();
   const GaussTables& gauss = gauss_tables();
   const double eps = graded ? kDistTolGraded : kDistTolUngraded;
@@ -61,7 +63,7 @@ bool near_level_count(ProfileRecords& rec, const SplineCurve& spline, int N, int
   const double h = kTwoPi / N;
   const double tj = (j - 1) * h;
   double x0 = 0.0, y0 = 0.0;
-  curve_point(rec, spline, tj, q1, x0, y0);
+  curve_point(curve, tj, q1, x0, y0);
 
   double B = h * gauss.first_node(w);
   i = -1;
@@ -72,8 +74,8 @@ bool near_level_count(ProfileRecords& rec, const SplineCurve& spline, int N, int
     if (tp > kTwoPi) tp -= kTwoPi;
     if (tm < 0.0) tm += kTwoPi;
     double xp = x0, yp = y0, xm = x0, ym = y0;
-    curve_point(rec, spline, tp, q1, xp, yp);
-    curve_point(rec, spline, tm, q1, xm, ym);
+    curve_point(curve, tp, q1, xp, yp);
+    curve_point(curve, tm, q1, xm, ym);
     const double delta = std::min(std::fabs(xp - x0) + std::fabs(yp - y0),
                                   std::fabs(xm - x0) + std::fabs(ym - y0));
     if (delta > eps) {
@@ -229,15 +231,14 @@ struct NearBuild {
 
 }  // namespace
 
-int NEARQUAD(ProfileRecords& rec, const SplineCurve& spline, int N, int j, const NearRule& rule,
-             int& count) {
+int NEARQUAD(const NearCurve& curve, int N, int j, const NearRule& rule, int& count) {
   INITGAUSS();
-  const CornerTable& c = rec.corners;
-  const double q1 = c.count > 0 ? c.refinement(1) : 1.0;
-  const bool graded = c.count > 0 && q1 != 1.0;
+  const bool cornered = curve.corner_count() > 0;
+  const double q1 = cornered ? curve.q1() : 1.0;
+  const bool graded = cornered && q1 != 1.0;
   int w = near_order_parameter(N, graded, q1);
   int levels = 0;
-  if (!near_level_count(rec, spline, N, j, q1, graded, w, levels)) return kNearQuadRegrade;
+  if (!near_level_count(curve, N, j, q1, graded, w, levels)) return kNearQuadRegrade;
 
   const double h = kTwoPi / N;
   NearBuild b{gauss_tables(), near_windows(N, j, w), rule, N, h, levels};
@@ -258,6 +259,11 @@ int NEARQUAD(ProfileRecords& rec, const SplineCurve& spline, int N, int j, const
   }
   count = b.pos - 1;
   return count > rule.capacity ? kNearQuadCapacity : 0;
+}
+
+int NEARQUAD(ProfileRecords& rec, const SplineCurve& spline, int N, int j, const NearRule& rule,
+             int& count) {
+  return NEARQUAD(ProfileNearCurve(rec, spline), N, j, rule, count);
 }
 
 int NEARQUAD(int N, int j, const NearRule& rule, int& count) {

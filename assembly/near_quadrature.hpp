@@ -75,6 +75,42 @@ struct PanelWindows {
   PanelWindow& current() { return win[static_cast<std::size_t>(phase - 1)]; }
 };
 
+// The curve a near-singular rule is built on: the corner count and the
+// exponent of corner 1 of its mesh (they choose orders and tolerance; the
+// exponent is handed to the evaluator), and its point evaluator. Each
+// library passes its own evaluator: ostrelin's dispatcher on its profile
+// records, quelmara's on one of its profile slots. The evaluator must be a
+// pure read of the curve: the rule builders call it from the serial part of
+// a fill only, but the same curve is evaluated in parallel afterwards.
+class NearCurve {
+ public:
+  NearCurve(int corner_count, double q1) : corner_count_(corner_count), q1_(q1) {}
+  int corner_count() const { return corner_count_; }
+  double q1() const { return q1_; }
+  // Point (x, y) and derivatives at t; t may be moved by whole periods and
+  // written back. x and y keep their values when nothing is written.
+  virtual void point(double& t, double q, double& x, double& y, double& xd, double& yd) const = 0;
+
+ protected:
+  ~NearCurve() = default;
+
+ private:
+  int corner_count_;
+  double q1_;
+};
+
+// The profile in `rec` through PROFCURVE (spline: the module's curve).
+class ProfileNearCurve final : public NearCurve {
+ public:
+  ProfileNearCurve(ProfileRecords& rec, const SplineCurve& spline)
+      : NearCurve(rec.corners.count, rec.corners.refinement(1)), rec_(rec), spline_(spline) {}
+  void point(double& t, double q, double& x, double& y, double& xd, double& yd) const override;
+
+ private:
+  ProfileRecords& rec_;
+  const SplineCurve& spline_;
+};
+
 // The order parameter w of an N-interval mesh (2..20; the rule's touching
 // intervals get w - 1 points): a table in N, finer on graded profiles and
 // two steps finer again for exponents q1 > 2, and never so fine that the
@@ -89,11 +125,10 @@ int near_order_parameter(int N, bool graded, double q1);
 // not. On success returns true with w (possibly lowered) and the graded
 // level count i (0..5 ungraded, 0..12 graded). Returns false when even
 // w = 2 gives a first step within the tolerance.
-// The curve is read through PROFCURVE with exponent q1; an evaluation that
-// writes nothing (a kind without evaluator, a failing segment) reads as a
-// point that did not move.
-bool near_level_count(ProfileRecords& rec, const SplineCurve& spline, int N, int j, double q1,
-                      bool graded, int& w, int& i);
+// The curve is read with exponent q1; an evaluation that writes nothing (a
+// kind without evaluator, a failing segment) reads as a point that did not
+// move.
+bool near_level_count(const NearCurve& curve, int N, int j, double q1, bool graded, int& w, int& i);
 
 // The order windows of node j (1..N) for the order parameter w; requires
 // 2 (w - 2) <= N.
@@ -127,12 +162,14 @@ void ADDGAUSSPANELP(int mode, int L, double& a, int n, const GaussTables& gauss,
                     double f, int& pos, const NearRule& rule);
 
 // NEARQUAD: the rule of collocation node j (1..N, N >= 2) over the whole
-// period, for the profile in `rec` (its corner count and the exponent of
-// corner 1 choose the orders and the tolerance). On return `count` is the
+// period, for `curve` (its corner count and the exponent of corner 1 choose
+// the orders and the tolerance). On return `count` is the
 // number of entries the rule needs. Returns 0; kNearQuadRegrade (nothing
 // written, count unchanged); kNearQuadCapacity (count > rule.capacity; no
 // entry was stored beyond the capacity). Fills the gauss tables if no one
 // has.
+int NEARQUAD(const NearCurve& curve, int N, int j, const NearRule& rule, int& count);
+// The same on the profile in `rec`.
 int NEARQUAD(ProfileRecords& rec, const SplineCurve& spline, int N, int j, const NearRule& rule,
              int& count);
 // The same on ostrelin's process-wide profile records and spline module.

@@ -97,6 +97,13 @@ std::int64_t checked_mul(std::int64_t a, std::int64_t b);
 // Megabytes reported for `bytes` (bytes / 2^20 + 1); an unrepresentable
 // size (-1) reports the largest count.
 std::uint64_t megabytes(std::int64_t bytes);
+// a + b for non-negative byte counts; -1 when a term is -1 or the sum does
+// not fit in 64 bits.
+std::int64_t checked_add(std::int64_t a, std::int64_t b);
+// The memory figure of the arrays 0 .. count-1 of a table whose array k
+// takes bytes[k]: the first `grouped` counted together, each later one
+// rounded up by itself. Saturates instead of wrapping.
+std::uint64_t table_megabytes(const std::int64_t* bytes, int count, int grouped);
 
 // Process-wide settings of the memory layer. `byte_limit` refuses any
 // single array larger than it (a test lowers it to provoke the failure path;
@@ -123,6 +130,12 @@ WorkArray<T> try_allocate(std::int64_t count) {
   WorkArray<T> a(new (std::nothrow) T[static_cast<std::size_t>(count)]);
   if (a) advise_huge_pages(a.get(), static_cast<std::size_t>(bytes));
   return a;
+}
+// try_allocate into `a`; false when the array was not obtained.
+template <class T>
+bool obtain(WorkArray<T>& a, std::int64_t count) {
+  a = try_allocate<T>(count);
+  return a != nullptr;
 }
 
 }  // namespace grating

@@ -47,101 +47,8 @@ void results(const std::string& text) { units().write_record(unit_table().result
 
 void release_spline_curve() { curve_free2(spline_curve()); }
 
-// A sweep as the frame walks it: K + 1 values, value(k) for k = 0 .. K.
-struct Sweep {
-  SweepArray a;
-  bool list = false;
-  std::int64_t last = 0;  // K
-
-  double value(std::int64_t k) const { return list ? a[k + 1] : a[0] + k * a[2]; }
-};
-
-// Copies a run sweep array; at least three elements, so that a line of a
-// form the reader did not expect still reads as a (refused) range.
-SweepArray copy_sweep(const double* v, std::int64_t n) {
-  SweepArray a(v, v + std::max<std::int64_t>(n, 0));
-  if (a.size() < 3) a.resize(3, 0.0);
-  return a;
-}
-
-void index_sweep(Sweep& s) {
-  const int n = sweep_list_count(s.a[0]);
-  s.list = n > 0;
-  if (s.list) {
-    // Never beyond the values the array holds.
-    s.last = std::min<std::int64_t>(n, static_cast<std::int64_t>(s.a.size()) - 1) - 1;
-  } else {
-    const double k = (s.a[1] - s.a[0]) / s.a[2] + 1e-4;
-    s.last = k >= 0 && k < 9e18 ? static_cast<std::int64_t>(k) : 0;
-  }
-}
-
-[[noreturn]] void refuse(const char* message, int code) {
-  console(fmt::ListRecord() << message);
-  console("");
-  log_append(message);
-  fatal_error(code);
-}
-
-// Validates one sweep against (lo, hi); refusal ends the run with `code`.
-Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message,
-                    int code) {
-  Sweep s;
-  s.a = copy_sweep(v, n);
-  int status = 0;
-  CHECKSWEEP(s.a, lo, hi, status);
-  if (status < 0) refuse(message, code);
-  index_sweep(s);
-  return s;
-}
-
-struct PeriodLine {
-  double period = 0;
-  int nprof = 0;
-  double shift = 0;
-};
-
-PeriodLine read_period_line(const char* line) {
-  const int p = COMMENTPOS(line, kParamLineLength);
-  const std::string_view text(line, static_cast<std::size_t>(std::max(p - 1, 0)));
-  PeriodLine r;
-  ListReader full(text);
-  bool ok = full.read(r.period) == ReadStatus::Ok && full.read(r.nprof) == ReadStatus::Ok &&
-            full.read(r.shift) == ReadStatus::Ok;
-  if (!ok) {
-    r = PeriodLine();
-    ListReader two(text);
-    ok = two.read(r.period) == ReadStatus::Ok && two.read(r.nprof) == ReadStatus::Ok;
-  }
-  if (!ok || r.period <= 0) {
-    const char* msg = "Error reading period and number of profiles!";
-    console(fmt::ListRecord() << msg);
-    log_append(msg);
-    fatal_error(status::kPeriodLine);
-  }
-  if (r.nprof <= 0) {
-    const char* msg = "Nothing to do, grating has no profiles!";
-    console(fmt::ListRecord() << msg);
-    log_append(msg);
-    fatal_error(status::kNoProfiles);
-  }
-  return r;
-}
-
 std::string amplitude(cplx z) {
   return fmt::Record().A(" (").F(z.real(), 7, 4).A(",").F(z.imag(), 7, 4).A(")");
-}
-
-std::string data_set_line(int d, double lambda, double theta, double phi) {
-  return fmt::Record()
-      .A(" Data set ")
-      .I(d, 3)
-      .A(": lambda =")
-      .F(lambda, 10, 3)
-      .A(" nm, theta =")
-      .F(theta, 8, 3)
-      .A(", phi =")
-      .F(phi, 8, 3);
 }
 
 void nsc_line(int nsc, int lo, int hi) {
@@ -412,8 +319,8 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
 
 void polarisations(Run& r, Config& c, int n_level, int level, int W, const int (&win)[4]) {
   const std::int64_t pool_n = 4LL * W;
-  for (std::int64_t id = 0; id <= r.delta.last; ++id) {
-    for (std::int64_t ip = 0; ip <= r.psi.last; ++ip) {
+  for (int id = 0; id < r.delta.count; ++id) {
+    for (int ip = 0; ip < r.psi.count; ++ip) {
       const double delta = r.delta.value(id), psi = r.psi.value(ip);
       cplx A = c.A, B = c.B;
       if (r.single) {
@@ -521,51 +428,32 @@ void configuration(Run& r, Config& c) {
 // One wavelength value with its Rayleigh retries.
 void wavelength(Run& r, double lambda0) {
   Config c;
-  c.lambda0 = lambda0;
-  c.lambda = lambda0;
-  for (int retry = 0;; ++retry) {
-    c.kappa2 = std::pow(r.pl.period / c.lambda, 2);
-    if (c.lambda == c.lambda0) results(fmt::Record().A(" WAL:  ").F(c.lambda, 10, 3));
-    int anomaly = 0;
-    for (std::int64_t ip = 0; ip <= r.phi.last && anomaly == 0; ++ip) {
-      c.phi = r.phi.value(ip);
-      if (std::fabs(c.phi) < 1e-6) c.phi = 0;
-      c.sin_phi = std::sin(c.phi / kDegree);
-      for (std::int64_t it = 0; it <= r.theta.last && anomaly == 0; ++it) {
-        c.theta = r.theta.value(it);
-        c.s = c.sin_phi * r.n_t.real();
-        c.k2_t = r.n_t * r.n_t - c.s * c.s;
-        c.k2_b = r.n_b * r.n_b - c.s * c.s;
-        c.alpha = std::sin(c.theta / kDegree) * std::cos(c.phi / kDegree) * r.n_t.real() *
-                  r.pl.period / c.lambda;
-        int status = 0;
-        RAYLEIGHTEST(c.kappa2 * c.k2_t, c.alpha, status);
-        if (status == 130) {
-          ++r.data_set;
-          console(data_set_line(r.data_set, c.lambda, c.theta, c.phi));
-          console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
-          console("");
-          fatal_with_log(
-              "Incidence angles lead to mode 0 surface waves, which can not be handled",
-              status::kSurfaceWave);
-        }
-        if (status != 0) {
-          anomaly = status;
-          break;
-        }
-        configuration(r, c);
-      }
-    }
-    if (anomaly == 0) return;
-    if (retry == kMaxRayleighRetries)
-      fatal_with_log("Wavelength could not be moved off a Rayleigh anomaly", anomaly);
-    c.lambda *= 1.0001;  // off the anomaly; the angle loops start over
-  }
+  WavelengthWalk walk;
+  walk.attempt = [](const SweepPoint&) {};
+  walk.cover_index = [&] { return r.n_t.real(); };
+  walk.prepare = [&](const SweepPoint& p) {
+    c.lambda = p.lambda;
+    c.lambda0 = p.lambda0;
+    c.kappa2 = p.kappa2;
+    c.phi = p.phi;
+    c.sin_phi = p.sin_phi;
+    c.theta = p.theta;
+    c.s = p.gamma;
+    c.alpha = p.alpha;
+    c.k2_t = r.n_t * r.n_t - c.s * c.s;
+    c.k2_b = r.n_b * r.n_b - c.s * c.s;
+    return c.k2_t;
+  };
+  walk.visit = [&](const SweepPoint&) {
+    configuration(r, c);
+    return true;
+  };
+  walk_wavelength(lambda0, r.pl.period, r.phi, r.theta, r.data_set, walk);
 }
 
 // Reads the period line and the materials, and opens the geometry scratch.
 void set_up(Run& r) {
-  r.pl = read_period_line(r.lines.period);
+  r.pl = read_period_line(r.lines.period, false);
   results(fmt::Record()
               .A("Period / profiles |")
               .F(r.pl.period, 12, 4)
@@ -609,6 +497,102 @@ SweepFrameState& sweep_frame_state() {
 }
 
 void reset_frame_entries() { set_default_entries(sweep_frame_state()); }
+
+Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message, int code) {
+  Sweep s;
+  s.a.assign(v, v + std::max<std::int64_t>(n, 0));
+  if (s.a.size() < 3) s.a.resize(3, 0.0);  // a malformed list still reads as a (refused) range
+  int status = 0;
+  CHECKSWEEP(s.a, lo, hi, status);
+  if (status < 0) {
+    console(fmt::ListRecord() << message);
+    console("");
+    log_append(message);
+    fatal_error(code);
+  }
+  // Never beyond the values the array holds.
+  const int held = static_cast<int>(std::min<std::size_t>(s.a.size() - 1, INT32_MAX));
+  s.count = sweep_list_count(s.a[0]) > 0 ? std::min(sweep_size(s.a), held) : sweep_size(s.a);
+  return s;
+}
+
+PeriodLine read_period_line(const char* line, bool blank_after_no_profiles) {
+  const int p = COMMENTPOS(line, kParamLineLength);
+  const std::string_view text(line, static_cast<std::size_t>(std::max(p - 1, 0)));
+  PeriodLine r;
+  ListReader full(text);
+  bool ok = full.read(r.period) == ReadStatus::Ok && full.read(r.nprof) == ReadStatus::Ok &&
+            full.read(r.shift) == ReadStatus::Ok;
+  if (!ok) {
+    r = PeriodLine();
+    ListReader two(text);
+    ok = two.read(r.period) == ReadStatus::Ok && two.read(r.nprof) == ReadStatus::Ok;
+  }
+  if (!ok || r.period <= 0) {
+    const char* msg = "Error reading period and number of profiles!";
+    console(fmt::ListRecord() << msg);
+    log_append(msg);
+    fatal_error(status::kPeriodLine);
+  }
+  if (r.nprof <= 0) {
+    const char* msg = "Nothing to do, grating has no profiles!";
+    console(fmt::ListRecord() << msg);
+    if (blank_after_no_profiles) console("");
+    log_append(msg);
+    fatal_error(status::kNoProfiles);
+  }
+  return r;
+}
+
+std::string data_set_line(int k, double lambda, double theta, double phi) {
+  return fmt::Record()
+      .A(" Data set ")
+      .I(k, 3)
+      .A(": lambda =")
+      .F(lambda, 10, 3)
+      .A(" nm, theta =")
+      .F(theta, 8, 3)
+      .A(", phi =")
+      .F(phi, 8, 3);
+}
+
+bool walk_wavelength(double lambda0, double period, const Sweep& phi, const Sweep& theta, int& data_set,
+                     const WavelengthWalk& walk) {
+  SweepPoint p;
+  p.lambda0 = p.lambda = lambda0;
+  for (int retry = 0;; ++retry) {
+    p.kappa2 = (period / p.lambda) * (period / p.lambda);
+    if (p.lambda == p.lambda0) results(fmt::Record().A(" WAL:  ").F(p.lambda, 10, 3));
+    walk.attempt(p);
+    int anomaly = 0;
+    for (int ip = 0; ip < phi.count && anomaly == 0; ++ip) {
+      p.phi = phi.value(ip);
+      if (std::fabs(p.phi) < 1e-6) p.phi = 0;  // classical mounting
+      p.sin_phi = std::sin(p.phi / kDegree);
+      for (int it = 0; it < theta.count; ++it) {
+        p.theta = theta.value(it);
+        const double n = walk.cover_index();
+        p.gamma = p.sin_phi * n;
+        p.alpha = std::sin(p.theta / kDegree) * std::cos(p.phi / kDegree) * n * period / p.lambda;
+        const cplx k2 = walk.prepare(p);
+        RAYLEIGHTEST(p.kappa2 * k2, p.alpha, anomaly);
+        if (anomaly == 130) {
+          console(data_set_line(++data_set, p.lambda, p.theta, p.phi));
+          console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
+          console("");
+          fatal_with_log("Incidence angles lead to mode 0 surface waves, which can not be handled",
+                         status::kSurfaceWave);
+        }
+        if (anomaly != 0) break;
+        if (!walk.visit(p)) return false;
+      }
+    }
+    if (anomaly == 0) return true;
+    if (retry == kMaxRayleighRetries)
+      fatal_with_log("Wavelength could not be moved off a Rayleigh anomaly", anomaly);
+    p.lambda *= 1.0001;  // off the anomaly; the angle loops start over
+  }
+}
 
 void INCAMPL(double delta, double psi, double sin_phi, double phi, double cos_theta,
              double sin_theta, double a, double degree, double& scale, cplx& A, cplx& B) {
@@ -694,7 +678,7 @@ void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, Ra
   r.phi = checked_sweep(w.vphi.get(), w.size[5], -90, 90, "Parameters for phi are not ok!", status::kPhiSweep);
   r.theta =
       checked_sweep(w.vthet.get(), w.size[4], -90, 90, "Parameters for theta are not ok!", status::kThetaSweep);
-  r.single = r.delta.last == 0 && r.psi.last == 0;
+  r.single = r.delta.count == 1 && r.psi.count == 1;
   if (r.single) {
     r.delta0 = r.delta.a[1];
     r.psi0 = r.psi.a[1];
@@ -702,7 +686,7 @@ void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, Ra
   OUTDESC(r.single, r.hankel_incl, r.delta0, r.psi0);
   add_misc_time();
 
-  for (std::int64_t k = 0; k <= r.lambda.last; ++k) wavelength(r, r.lambda.value(k));
+  for (int k = 0; k < r.lambda.count; ++k) wavelength(r, r.lambda.value(k));
 }
 
 }  // namespace grating

@@ -4,9 +4,13 @@
 #pragma once
 #include <atomic>
 #include <complex>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 #include "frame/run_records.hpp"
 #include "input/structure.hpp"
+#include "input/sweeps.hpp"
 #include "solver/scatsolv.hpp"
 
 namespace grating {
@@ -33,6 +37,64 @@ void reset_frame_entries();
 // the mapped solver codes).
 void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, RahmenWork& w,
                int& n_top, int& n_bottom, const ResultArrays& results);
+
+// --- The pieces of the sweep frame both libraries' frames walk alike ---
+
+// A checked sweep as the frames walk it: values 0 .. count - 1.
+struct Sweep {
+  SweepArray a;
+  int count = 0;
+  double value(int k) const { return sweep_list_count(a[0]) > 0 ? a[k + 1] : a[0] + k * a[2]; }
+};
+
+// Copies the run's sweep array v[0..n) and checks it against (lo, hi); a
+// refusal writes `message` to the console and the log and ends the run with
+// `code`. A malformed array still reads as a (refused) range.
+Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message, int code);
+
+// The period line: period, profile count and base height (0 when the line
+// stops before it). A line that cannot be read or a non-positive period
+// ends the run with 10, no profiles with 15; quelmara follows the latter's
+// console line with an empty one (`blank_after_no_profiles`).
+struct PeriodLine {
+  double period = 0;
+  int nprof = 0;
+  double shift = 0;
+};
+PeriodLine read_period_line(const char* line, bool blank_after_no_profiles);
+
+// The console line " Data set <k>: lambda = ... nm, theta = ..., phi = ...".
+std::string data_set_line(int k, double lambda, double theta, double phi);
+
+// One point (wavelength, phi, theta) of the angle loops.
+struct SweepPoint {
+  double lambda = 0, lambda0 = 0, kappa2 = 0;
+  double phi = 0, sin_phi = 0, theta = 0;
+  double gamma = 0;  // tangential wave number n sin(phi) of the cover (units of k)
+  double alpha = 0;  // n sin(theta) cos(phi) d / lambda
+};
+
+// What a library does at the points of one wavelength value.
+struct WavelengthWalk {
+  // Each attempt of the value (after a Rayleigh retry too), kappa2 set.
+  std::function<void(const SweepPoint&)> attempt;
+  // The real refractive index of the cover that gamma and alpha are formed with.
+  std::function<double()> cover_index;
+  // Sets the library's wave numbers at the point; returns k^2 - gamma^2 of
+  // the cover for the Rayleigh test.
+  std::function<std::complex<double>(const SweepPoint&)> prepare;
+  // The configuration at a point that passed the test; false ends the run
+  // quietly.
+  std::function<bool(const SweepPoint&)> visit;
+};
+
+// Walks the phi and theta sweeps at the wavelength value lambda0. A point
+// on a Rayleigh anomaly moves the wavelength up by 0.01 % and starts the
+// angle loops over (at most 1000 times; then the run ends with the
+// anomaly's code); mode 0 grazing (130) ends the run with its lines.
+// data_set counts the data sets reported. false: `visit` ended the run.
+bool walk_wavelength(double lambda0, double period, const Sweep& phi, const Sweep& theta, int& data_set,
+                     const WavelengthWalk& walk);
 
 // Incident amplitudes A (E_z) and B (B_z) of a plane wave with polarisation
 // angles delta and psi (degrees) at incidence phi (degrees; sin_phi its sine)

@@ -19,8 +19,6 @@ namespace grating {
 namespace {
 
 constexpr const char* kVersion = "vokr_ss-1.12";
-constexpr const char* kDashes = "---------------------------------------";   // 39
-constexpr const char* kDashes2 = "-------------------------------";          // 31
 // The discretisation levels are capped so that the finest level stays
 // within what the dense solves can hold: (levels - 1) * N <= 10000.
 constexpr int kMaxFinestStep = 10000;
@@ -35,9 +33,9 @@ void console(const std::string& s) { units().write_record(UnitRegistry::kConsole
 void write_header(int unit, const RunSetup& setup, int levels, double accuracy) {
   UnitRegistry& u = units();
   u.write_record(unit, std::string(" Velmarind  ") + kVersion);
-  u.write_record(unit, std::string(kDashes) + kDashes2);
+  u.write_record(unit, std::string(70, '-'));
   u.write_record(unit, " Results for input data");
-  u.write_record(unit, std::string(kDashes) + kDashes2);
+  u.write_record(unit, std::string(70, '-'));
   u.write_record(unit, fmt::Record().A("Discretization    |").I(setup.n, 6).I(levels, 6).str());
   u.write_record(unit, fmt::Record().A("Kernel            |").I(setup.nsum, 6).X(2).D(accuracy, 10, 3).str());
   u.write_record(unit, fmt::Record()
@@ -62,22 +60,6 @@ void write_timing(int results_unit) {
                                 .str();
   console(block);
   if (results_unit != UnitRegistry::kConsole) units().write_record(results_unit, block);
-}
-
-void end_of_run_output(const RunSetup& setup, int n_top, int n_bottom, const ResultArrays& r,
-                       int results_unit, const std::string& word) {
-  console("");
-  console(fmt::ListRecord() << " Rayleigh top");
-  write_order_rows(n_top, r.orders_top, r.coef_top);
-  write_evanescent_rows(2 * setup.nscat, r.evan_top, r.evan_coef_top);
-  if (n_bottom > 0) {
-    console(fmt::ListRecord() << " Rayleigh bottom");
-    write_order_rows(n_bottom, r.orders_bottom, r.coef_bottom);
-    write_evanescent_rows(2 * setup.nscat, r.evan_bottom, r.evan_coef_bottom);
-  }
-  write_timing(results_unit);
-  console("");
-  console("  All done. Results are in  " + word);
 }
 
 // Reads imod, nscat and lhelm from the mode line with the fallbacks of an
@@ -175,10 +157,73 @@ Levels clip_levels(int n, int nlevels, int max_levels) {
   return lv;
 }
 
-void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
-                int& status, const ResultArrays& results) {
-  status = status::kRunNotStarted;
-  phase_timers() = PhaseTimers{};
+std::string geometry_file_name(const std::string& word) {
+  std::string g = word;
+  const std::size_t dot = g.rfind('.');
+  if (dot != std::string::npos && dot > 0) g.resize(dot);
+  return g + ".geo";
+}
+
+namespace {
+
+void end_of_run_output(const HostForm& form, const RunSetup& setup, int n_top, int n_bottom,
+                       const ResultArrays& r, int results_unit, const std::string& word) {
+  auto label = [&](const char* text) {
+    console(form.list_directed_table_labels ? std::string(fmt::ListRecord() << text) : std::string(text));
+  };
+  console("");
+  label(" Rayleigh top");
+  write_order_rows(n_top, r.orders_top, r.coef_top);
+  write_evanescent_rows(2 * setup.nscat, r.evan_top, r.evan_coef_top);
+  if (n_bottom > 0) {
+    label(" Rayleigh bottom");
+    write_order_rows(n_bottom, r.orders_bottom, r.coef_bottom);
+    write_evanescent_rows(2 * setup.nscat, r.evan_bottom, r.evan_coef_bottom);
+  }
+  form.write_timing(results_unit);
+  console("");
+  console("  All done. Results are in  " + word);
+}
+
+// Opens the results side of a run; false when a file could not be opened
+// (its console line written, the input scratch and the results unit gone).
+bool open_results(const HostForm& form, RunSetup& setup, int levels, double accuracy, const std::string& word) {
+  UnitRegistry& u = units();
+  UnitTable& table = unit_table();
+  auto failed = [&] {
+    console(form.open_failed + word);
+    u.close(4, CloseStatus::Delete);
+    if (form.delete_results_on_open_failure) u.close(table.results, CloseStatus::Delete);
+    return false;
+  };
+  if (setup.check_only) {
+    // The check pass writes its listing to the results unit and discards it:
+    // a private scratch file, so that no user file is touched.
+    if (u.open(table.results, "", OpenStatus::Scratch) != 0) return failed();
+    if (word != "NONE") {
+      if (u.open(table.results + 2, geometry_file_name(word), OpenStatus::Replace) != 0) return failed();
+      setup.geometry_output = true;
+    }
+    return true;
+  }
+  std::string upper = word;
+  upcase(upper.data(), static_cast<int>(upper.size()) - 1);
+  if (upper == "NONE") {
+    table.results = UnitRegistry::kConsole;
+    if (!form.header_on_console) return true;
+  } else if (u.open(table.results, word, OpenStatus::Replace) != 0) {
+    return failed();
+  }
+  form.write_header(table.results, setup, levels, accuracy);
+  return true;
+}
+
+}  // namespace
+
+void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
+                const std::string& results_name, int& status, const ResultArrays& results) {
+  if (form.status_on_entry != kKeepStatus) status = form.status_on_entry;
+  form.reset_timers();
   UnitTable& table = unit_table();
   table.input = 4;
   table.console = 6;
@@ -188,7 +233,7 @@ void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::
   ParamLines lines = build_param_lines(rec, results_name);
   UnitRegistry& u = units();
   if (u.open(4, "", OpenStatus::Scratch) != 0) {
-    console(" no such input file \"\"");
+    console(form.missing_input(results_name));
     return;
   }
   u.write_record(4, "Profiles and layers");
@@ -203,68 +248,26 @@ void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::
   }
   run_state().kernel_accuracy = accuracy;
 
-  int nd[2] = {0, 0};
-  read_values(lines.discretisation, nd, 2);
-  setup.n = nd[0];
-  if (setup.n <= 0) {
-    // Every work array is sized from N: refuse it before anything is sized.
-    fatal_with_log(("Discretization number must be positive: " + int_text(setup.n)).c_str(),
-                   status::kBadDiscretisation);
-  }
-  const Levels levels = clip_levels(setup.n, nd[1]);
-  setup.check_only = levels.check_only;
-  setup.nmax = setup.n * levels.count;
-  read_mode_line(lines.mode, setup);
+  int levels = 1;
+  if (!form.limits(lines, results_name, setup, levels)) return;
 
   int first, last;
   NEXTWORD(lines.name.data(), static_cast<int>(lines.name.size()), first, last);
   if (first >= last) {
     console(" Please provide a name for a output file! ");
     console("");
-    status = status::kNoResultsName;
+    if (form.status_no_name != kKeepStatus) status = form.status_no_name;
+    // The next run opens the input scratch afresh.
+    if (form.close_input_on_no_name) u.close(4, CloseStatus::Delete);
     return;
   }
   const std::string word = lines.name.substr(first - 1, last - first + 1);
+  if (!open_results(form, setup, levels, accuracy, word)) return;
 
-  auto open_failed = [&] {
-    console(" Error opening the output file " + word);
-    u.close(4, CloseStatus::Delete);
-  };
-  if (!setup.check_only) {
-    std::string upper = word;
-    upcase(upper.data(), static_cast<int>(upper.size()) - 1);
-    if (upper == "NONE") {
-      table.results = UnitRegistry::kConsole;
-    } else if (u.open(table.results, word, OpenStatus::Replace) != 0) {
-      open_failed();
-      return;
-    }
-    write_header(table.results, setup, levels.count, accuracy);
-  } else {
-    // The check pass writes its listing to the results unit and discards it:
-    // a private scratch file, so that no user file is touched.
-    if (u.open(table.results, "", OpenStatus::Scratch) != 0) {
-      open_failed();
-      return;
-    }
-    if (word != "NONE") {
-      setup.geometry_output = true;
-      std::string geo = word;
-      const std::size_t dot = geo.rfind('.');
-      if (dot != std::string::npos && dot > 0) geo.resize(dot);
-      geo += ".geo";
-      if (u.open(table.results + 2, geo, OpenStatus::Replace) != 0) {
-        open_failed();
-        return;
-      }
-    }
-  }
-
-  float sys;
-  ADDTIME(phase_timers().t[2], sys);
-  console(std::string(" ") + kDashes + kDashes2);
-  console(std::string(" Velmarind  ") + kVersion);
-  console(std::string(" ") + kDashes + kDashes2);
+  form.start_clock();
+  console(" " + std::string(70, '-'));
+  console(form.banner);
+  console(" " + std::string(70, '-'));
 
   RunLines run_lines;
   std::string work(kWorkLineLength, ' ');
@@ -279,23 +282,73 @@ void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::
   run_lines.energy = lines.energy.data();
   run_lines.work = work.data();
   int n_top = 0, n_bottom = 0;
-  const int result = rahmen_alloc(setup, n_top, n_bottom, results, run_lines);
-  status = result;
+  status = form.run(setup, n_top, n_bottom, results, run_lines);
   if (setup.check_only) {
     console("");
     console("  Check of input data done.");
     log_append("Check of input data done.");
-  } else if (result > 0) {
+    u.close(table.results + 2, CloseStatus::Keep);  // the geometry file, complete now
+  } else if (status > 0) {
     console("");
     console("  Not all done. Partial results are in  " + word);
-  } else if (result < 0) {
-    u.close(table.results, CloseStatus::Delete);
+  } else if (status < 0) {
+    // The results file disappears; results on the console have nothing to close.
+    if (table.results != table.console) u.close(table.results, CloseStatus::Delete);
   } else {
-    end_of_run_output(setup, n_top, n_bottom, results, table.results, word);
+    end_of_run_output(form, setup, n_top, n_bottom, results, table.results, word);
     log_append("All done.");
-    status = 0;
   }
   CLOSEUNITS();
+}
+
+namespace {
+
+bool ostrelin_limits(const ParamLines& lines, const std::string&, RunSetup& setup, int& levels) {
+  int nd[2] = {0, 0};
+  read_values(lines.discretisation, nd, 2);
+  setup.n = nd[0];
+  if (setup.n <= 0) {
+    // Every work array is sized from N: refuse it before anything is sized.
+    fatal_with_log(("Discretization number must be positive: " + int_text(setup.n)).c_str(),
+                   status::kBadDiscretisation);
+  }
+  const Levels lv = clip_levels(setup.n, nd[1]);
+  setup.check_only = lv.check_only;
+  setup.nmax = setup.n * lv.count;
+  levels = lv.count;
+  read_mode_line(lines.mode, setup);
+  return true;
+}
+
+const HostForm& ostrelin_form() {
+  static const HostForm form = {
+      " Velmarind  vokr_ss-1.12",
+      [](const std::string&) { return std::string(" no such input file \"\""); },
+      " Error opening the output file ",
+      status::kRunNotStarted,
+      status::kNoResultsName,
+      false,
+      false,
+      true,
+      true,
+      [] { phase_timers() = PhaseTimers{}; },
+      [] {
+        float sys;
+        ADDTIME(phase_timers().t[2], sys);
+      },
+      ostrelin_limits,
+      write_header,
+      rahmen_alloc,
+      write_timing,
+  };
+  return form;
+}
+
+}  // namespace
+
+void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
+                int& status, const ResultArrays& results) {
+  drive_host(ostrelin_form(), rec, geometry, results_name, status, results);
 }
 
 }  // namespace grating

@@ -42,4 +42,48 @@ struct Levels {
 };
 Levels clip_levels(int n, int nlevels, int max_levels = 20);
 
+// What differs between the two libraries' host drivers; the rest is one
+// code path (drive_host). The libraries' drivers were specified apart and
+// differ in their texts, their limits, their timers and what an early
+// return leaves in the status; each keeps its own here.
+struct HostForm {
+  const char* banner;              // the title line of the console banner
+  // The console line when the input scratch cannot be opened.
+  std::string (*missing_input)(const std::string& results_name);
+  const char* open_failed;         // prefix of "... the output file <word>"
+  int status_on_entry;             // kKeepStatus: the caller's value stays
+  int status_no_name;              // kKeepStatus: the caller's value stays
+  bool close_input_on_no_name;     // the input scratch goes with the refusal
+  bool delete_results_on_open_failure;
+  bool header_on_console;          // the results header also when results go to the console
+  bool list_directed_table_labels; // " Rayleigh top"/" Rayleigh bottom" as list-directed records
+  // Resets the library's phase timers before the run.
+  void (*reset_timers)();
+  // Starts the clock of the run after the results file is set up.
+  void (*start_clock)();
+  // Derives n, nmax, imod, nscat (and hankel) and the level count from the
+  // discretisation and mode lines; false ends the driver quietly after the
+  // library's own lines (it closes what it must).
+  bool (*limits)(const ParamLines& lines, const std::string& results_name, RunSetup& setup, int& levels);
+  void (*write_header)(int unit, const RunSetup& setup, int levels, double accuracy);
+  int (*run)(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
+             const RunLines& lines);
+  // The timing block at the end of a complete run.
+  void (*write_timing)(int results_unit);
+};
+constexpr int kKeepStatus = -99999;
+
+// The host driver of either library: builds the parameter lines, writes the
+// grating text to the input scratch unit, reads the kernel line, applies the
+// library's limits, opens the results file (or sends results to the
+// console, or prepares a check-only run with its ".geo" file), runs the
+// library's run memory and writes the end-of-run tables. status: the run
+// memory's result (0, 1, -1), or what `form` says for an early return.
+void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
+                const std::string& results_name, int& status, const ResultArrays& results);
+
+// The geometry file of a check-only run: the word up to its last "." (the
+// whole word when no "." follows its first character), then ".geo".
+std::string geometry_file_name(const std::string& word);
+
 }  // namespace grating

@@ -11,15 +11,6 @@
 #include "frame/run_frame.hpp"
 
 namespace grating {
-namespace {
-
-template <class T>
-bool obtain(WorkArray<T>& a, std::int64_t count) {
-  a = try_allocate<T>(count);
-  return a != nullptr;
-}
-
-}  // namespace
 
 int count_sweep_values(const char* line) {
   constexpr int kLookedAt = 50;  // columns examined
@@ -65,7 +56,7 @@ void rahmen_sizes(const RunSetup& s, const RunLines& lines,
 }
 
 // Obtains the arrays in table order, each only when all before it were
-// obtained. Returns the index of the array that failed, or -1.
+// obtained. Returns the number obtained.
 static int allocate_all(RahmenWork& w) {
   if (!obtain(w.iwork, w.size[0])) return 0;
   WorkArray<double>* doubles[] = {&w.circ,    &w.profile, &w.vlamb,   &w.vthet,   &w.vphi,
@@ -74,49 +65,44 @@ static int allocate_all(RahmenWork& w) {
                                   &w.zmod,    &w.work};
   for (int k = 1; k < RahmenWork::kArrays; ++k)
     if (!obtain(*doubles[k - 1], w.size[k])) return k;
-  return -1;
+  return RahmenWork::kArrays;
 }
 
-// The megabytes reported for a failure at array `failed`: the arrays up to
-// and including zsys (or the failing one, when earlier) counted together,
-// then each later array up to the failing one by itself.
-static std::uint64_t failure_megabytes(const RahmenWork& w, int failed) {
-  constexpr int kZsys = 9;
-  auto bytes = [&](int k) { return checked_bytes(w.size[k], k == 0 ? sizeof(int32_t) : sizeof(double)); };
-  std::int64_t head = 0;
-  for (int k = 0; k <= std::min(failed, kZsys); ++k) {
-    const std::int64_t b = bytes(k);
-    if (b < 0 || head < 0 || __builtin_add_overflow(head, b, &head)) head = -1;
+int run_on_arrays(int obtained, int arrays, const std::function<std::uint64_t(int count)>& failure_mb,
+                  const std::function<void(int& run_status)>& run, const std::function<void()>& release) {
+  if (obtained < arrays) {
+    std::printf(" Memory to small, cannot allocate  %llu MB \n",
+                static_cast<unsigned long long>(failure_mb(obtained + 1)));
+    std::fflush(stdout);
+    return -1;
   }
-  std::uint64_t mb = megabytes(head);
-  for (int k = kZsys + 1; k <= failed; ++k) {
-    const std::uint64_t add = megabytes(bytes(k));
-    mb = (mb > UINT64_MAX - add) ? UINT64_MAX : mb + add;
+  int run_status = 0;
+  try {
+    run(run_status);
+  } catch (const FatalError& e) {
+    release();
+    std::printf("Fehler RAHMEN=%d\n", e.code());
+    std::fflush(stdout);
+    throw;
   }
-  return mb;
+  return run_status > 0 ? 1 : (run_status < 0 ? -1 : 0);
 }
 
 int rahmen_alloc(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
                  const RunLines& lines) {
   RahmenWork w;  // owns the arrays: released on every exit below
   rahmen_sizes(setup, lines, w.size);
-  const int failed = allocate_all(w);
-  if (failed >= 0) {
-    std::printf(" Memory to small, cannot allocate  %lu MB \n",
-                static_cast<unsigned long>(failure_megabytes(w, failed)));
-    std::fflush(stdout);
-    return -1;
-  }
-  int run_status = 0;
-  try {
-    RAHMEN(setup, run_status, lines, w, n_top, n_bottom, results);
-  } catch (const FatalError& e) {
-    w = RahmenWork();
-    std::printf("Fehler RAHMEN=%d\n", e.code());
-    std::fflush(stdout);
-    throw;
-  }
-  return run_status > 0 ? 1 : (run_status < 0 ? -1 : 0);
+  // The arrays up to and including zsys are counted together.
+  constexpr int kGrouped = 10;
+  auto failure_mb = [&](int count) {
+    std::int64_t bytes[RahmenWork::kArrays];
+    for (int k = 0; k < count; ++k) bytes[k] = checked_bytes(w.size[k], k == 0 ? sizeof(int32_t) : sizeof(double));
+    return table_megabytes(bytes, count, kGrouped);
+  };
+  return run_on_arrays(
+      allocate_all(w), RahmenWork::kArrays, failure_mb,
+      [&](int& run_status) { RAHMEN(setup, run_status, lines, w, n_top, n_bottom, results); },
+      [&] { w = RahmenWork(); });
 }
 
 }  // namespace grating

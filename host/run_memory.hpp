@@ -4,6 +4,7 @@
 // frame RAHMEN on them and releases them on every exit, fatal ones included.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "frame/run_records.hpp"
 
@@ -28,5 +29,16 @@ int count_sweep_values(const char* line);
 // sizing rules); -1 marks a count beyond 64 bits.
 void rahmen_sizes(const RunSetup& setup, const RunLines& lines,
                   std::int64_t (&size)[RahmenWork::kArrays]);
+
+// The shell both libraries' run memories put around their run frame, once
+// their arrays are sized and requested (`obtained` of `arrays` were
+// obtained, in table order). A refused array: " Memory to small, cannot
+// allocate  <MB> MB " with the figure `failure_mb` gives for the arrays up
+// to and including the refused one, result -1. Otherwise `run` runs with the
+// run status (0 on entry) and the result is 1, -1 or 0 by its sign; a fatal
+// code from the run is reported as "Fehler RAHMEN=<code>" after `release`
+// freed the arrays, and rethrown.
+int run_on_arrays(int obtained, int arrays, const std::function<std::uint64_t(int count)>& failure_mb,
+                  const std::function<void(int& run_status)>& run, const std::function<void()>& release);
 
 }  // namespace grating

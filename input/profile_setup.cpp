@@ -27,15 +27,10 @@ Mat1<double> sized_table(ProfileSetup& s, int rows) {
   return Mat1<double>(s.table.data(), rows, kNodeColumns);
 }
 
-// The numbers of the record from column `from` (0-based) on, then the
-// node-count rule of the kinds other than PLA, FIL and MEM.
+// The numbers of the record and the node-count rule of the kinds other than
+// PLA, FIL and MEM.
 bool numbers(ProfileSetup& s, std::size_t from, int c, int b, int G) {
-  const std::string text = s.line.substr(from);
-  READPARAMS(text.data(), static_cast<int>(text.size()), c, b, s.param, s.N, s.w, s.status);
-  if (s.status != 0) return false;
-  if (G == 1) s.N *= s.r;
-  s.n = G * s.N;
-  return true;
+  return read_level_numbers(s.line, from, c, b, s.param, G, s.r, s.N, s.n, s.w, s.status);
 }
 
 void layer(ProfileSetup& s) {
@@ -150,25 +145,14 @@ void memory(ProfileSetup& s, int word_first, int word_last) {
 
 void PROFSETUP(ProfileSetup& s) {
   s.status = 0;
-  const int G = s.N > 0 ? s.n / s.N : 1;
-  std::string raw;
+  const int G = node_ratio(s.N, s.n);
   int first = 0, last = 0;
   std::string key;
-  for (;;) {
-    do {
-      if (units().read_record(s.unit, raw) != 0) {
-        s.status = kProfSetupScratchEnded;
-        return;
-      }
-    } while (!raw.empty() && raw[0] == '#');
-    s.line = fixed_width(raw, kLineWidth);
-    FIRSTWORD(s.line.data(), first, last);
-    if (first >= kLineWidth) continue;
-    upcase(s.line.data() + first - 1, last - first);
-    key = s.line.substr(static_cast<std::size_t>(first - 1), 3);
-    static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "ELL",
-                                        "REC", "FOU", "INC", "FIL", "2CI", "MEM"};
-    if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys)) break;
+  static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "ELL",
+                                      "REC", "FOU", "INC", "FIL", "2CI", "MEM"};
+  if (!next_kind_record(s.unit, kKeys, kLineWidth, s.line, first, last, key)) {
+    s.status = kProfSetupScratchEnded;
+    return;
   }
   const std::size_t from = static_cast<std::size_t>(last);  // the columns after the word
   ProfileRecords& rec = profile_records();
@@ -218,6 +202,32 @@ void PROFSETUP(ProfileSetup& s) {
   }
   if (s.status != 0) return;
   ++s.k;
+}
+
+bool next_kind_record(int unit, std::span<const char* const> keys, int width, std::string& line, int& first,
+                      int& last, std::string& key) {
+  std::string raw;
+  for (;;) {
+    do {
+      if (units().read_record(unit, raw) != 0) return false;
+    } while (!raw.empty() && raw[0] == '#');
+    line = fixed_width(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), std::max(width, 1))),
+                       kLineWidth);
+    FIRSTWORD(line.data(), first, last);
+    if (first >= kLineWidth) continue;
+    upcase(line.data() + first - 1, last - first);
+    key = line.substr(static_cast<std::size_t>(first - 1), 3);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
+  }
+}
+
+bool read_level_numbers(const std::string& line, std::size_t from, int c, int b, double* param, int G, int r,
+                        int& N, int& n, int& w, int& status) {
+  const std::string text = line.substr(std::min(from, line.size()));
+  READPARAMS(text.data(), static_cast<int>(text.size()), c, b, param, N, w, status);
+  if (status != 0) return false;
+  level_node_counts(G, r, N, n);
+  return true;
 }
 
 int open_node_file_record(const std::string& line, int after, int width, double* param, int& n, int& w,

@@ -8,6 +8,7 @@
 #pragma once
 #include <complex>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,33 @@ struct ProfileSetup {
   std::vector<std::int32_t> work2;
   char material[100] = {};
 };
+
+// The node-count rule of the kinds built on the level's grid, shared by both
+// libraries' solver-pass readers. The ratio G = n / N of table rows to base
+// intervals is taken before the record is read (1 before the first level);
+// after it gave N: with G = 1 the base count is refined by the level
+// factor r, and the table has G N rows.
+inline int node_ratio(int N, int n) { return N > 0 ? n / N : 1; }
+inline void level_node_counts(int G, int r, int& N, int& n) {
+  if (G == 1) N *= r;
+  n = G * N;
+}
+
+// Reads records of the scratch `unit` up to the next kind record: the first
+// one whose first word begins with one of `keys` (three letters). Comment
+// records ("#" in column 1) and other words are passed over. Only the first
+// `width` columns of a record count; `line` holds them blank-padded to 150
+// columns, with the first word (columns first..last, 1-based) upper-cased,
+// and `key` its first three letters. False at the end of the scratch.
+bool next_kind_record(int unit, std::span<const char* const> keys, int width, std::string& line, int& first,
+                      int& last, std::string& key);
+
+// The numbers of a solver-pass kind record from column `from` (0-based) on
+// (READPARAMS with c values of which b are required, into param, N and the
+// corner window w), then the node-count rule with ratio G and level factor
+// r. False, with `status` set, when the numbers cannot be read.
+bool read_level_numbers(const std::string& line, std::size_t from, int c, int b, double* param, int G, int r,
+                        int& N, int& n, int& w, int& status);
 
 // Reads and sets up the next profile of the scratch. Node counts: with
 // G = n / N on entry, a node count on the record may lower N; then, for

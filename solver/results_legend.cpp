@@ -2,6 +2,7 @@
 // results file.
 #include "solver/results_legend.hpp"
 
+#include <iterator>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -57,12 +58,11 @@ std::string cnum(std::complex<double> z, const char* i_mark = "*i") {
 
 }  // namespace
 
-void OUTDESC(bool single_polarisation, bool with_hankel, double delta, double psi) {
-  WRITEMETHOD(with_hankel, unit_table().results);
+void write_legend(const char* const* lines, int count, bool single_polarisation, double delta, double psi) {
   results("");
   units().write_record(UnitRegistry::kConsole, "");
   results(" Output description");
-  for (const char* line : kLegend) results(std::string(" ") + line);
+  for (int k = 0; k < count; ++k) results(std::string(" ") + lines[k]);
   results("");
   if (single_polarisation) {
     results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
@@ -77,15 +77,20 @@ void OUTDESC(bool single_polarisation, bool with_hankel, double delta, double ps
   }
 }
 
-void OUTMAT(bool is_cover, int perfect_layer, int k, std::complex<double> a,
-            std::complex<double> b) {
+void OUTDESC(bool single_polarisation, bool with_hankel, double delta, double psi) {
+  WRITEMETHOD(with_hankel, unit_table().results);
+  write_legend(kLegend, static_cast<int>(std::size(kLegend)), single_polarisation, delta, psi);
+}
+
+void material_line(const MaterialLineForm& form, bool bottom_conductor, bool is_cover, int perfect_layer, int k,
+                   std::complex<double> a, std::complex<double> b) {
   const std::complex<double> eps = a * a, mu = b * b, n = a * b;
   // "Zero" means exactly zero; NaN counts as non-zero.
   const bool eps_real = eps.imag() == 0.0, mu_real = mu.imag() == 0.0, n_real = n.imag() == 0.0;
   const std::string bar = " | ";
   std::string line = " MAT:  ";
   if (k == 0) {
-    if (solver_state().pc_switch_bottom == 1) {
+    if (bottom_conductor) {
       results(line + "bottom " + "     Inf");
       return;
     }
@@ -104,14 +109,22 @@ void OUTMAT(bool is_cover, int perfect_layer, int k, std::complex<double> a,
       line += "    Inf";
     else if (eps_real && mu_real)
       line += num(eps.real()) + bar + num(mu.real()) + bar +
-              (n_real ? num(n.real()) : num(n.imag()) + " *i");
+              (n_real || form.layer_index_real_part ? num(n.real()) : num(n.imag()) + " *i");
     else if (!eps_real && !mu_real)
       line += cnum(eps, " *i") + bar + cnum(mu, " *i") + bar + cnum(n, " *i");
+    else if (!eps_real)
+      line += num(eps.real()) + form.layer_eps_separator + num(eps.imag()) + "*i" + bar + num(mu.real()) + bar +
+              cnum(n);
     else
-      line += (eps_real ? num(eps.real()) : cnum(eps)) + bar +
-              (mu_real ? num(mu.real()) : cnum(mu)) + bar + cnum(n);
+      line += num(eps.real()) + bar + cnum(mu) + bar + cnum(n);
   }
   results(line);
+}
+
+void OUTMAT(bool is_cover, int perfect_layer, int k, std::complex<double> a,
+            std::complex<double> b) {
+  static const MaterialLineForm kForm = {false, "+"};
+  material_line(kForm, solver_state().pc_switch_bottom == 1, is_cover, perfect_layer, k, a, b);
 }
 
 }  // namespace grating

@@ -25,8 +25,4 @@ struct QuelLimits {
 };
 QuelLimits quel_limits(const std::string& discretisation_line, const std::string& order_line);
 
-// The geometry file of a check-only run: the word up to its last "." (the
-// whole word when no "." follows its first character), then ".geo".
-std::string geometry_file_name(const std::string& word);
-
 }  // namespace grating::coupled

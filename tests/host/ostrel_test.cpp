@@ -77,7 +77,9 @@ TEST_F(Ostrelin, CheckOnlyRunSucceeds) {
   expect_framed(o, false);
   EXPECT_NE(o.log.find("Check of input data done.\n"), std::string::npos);
   EXPECT_NE(o.console.find("  Check of input data done."), std::string::npos);
-  EXPECT_TRUE(fs::exists("res.geo"));
+  // The geometry file is complete when the call returns.
+  ASSERT_TRUE(fs::exists("res.geo"));
+  EXPECT_GT(fs::file_size("res.geo"), 0u);
   EXPECT_FALSE(fs::exists("res.txt"));  // a check-only run writes no results file
   EXPECT_FALSE(fs::exists("dummy"));
 }

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "coupled/host/quel_frames.hpp"
+#include "coupled/frame/quel_frames.hpp"
+#include "coupled/host/quel_run_memory.hpp"
 #include "coupled/host/quel_host_driver.hpp"
 #include "host/host_driver.hpp"
 #include "common/units.hpp"

@@ -1,5 +1,5 @@
 // quelmara's solver-pass profile reader (see quel_profile_setup.hpp).
-#include "coupled/host/quel_profile_setup.hpp"
+#include "coupled/input/quel_profile_setup.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,16 +35,8 @@ Mat1<double> sized_table(QuelProfileSetup& s, int rows, int at_least = 0) {
 // The numbers after the kind word, then the node counts of the kinds that
 // are built on the level's grid.
 bool numbers(QuelProfileSetup& s, int word_end, int c, int b, int w) {
-  const std::string text = s.line.substr(static_cast<std::size_t>(word_end));
-  READPARAMS(text.data(), static_cast<int>(text.size()), c, b, s.param, s.n, s.e, s.status);
-  if (s.status != 0) return false;
-  if (w == 1) {
-    s.n *= s.L;
-    s.nN = s.n;
-  } else {
-    s.nN = w * s.n;
-  }
-  return true;
+  return read_level_numbers(s.line, static_cast<std::size_t>(word_end), c, b, s.param, w, s.L, s.n, s.nN, s.e,
+                            s.status);
 }
 
 // The layer record above the profile; none above the last one.
@@ -177,26 +169,13 @@ void memory(QuelProfileSetup& s, int word_end) {
 
 void PROFSETUP(QuelProfileSetup& s) {
   s.status = 0;
-  const int w = s.n != 0 ? s.nN / s.n : 1;
-  const int width = std::clamp(s.line_length, 1, kLineWidth);
-  std::string raw;
+  const int w = node_ratio(s.n, s.nN);
   int first = 0, last = 0;
   std::string key;
-  for (;;) {
-    do {
-      if (units().read_record(s.unit, raw) != 0) {
-        s.status = kQuelScratchEnded;
-        return;
-      }
-    } while (!raw.empty() && raw[0] == '#');
-    // Only the first `width` columns of a kind record count; the rest is blank.
-    s.line = fixed_width(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), width)), kLineWidth);
-    FIRSTWORD(s.line.data(), first, last);
-    if (first >= kLineWidth) continue;
-    upcase(s.line.data() + first - 1, last - first);
-    key = s.line.substr(static_cast<std::size_t>(first - 1), 3);
-    static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "FOU", "FIL", "MEM"};
-    if (std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys)) break;
+  static const char* const kKeys[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "FOU", "FIL", "MEM"};
+  if (!next_kind_record(s.unit, kKeys, std::clamp(s.line_length, 1, kLineWidth), s.line, first, last, key)) {
+    s.status = kQuelScratchEnded;
+    return;
   }
   for (double& v : s.param) v = 0.0;
   s.e = kNoWindow;

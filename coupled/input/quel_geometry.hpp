@@ -3,13 +3,41 @@
 // neighbouring profiles, quelmara's profile data files and the console
 // blocks of node-data and spline profiles.
 #pragma once
+#include <complex>
 #include <string_view>
 
 #include "common/array_view.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
-#include "coupled/host/quel_records.hpp"
 
 namespace grating::coupled {
+
+struct RahmenWork;  // the run's arrays (coupled/frame/quel_records.hpp)
+using cplx = std::complex<double>;
+
+// The check pass: validates the structure text and writes it to the
+// geometry scratch unit. status is the run status (>= 1 a refusal it did
+// not raise itself); nmax may be lowered.
+struct GeometryCall {
+  int unit = 15;
+  bool check_only = false;
+  bool geometry_output = false;
+  char* record = nullptr;
+  char* cover = nullptr;
+  char* substrate = nullptr;
+  char* tag = nullptr;           // 100-character material-tag buffer
+  char* file_name = nullptr;     // 150-character file-name buffer
+  int nprof = 0;
+  int profile_counter = 0;
+  int n = 0;
+  int nmax = 0;                  // in/out
+  double period = 0;
+  double y0 = 0;
+  RahmenWork* run = nullptr;
+  cplx n_c, m_c, n_s, m_s;       // cover and substrate pairs, for the material lines
+  int status = 0;                // in/out
+};
+using GeometryFn = void (*)(GeometryCall& call);
+
 
 // Counts the segment pairs of two open periodic polygons that cross or
 // touch: the lower polygon (xa, ya) as given, the upper one (xb, yb) raised

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "coupled/host/quel_geometry.hpp"
+#include "coupled/input/quel_geometry.hpp"
 #include "tests/host/host_fixture.hpp"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "common/units.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/geometry/coupled_setups.hpp"
-#include "coupled/host/quel_geometry.hpp"
-#include "coupled/host/quel_profile_setup.hpp"
+#include "coupled/input/quel_geometry.hpp"
+#include "coupled/input/quel_profile_setup.hpp"
 #include "geometry/spline_curve.hpp"
 #include "input/node_data.hpp"
 
@@ -405,6 +405,23 @@ TEST_F(QuelProfileSetupTest, MissingNodeFileAndRecordsBeforeTheKind) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
   EXPECT_EQ(ps.status, kQuelNodeFileMissing);
   EXPECT_EQ(ps.l, 0);
+}
+
+// The check pass keeps 100 columns of a kind line: numbers behind a long
+// file name lie beyond column 80 and must still reach the solver pass (the
+// node count 32 here lowers the level's 64 when it is read).
+TEST_F(QuelProfileSetupTest, NumbersBehindALongFileNameAreRead) {
+  const std::string name(70, 'n');
+  write_file(name, node_file_text());
+  check_pass("fil " + name + " 0.0 32\n", 1, 64, 64);
+  ASSERT_EQ(units().rewind(kScratch), 0);
+  QuelProfileSetup ps;
+  ps.unit = kScratch;
+  ps.nprof = 1;
+  ps.n = ps.nN = 64;
+  PROFSETUP(ps);
+  ASSERT_EQ(ps.status, 0);
+  EXPECT_EQ(ps.nN, 32);
 }
 
 }  // namespace

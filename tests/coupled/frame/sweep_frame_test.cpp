@@ -9,7 +9,8 @@
 #include "common/errors.hpp"
 #include "common/log.hpp"
 #include "common/units.hpp"
-#include "coupled/host/quel_frames.hpp"
+#include "coupled/frame/quel_frames.hpp"
+#include "coupled/host/quel_run_memory.hpp"
 #include "host/host_driver.hpp"
 #include "tests/support/test_library.hpp"
 

@@ -1,6 +1,7 @@
 // quelmara's sweep frame: set-up and checks of one run, then the loops over
-// wavelength, phi and theta, the discretisation levels of each
-// configuration, and the polarisation pairs of each level.
+// wavelength, phi and theta (the walk of frame/sweep_frame both libraries
+// share), the discretisation levels of each configuration, and the
+// polarisation pairs of each level.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -12,8 +13,9 @@
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
-#include "coupled/host/quel_frames.hpp"
-#include "coupled/host/quel_geometry.hpp"
+#include "coupled/frame/quel_frames.hpp"
+#include "coupled/frame/quel_legend.hpp"
+#include "coupled/input/quel_geometry.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
 #include "frame/sweep_frame.hpp"
@@ -26,9 +28,6 @@ namespace {
 
 constexpr int kScratchUnit = 15;
 constexpr double kTwoPi = 6.283185307179586;
-// Rayleigh retries of one wavelength value: each moves lambda by 0.01 %;
-// far fewer leave any anomaly of a real sweep.
-constexpr int kMaxRayleighRetries = 1000;
 // The efficiency buffer starts here in array 11 (0-based: 64 Nmax).
 constexpr std::int64_t kEfficiencyOffset = 64;
 
@@ -39,30 +38,6 @@ void results(const std::string& text) { units().write_record(unit_table().result
   console(fmt::ListRecord() << console_text);
   WRITELOG(log_text);
   fatal_error(code);
-}
-
-// A checked sweep: its values by index.
-struct Sweep {
-  SweepArray a;
-  int count = 0;
-  double value(int k) const { return sweep_list_count(a[0]) > 0 ? a[k + 1] : a[0] + k * a[2]; }
-};
-
-Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message, int code) {
-  Sweep s;
-  s.a.assign(v, v + std::max<std::int64_t>(n, 0));
-  if (s.a.size() < 3) s.a.resize(3, 0.0);  // a malformed list still reads as a (refused) range
-  int status = 0;
-  CHECKSWEEP(s.a, lo, hi, status);
-  if (status < 0) {
-    console(fmt::ListRecord() << message);
-    console("");
-    WRITELOG(message);
-    fatal_error(code);
-  }
-  s.count = std::min<int>(sweep_size(s.a), sweep_list_count(s.a[0]) > 0 ? static_cast<int>(s.a.size()) - 1
-                                                                         : sweep_size(s.a));
-  return s;
 }
 
 struct Run {
@@ -105,11 +80,6 @@ std::string pair_text(const char* open, cplx z) {
 }
 void rhs_line(double scale, cplx A1, cplx A2) {
   results(" RHS:  " + pair_text(" (", scale * A1) + pair_text("  (", scale * A2));
-}
-
-std::string data_set_line(int k, double lambda, double theta, double phi) {
-  return fmt::Record().A(" Data set ").I(k, 3).A(": lambda =").F(lambda, 10, 3).A(" nm, theta =")
-      .F(theta, 8, 3).A(", phi =").F(phi, 8, 3);
 }
 
 void incident(const Config& c, double delta, double psi, double& scale, cplx& A1, cplx& A2) {
@@ -371,65 +341,36 @@ bool configuration(Run& r, Config& c) {
 // One wavelength value with its Rayleigh retries. false: the run ends quietly.
 bool wavelength(Run& r, double first) {
   Config c;
-  c.lambda0 = c.lambda = first;
-  for (int retry = 0;; ++retry) {
-    c.kappa2 = (r.d / c.lambda) * (r.d / c.lambda);
-    if (c.lambda == c.lambda0) results(fmt::Record().A(" WAL:  ").F(c.lambda, 10, 3));
+  WavelengthWalk walk;
+  // Every attempt starts from the cover's own pair: the solver may have
+  // moved the working pair at the previous one.
+  walk.attempt = [&](const SweepPoint&) {
     r.n_w = r.n_c;
     r.m_w = r.m_c;
-    int anomaly = 0;
-    for (int ip = 0; ip < r.phi.count && anomaly == 0; ++ip) {
-      c.phi = r.phi.value(ip);
-      if (std::fabs(c.phi) < 1e-6) c.phi = 0;  // classical mounting
-      c.Q = std::sin(c.phi / kDegree);
-      for (int it = 0; it < r.theta.count; ++it) {
-        c.theta = r.theta.value(it);
-        const double rk = (r.n_w * r.m_w).real();
-        c.gamma = rk * c.Q;
-        c.K_t = r.k_c * r.k_c - c.gamma * c.gamma;
-        c.K_b = r.k_s * r.k_s - c.gamma * c.gamma;
-        c.alpha = rk * std::sin(c.theta / kDegree) * std::cos(c.phi / kDegree) * r.d / c.lambda;
-        RAYLEIGHTEST(c.kappa2 * c.K_t, c.alpha, anomaly);
-        if (anomaly == 130) {
-          console(data_set_line(++r.data_set, c.lambda, c.theta, c.phi));
-          console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
-          console("");
-          fatal_with_log("Incidence angles lead to mode 0 surface waves, which can not be handled",
-                         status::kSurfaceWave);
-        }
-        if (anomaly != 0) break;
-        if (!configuration(r, c)) return false;
-      }
-    }
-    if (anomaly == 0) return true;
-    if (retry == kMaxRayleighRetries)
-      fatal_with_log("Wavelength could not be moved off a Rayleigh anomaly", anomaly);
-    c.lambda *= 1.0001;  // off the anomaly; the angle loops start over
-  }
+  };
+  walk.cover_index = [&] { return (r.n_w * r.m_w).real(); };
+  walk.prepare = [&](const SweepPoint& p) {
+    c.lambda = p.lambda;
+    c.lambda0 = p.lambda0;
+    c.kappa2 = p.kappa2;
+    c.phi = p.phi;
+    c.Q = p.sin_phi;
+    c.theta = p.theta;
+    c.gamma = p.gamma;
+    c.alpha = p.alpha;
+    c.K_t = r.k_c * r.k_c - c.gamma * c.gamma;
+    c.K_b = r.k_s * r.k_s - c.gamma * c.gamma;
+    return c.K_t;
+  };
+  walk.visit = [&](const SweepPoint&) { return configuration(r, c); };
+  return walk_wavelength(first, r.d, r.phi, r.theta, r.data_set, walk);
 }
 
 void read_period_line(Run& r) {
-  const int p = COMMENTPOS(r.lines.period, kParamLineLength);
-  const std::string_view text(r.lines.period, static_cast<std::size_t>(std::max(p - 1, 0)));
-  ListReader full(text);
-  bool ok = full.read(r.d) == ReadStatus::Ok && full.read(r.nprof) == ReadStatus::Ok &&
-            full.read(r.y0) == ReadStatus::Ok;
-  if (!ok) {
-    r.d = 0;
-    r.nprof = 0;
-    r.y0 = 0;
-    ListReader two(text);
-    ok = two.read(r.d) == ReadStatus::Ok && two.read(r.nprof) == ReadStatus::Ok;
-  }
-  if (!ok || r.d <= 0)
-    refuse("Error reading period and number of profiles!", "Error reading period and number of profiles!",
-           status::kPeriodLine);
-  if (r.nprof < 1) {
-    console(" Nothing to do, grating has no profiles!");
-    WRITELOG("Nothing to do, grating has no profiles!");
-    console("");
-    fatal_error(status::kNoProfiles);
-  }
+  const PeriodLine pl = grating::read_period_line(r.lines.period, true);
+  r.d = pl.period;
+  r.nprof = pl.nprof;
+  r.y0 = pl.shift;
 }
 
 [[noreturn]] void not_available(const char* what) {
@@ -440,8 +381,8 @@ void read_period_line(Run& r) {
 void set_defaults(SweepEntries& s) {
   s.quelgeometry = QUELGEOMETRY;
   s.quelsolver = [](SolverCall&, SolverWork&) { not_available("The coupled solver"); };
-  s.outlegend = [](bool, double, double) { not_available("The results legend"); };
-  s.outmat = [](bool, int, int, cplx, cplx) { not_available("The material lines"); };
+  s.outlegend = OUTLEGEND;
+  s.outmat = OUTMAT;
   s.loadvectors = [](bool, int&, int&, double*) { not_available("The absorbed energy"); };
   s.energybalance = [](EnergyCall&) { not_available("The absorbed energy"); };
   s.outresults = [](ResultsCall&) { not_available("The results writer"); };

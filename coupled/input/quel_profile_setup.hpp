@@ -20,7 +20,10 @@ constexpr int kQuelNodeFileMissing = 20;  // the node data file of a FIL profile
 struct QuelProfileSetup {
   // In.
   int unit = 15;          // the geometry scratch
-  int line_length = 80;   // columns of a kind record that reach the parsing
+  // Columns of a kind record that reach the parsing: the whole record the
+  // check pass writes (100 columns of a kind line, 149 of a "mem" line), so
+  // that the numbers behind a long file name or address are not cut off.
+  int line_length = 150;
   int nprof = 0;          // number of profiles P
   int L = 1;              // multiplier: the solver passes the level index
   double y0 = 0.0;        // zero level of this profile (scaled, period 2 pi)

@@ -1,14 +1,16 @@
-// The records of quelmara's host, run and sweep frames: the process-wide
-// record of the library, the run's work arrays (RahmenWork) and a level's
-// arrays (SolverWork), and the call records of the lower layers the sweep
-// frame reaches through replaceable entries (the check pass, the solver, the
-// results writers), so that a build without them still links and the tests
-// run the frame on doubles.
+// The records of quelmara's run and sweep frames: the process-wide record of
+// the library, the run's work arrays (RahmenWork), and the entries of the
+// lower layers the sweep frame reaches through replaceable pointers (the
+// check pass, the solver, the results writers), so that a build without
+// them still links and the tests run the frame on doubles. The call records
+// of the check pass and of the solver live with them (coupled/input/,
+// coupled/solver/).
 #pragma once
 #include <complex>
 #include <cstdint>
 
-#include "frame/level_memory.hpp"
+#include "coupled/input/quel_geometry.hpp"
+#include "coupled/solver/solver_call.hpp"
 #include "frame/run_records.hpp"
 #include "kernels/kernel_records.hpp"
 
@@ -50,72 +52,6 @@ struct RahmenWork {
   WorkArray<double> fft;           // 16: max(14U, 1500) FFT work / kept conical vectors
   std::int64_t size[kArrays] = {};  // element counts in table order; -1 beyond 64 bits
 };
-
-// A level's eleven arrays and its block pool (P + 1 slots).
-struct SolverWork {
-  static constexpr int kArrays = 11;
-  WorkArray<int32_t> nodes;        // 1: P node counts
-  WorkArray<int32_t> counts;       // 2: P second counts
-  WorkArray<int32_t> pivots;       // 4: 2N
-  WorkArray<double> lowest_xy;     // 5: 2N
-  WorkArray<double> columns;       // 6: 16N solution columns
-  WorkArray<double> column_work;   // 7: 8N
-  WorkArray<double> block39;       // 8: 8N^2
-  WorkArray<double> block40;       // 9: 8N^2
-  WorkArray<int32_t> corner_int;   // 10: 8N
-  WorkArray<double> corner_tables; // 11: 24N
-  VectorPool pool{0};              // 3: the block pool
-  std::int64_t size[kArrays] = {};  // element counts in table order (entry 2: pool slots)
-};
-
-// What the sweep frame hands to solveralloc and, with the level's arrays,
-// to the solver.
-struct SolverCall {
-  bool transmission = false;
-  bool mat_lines = false;
-  bool absorbing = false;        // out: the solver found an absorbing medium
-  bool geometry_output = false;
-  char* record = nullptr;        // 150-character record buffer
-  int n = 0;                     // the level's node count
-  int level = 1;
-  int nsum = 0;
-  int imod = 0;
-  std::uint64_t run_mb = 0;      // the run's memory figure
-  int status = 0;                // out: the solver's status
-  int32_t* iwork = nullptr;
-  int nprof = 0;
-  int nscat = 0;
-  double kappa2 = 0, period = 0, y0 = 0, alpha = 0, beta0 = 0, sin_phi = 0, lambda = 0,
-         lambda_prev = 0;
-  cplx k_s, n_s, m_s, K_b;
-  cplx n_w, m_w;                 // in/out: the working cover pair
-  RahmenWork* run = nullptr;     // arrays 3, 4, 16, 15, 2, 13, 11, 14, 12
-};
-using SolverFn = void (*)(SolverCall& call, SolverWork& work);
-
-// The check pass: validates the structure text and writes it to the
-// geometry scratch unit. status is the run status (>= 1 a refusal it did
-// not raise itself); nmax may be lowered.
-struct GeometryCall {
-  int unit = 15;
-  bool check_only = false;
-  bool geometry_output = false;
-  char* record = nullptr;
-  char* cover = nullptr;
-  char* substrate = nullptr;
-  char* tag = nullptr;           // 100-character material-tag buffer
-  char* file_name = nullptr;     // 150-character file-name buffer
-  int nprof = 0;
-  int profile_counter = 0;
-  int n = 0;
-  int nmax = 0;                  // in/out
-  double period = 0;
-  double y0 = 0;
-  RahmenWork* run = nullptr;
-  cplx n_c, m_c, n_s, m_s;       // cover and substrate pairs, for the material lines
-  int status = 0;                // in/out
-};
-using GeometryFn = void (*)(GeometryCall& call);
 
 // The absorbed energy of one polarisation pair.
 struct EnergyCall {

@@ -6,7 +6,7 @@
 // and profile data files in a check-only run, and writes the cleaned records
 // to the geometry scratch for the solver pass. Also here: the contact test,
 // quelmara's profile data files and its node-data and spline console blocks.
-#include "coupled/host/quel_geometry.hpp"
+#include "coupled/input/quel_geometry.hpp"
 
 #include <algorithm>
 #include <cmath>

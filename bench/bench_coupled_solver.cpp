@@ -1,0 +1,55 @@
+// The coupled solver's block chain on flat stacks: a film between two plane
+// profiles at increasing N, classical and conical, through the blocks, the
+// elimination, the single-layer operator, the top solve and the Rayleigh
+// coefficients; and the elimination of the profile below alone (one ZGEMM
+// per quarter), the dense core of every profile of a stack.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "common/units.hpp"
+#include "coupled/solver/block_system.hpp"
+#include "tests/coupled/solver/flat_chain.hpp"
+
+namespace {
+
+using namespace grating;
+using namespace grating::coupled;
+
+void FlatFilm(benchmark::State& state) {
+  units().open(15, "", OpenStatus::Scratch);
+  testing::FlatStackInput in;
+  in.n = static_cast<int>(state.range(0));
+  in.classical = state.range(1) == 0;
+  in.kappa2 = std::pow(1000.0 / 632.8, 2);
+  in.gamma = in.classical ? 0.0 : std::sin(0.4);
+  in.alpha = std::sin(0.3) * std::sqrt(in.kappa2);
+  in.eps_f = 2.25;
+  in.eps_s = 1.5;
+  in.film = 0.8;
+  for (auto _ : state) benchmark::DoNotOptimize(testing::solve_flat_stack(in).R.data());
+  units().close(15, CloseStatus::Delete);
+  state.SetLabel(in.classical ? "classical" : "conical");
+}
+BENCHMARK(FlatFilm)->ArgsProduct({{64, 128, 256, 512, 1024}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void Elimination(benchmark::State& state) {
+  units().open(15, "", OpenStatus::Scratch);
+  const int n = static_cast<int>(state.range(0));
+  const bool classical = state.range(1) == 0;
+  const std::size_t b = 4 * static_cast<std::size_t>(n) * n;
+  std::vector<cplx> buf(b), B39(b, cplx(0.3, 0.1)), B40(b, cplx(-0.2, 0.4)), P(b / 4, cplx(0.5, -0.1)),
+      B42(b, cplx(0.1, 0.2));
+  Coupling c{{1, 0}, {0.6, 0.1}, {0.1, 0}, {-0.1, 0}};
+  int status = 0;
+  for (auto _ : state) {
+    BLOCKELIM(classical, n, n, status, c, buf.data(), B39.data(), B40.data(), P.data(), B42.data());
+    benchmark::DoNotOptimize(buf.data());
+  }
+  units().close(15, CloseStatus::Delete);
+  state.SetLabel(classical ? "classical" : "conical");
+}
+BENCHMARK(Elimination)->ArgsProduct({{128, 256, 512, 1024}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+}  // namespace

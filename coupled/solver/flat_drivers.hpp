@@ -1,0 +1,75 @@
+// The operator drivers of quelmara's solver for flat profiles: the blocks
+// of a flat lowest profile (BLOCKFILL) and the final system of a flat top
+// profile against the cover (the flat branch of TWOPROFOP). On a flat
+// profile the double-layer operator vanishes, so E = K + I is the identity,
+// and the single-layer and tangential operators come from the mode
+// coefficients of the medium (flat_operators.hpp).
+#pragma once
+#include "coupled/solver/block_system.hpp"
+#include "kernels/kernel_records.hpp"
+
+namespace grating::coupled {
+
+// A medium as the flat operators see it: kappa^2 = q m, Bloch shift
+// record.u + alpha.
+struct FlatMedium {
+  double q = 0;
+  cplx m;
+  double alpha = 0;
+  KernelMedium record;
+};
+
+// BLOCKFILL: the blocks of a flat lowest profile of n nodes over the medium
+// below it: B41 := V (n x n, leading dimension n), B39 := [[V, 0], [0, V]]
+// and B40 := -I (2n x 2n). B42 is work (at least 8 n^2 doubles, n >= 2).
+// Returns the FFT wrapper's status (0).
+int BLOCKFILL(int n, const FlatMedium& lower, cplx* B39, cplx* B40, cplx* B41, cplx* B42);
+
+// The flat top profile against the cover: V (B41) and T (quarter 12 of
+// B42) of the cover, K = 0, and the final system of the combination
+// pattern R := c (.) (V B40) - W B39, W = [[I, -c3 T], [c4 T, I]] (classical:
+// the diagonal quarters), into B38, for SOLVEPAIR. B39, B40 are the blocks
+// the profile below left for the top profile. status: 0, 300 on a
+// cancelled poll of `unit`, or the FFT wrapper's status.
+void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupling& c, cplx* B38, const cplx* B39,
+                    const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = 15);
+
+}  // namespace grating::coupled
+
+namespace grating::coupled {
+
+// FLATOP: the flat profile b (n_b nodes) seen from the layer above it (the
+// medium `layer`): R := c (.) (V B40) - W B39 with V and T of the layer on
+// profile b and W = [[I, -c3 T], [c4 T, I]] (classical: the diagonal
+// quarters), formed on mode coefficients, where V and T are diagonal; then
+// B42 := H = R^-1 (classical: the two diagonal quarters apart). c is the
+// coupling of profile b, B39 and B40 its blocks. Work: B38 (4 n_b^2), B41
+// (n_b^2), X1 (2 n_b), X2 (2 n_b) complex values. info: 0; 1 or 2 when the
+// first or the second quarter is singular (classical), 4 when the system
+// is (conical); 300 on cancellation; a negative LAPACK info unchanged.
+void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, cplx* B42, const cplx* B39,
+            const cplx* B40, cplx* B41, cplx* X2, cplx* B38, cplx* X1, int* ipiv, int& info, int unit = 15);
+
+// The coupling of two flat profiles b (below, n_b nodes, height yb) and a
+// (n_a nodes, height ya) through the layer between them, after FLATOP left
+// H in B42: the raw block R (G and Y in quarters 11 and 12, the
+// single-layer block P in rows n_a+1..2n_a of the first n_b columns;
+// 2n_a x 2n_b) is kept in pool slot `slot` (slot 1 overwritten, any other
+// allocated), X := -2 H Q^T (2n_b x 2n_a, Q the single-layer block from a
+// to b) is left in B38, R comes back into B42 and P into B41 (n_a x n_b).
+// status: 0, 110 when the slot cannot be had, 300 on cancellation, or the
+// FFT wrapper's status. Work: W1 3 max(n_a, n_b), W2 3 n_b complex values.
+void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, VectorPool& pool,
+               const FlatMedium& layer, cplx* B38, cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status,
+               int unit = 15);
+
+// SINGLELAYEROP on a flat profile of n nodes over the layer below it: V of
+// the layer on the profile is added to the diagonal quarters of B39, its
+// inverse M = V^-1 is formed from the mode values alone, and B40 := M B39
+// - 2 I (classical: the diagonal quarters of M B39). B41 is work (it keeps
+// V's mode values), B42 holds the FFT save area behind M. status: 0, 300
+// on cancellation, or the FFT wrapper's status.
+void SINGLELAYEROP_FLAT(bool classical, int n, const FlatMedium& layer, cplx* B39, cplx* B40, cplx* B41,
+                        cplx* B42, int& status, int unit = 15);
+
+}  // namespace grating::coupled

@@ -1,0 +1,57 @@
+// The records between quelmara's sweep frame and its solver: a level's
+// arrays with the block pool (SolverWork), obtained by solveralloc for one
+// solver call, and what the frame hands to the solver (SolverCall).
+#pragma once
+#include <complex>
+#include <cstdint>
+
+#include "frame/level_memory.hpp"
+
+namespace grating::coupled {
+
+using cplx = std::complex<double>;
+struct RahmenWork;  // the run's arrays (coupled/frame/quel_records.hpp)
+
+// A level's eleven arrays and its block pool (P + 1 slots).
+struct SolverWork {
+  static constexpr int kArrays = 11;
+  WorkArray<int32_t> nodes;        // 1: P node counts
+  WorkArray<int32_t> counts;       // 2: P second counts
+  WorkArray<int32_t> pivots;       // 4: 2N
+  WorkArray<double> lowest_xy;     // 5: 2N
+  WorkArray<double> columns;       // 6: 16N solution columns
+  WorkArray<double> column_work;   // 7: 8N
+  WorkArray<double> block39;       // 8: 8N^2
+  WorkArray<double> block40;       // 9: 8N^2
+  WorkArray<int32_t> corner_int;   // 10: 8N
+  WorkArray<double> corner_tables; // 11: 24N
+  VectorPool pool{0};              // 3: the block pool
+  std::int64_t size[kArrays] = {};  // element counts in table order (entry 2: pool slots)
+};
+
+// What the sweep frame hands to solveralloc and, with the level's arrays,
+// to the solver.
+struct SolverCall {
+  bool transmission = false;
+  bool mat_lines = false;
+  bool absorbing = false;        // out: the solver found an absorbing medium
+  bool geometry_output = false;
+  char* record = nullptr;        // 150-character record buffer
+  int n = 0;                     // the level's node count
+  int level = 1;
+  int nsum = 0;
+  int imod = 0;
+  std::uint64_t run_mb = 0;      // the run's memory figure
+  int status = 0;                // out: the solver's status
+  int32_t* iwork = nullptr;
+  int nprof = 0;
+  int nscat = 0;
+  double kappa2 = 0, period = 0, y0 = 0, alpha = 0, beta0 = 0, sin_phi = 0, lambda = 0,
+         lambda_prev = 0;
+  cplx k_s, n_s, m_s, K_b;
+  cplx n_w, m_w;                 // in/out: the working cover pair
+  RahmenWork* run = nullptr;     // arrays 3, 4, 16, 15, 2, 13, 11, 14, 12
+};
+using SolverFn = void (*)(SolverCall& call, SolverWork& work);
+
+}  // namespace grating::coupled
