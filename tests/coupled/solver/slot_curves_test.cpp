@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 #include "assembly/corner_quadrature.hpp"
@@ -17,8 +16,6 @@
 
 namespace grating::coupled {
 namespace {
-
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 struct Rule {
   std::vector<double> tau, wV, wD;
