@@ -63,11 +63,12 @@ int panel_check_level(double q, int M);
 // about DBL_EPSILON |x| (a point is the corner plus a tiny multiple of the
 // side), so a step counts once it moves the point by kResolvedRoundings such
 // roundings: the distance to the nearest quadrature point is then known to
-// better than 1%, and the kernels' log and 1/r terms with it. A fixed
-// tolerance far above rounding (3e-10) stopped strong grading on fine meshes
-// although their steps were still resolved, and the regrading it forced
-// capped the convergence of cornered profiles near 1e-6.
-constexpr double kResolvedRoundings = 256.0;
+// about 3%, and the kernels' log and 1/r terms with it; those points sit on
+// the deepest sub-panels, whose weights are below 1e-6 h. A fixed tolerance
+// far above rounding (3e-10) stopped strong grading on fine meshes although
+// their steps were still resolved, and the regrading it forced capped the
+// convergence of cornered profiles near 1e-6.
+constexpr double kResolvedRoundings = 64.0;
 double graded_step_tolerance(double x, double y);
 
 // The panel check for panel P of M (1-based, panel P starting at

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "geometry/corner_grading.hpp"
@@ -203,15 +202,14 @@ TEST(CornerWindows, SkipsWithoutEvaluating) {
   EXPECT_EQ(CORNERREFINE(*p.rec, *p.spline, 5, 4, 64), 0);  // empty range
 }
 
-// Whether the curve point moves by more than the rounding of its
-// coordinates allows to resolve (a few hundred roundings) over the step g to
-// either side of the panel start tau, measured on the polygon evaluator
-// itself.
+// Whether the curve point moves measurably (by more than
+// graded_step_tolerance) over the step g to either side of the panel start
+// tau, measured on the polygon evaluator itself.
 bool moves(SetUpProfile& p, double tau, double g) {
   const double q = p.c().refinement(1);
   double x0, y0, x, y, xd, yd;
   POLYCURVE1(p.c(), p.rec->grading, tau, q, x0, y0, xd, yd);
-  const double tol = 256 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(x0) + std::fabs(y0));
+  const double tol = graded_step_tolerance(x0, y0);
   bool any = false;
   for (double t : {tau + g, tau - g < 0 ? tau - g + kTwoPi : tau - g}) {
     POLYCURVE1(p.c(), p.rec->grading, t, q, x, y, xd, yd);

@@ -177,7 +177,7 @@ TEST(Green4, SingularTermsHoldAtRoundingScaleDistances) {
       const double c = std::cos(phi), s = std::sin(phi), cy1 = 0.6, cx1 = -0.8;
       const double r0 = 1e-10;
       const KernelValues4 v0 = m.four(r0 * c, r0 * s, cy1, 0.0, cx1, 0.0);
-      for (double r : {4e-13, 1e-12, 1e-11}) {
+      for (double r : {1e-14, 5e-14, 4e-13, 1e-11}) {
         const KernelValues4 v = m.four(r * c, r * s, cy1, 0.0, cx1, 0.0);
         EXPECT_LE(std::abs(v(1) - v0(1) - 2.0 * std::log(r / r0)), 1e-8) << k2 << " " << phi << " " << r;
         const double pole = 2.0 * (cy1 * s - cx1 * c) / r;
