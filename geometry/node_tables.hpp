@@ -63,8 +63,10 @@ int panel_check_level(double q, int M);
 // about DBL_EPSILON |x| (a point is the corner plus a tiny multiple of the
 // side), so a step counts once it moves the point by kResolvedRoundings such
 // roundings: the distance to the nearest quadrature point is then known to
-// about 3%, and the kernels' log and 1/r terms with it; those points sit on
-// the deepest sub-panels, whose weights are below 1e-6 h. A fixed tolerance
+// about 3%, and the kernels' log and 1/r terms with it. Points come that
+// close only next to a graded corner, where the curve barely moves with the
+// parameter and the density per unit parameter vanishes like
+// |t - t_c|^(q-1), so that error weighs next to nothing. A fixed tolerance
 // far above rounding (3e-10) stopped strong grading on fine meshes although
 // their steps were still resolved, and the regrading it forced capped the
 // convergence of cornered profiles near 1e-6.
