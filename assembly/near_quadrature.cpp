@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/node_tables.hpp"
 #include "geometry/profile_curve.hpp"
 
 namespace grating {
@@ -13,11 +14,10 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-// Distance tolerances of the curve-distance test (L1 distance in scaled
-// units): a graded mesh crowds its nodes at the corners, so it must resolve
-// far smaller steps before a sub-panel is worth nothing.
+// Distance tolerance of the curve-distance test on an ungraded mesh (L1
+// distance in scaled units). A graded mesh crowds its nodes at the corners
+// and resolves steps down to rounding (graded_step_tolerance).
 constexpr double kDistTolUngraded = 1e-7;
-constexpr double kDistTolGraded = 3e-10;
 // Caps on the graded level count: beyond these the remainder panel is so
 // short (h 0.2^5, h 0.2^12) that it no longer matters to the integral.
 constexpr int kLevelCapUngraded = 5;
@@ -58,12 +58,12 @@ int near_order_parameter(int N, bool graded, double q1) {
 bool near_level_count(const NearCurve& curve, int N, int j, double q1, bool graded, int& w, int& i) {
   INITGAUSS();
   const GaussTables& gauss = gauss_tables();
-  const double eps = graded ? kDistTolGraded : kDistTolUngraded;
   const int cap = graded ? kLevelCapGraded : kLevelCapUngraded;
   const double h = kTwoPi / N;
   const double tj = (j - 1) * h;
   double x0 = 0.0, y0 = 0.0;
   curve_point(curve, tj, q1, x0, y0);
+  const double eps = graded ? graded_step_tolerance(x0, y0) : kDistTolUngraded;
 
   double B = h * gauss.first_node(w);
   i = -1;

@@ -119,12 +119,12 @@ int near_order_parameter(int N, bool graded, double q1);
 
 // The curve-distance test of node j: finds how many shrinkings of the first
 // step h x1(w) by 0.2 (x1(w) the smallest node of the w-point rule) bring
-// the curve points t_j +- step within the tolerance (1e-7 ungraded, 3e-10
-// graded) of the point at t_j. On entry w is the order parameter; when
-// already its first step is within the tolerance, w is lowered until it is
-// not. On success returns true with w (possibly lowered) and the graded
-// level count i (0..5 ungraded, 0..12 graded). Returns false when even
-// w = 2 gives a first step within the tolerance.
+// the curve points t_j +- step within the tolerance (1e-7 ungraded,
+// graded_step_tolerance graded) of the point at t_j. On entry w is the
+// order parameter; when already its first step is within the tolerance, w
+// is lowered until it is not. On success returns true with w (possibly
+// lowered) and the graded level count i (0..5 ungraded, 0..12 graded).
+// Returns false when even w = 2 gives a first step within the tolerance.
 // The curve is read with exponent q1; an evaluation that writes nothing (a
 // kind without evaluator, a failing segment) reads as a point that did not
 // move.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "geometry/analytic_common.hpp"
@@ -19,10 +20,9 @@ constexpr double kTwoPi = 6.283185307179586;  // 2 pi rounded to double
 
 // Panel check: a step that moves the point by no more than this counts as
 // not moving it. Exponent 1 leaves the speed at a corner finite, so a
-// coarser tolerance suffices; stronger grading flattens the curve towards
-// the corner and needs the finer one.
+// coarse tolerance suffices; stronger grading flattens the curve towards
+// the corner and takes graded_step_tolerance, set by rounding.
 constexpr double kPanelTolUngraded = 1e-7;
-constexpr double kPanelTolGraded = 3e-10;
 // The step shrinks by this factor while it still moves the point too far.
 constexpr double kStepShrink = 0.2;
 // The smallest quadrature level the check falls back to.
@@ -123,6 +123,10 @@ int PROFNODETAB(int n, int k, Mat1<double> table) {
   return PROFNODETAB(profile_records(), spline_curve(), n, k, table);
 }
 
+double graded_step_tolerance(double x, double y) {
+  return kResolvedRoundings * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(x) + std::fabs(y));
+}
+
 int panel_check_level(double q, int M) {
   int b;
   if (q == 1.0) {
@@ -143,7 +147,6 @@ int panel_check(ProfileRecords& rec, const SplineCurve& spline, int M, int P) {
   INITGAUSS();
   const GaussTables& gauss = gauss_tables();
   const double q = rec.corners.refinement(1);
-  const double tol = (q == 1.0) ? kPanelTolUngraded : kPanelTolGraded;
   const double F = kTwoPi / M;
   int b = panel_check_level(q, M);
 
@@ -151,6 +154,7 @@ int panel_check(ProfileRecords& rec, const SplineCurve& spline, int M, int P) {
   double x0 = 0, y0 = 0, xd, yd;
   double t = tau;
   PROFCURVE(rec, spline, t, q, x0, y0, xd, yd);
+  const double tol = (q == 1.0) ? kPanelTolUngraded : graded_step_tolerance(x0, y0);
 
   double g = gauss.first_node(b) * F;
   int l = -1;

@@ -57,6 +57,22 @@ int PROFNODETAB(int n, int k, Mat1<double> table);
 // node gives the first step) of the panel check for exponent q and M panels.
 int panel_check_level(double q, int M);
 
+// The smallest move of a graded curve point (L1 distance, scaled units)
+// that the step tests here and in the near-singular rules accept as
+// measurable. The coordinates of points next to a corner carry rounding of
+// about DBL_EPSILON |x| (a point is the corner plus a tiny multiple of the
+// side), so a step counts once it moves the point by kResolvedRoundings such
+// roundings: the distance to the nearest quadrature point is then known to
+// about 3%, and the kernels' log and 1/r terms with it. Points come that
+// close only next to a graded corner, where the curve barely moves with the
+// parameter and the density per unit parameter vanishes like
+// |t - t_c|^(q-1), so that error weighs next to nothing. A fixed tolerance
+// far above rounding (3e-10) stopped strong grading on fine meshes although
+// their steps were still resolved, and the regrading it forced capped the
+// convergence of cornered profiles near 1e-6.
+constexpr double kResolvedRoundings = 64.0;
+double graded_step_tolerance(double x, double y);
+
 // The panel check for panel P of M (1-based, panel P starting at
 // (P-1)*2*pi/M), with exponent refinement(1). Returns 0 (passes),
 // kCornersRegrade, or kPanelCheckNoSettle. Reads gauss_tables() (filled on

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -108,9 +109,12 @@ TEST(NearQuad, EachColumnCoversEveryIntervalOnce) {
             lastD = t;
           }
         }
+        // The remainder next to t_j is t_j minus the sub-panels before it:
+        // exact up to the rounding of t_j, about eps N relative to h.
+        const double tol = std::max(1e-13, 4 * N * std::numeric_limits<double>::epsilon());
         for (int L = 0; L < N; ++L) {
-          EXPECT_NEAR(sumV[L] * N, 1.0, 1e-13) << "panel " << L;
-          EXPECT_NEAR(sumD[L] * N, 1.0, 1e-13) << "panel " << L;
+          EXPECT_NEAR(sumV[L] * N, 1.0, tol) << "panel " << L;
+          EXPECT_NEAR(sumD[L] * N, 1.0, tol) << "panel " << L;
         }
       }
     }
@@ -397,6 +401,37 @@ TEST(NearQuad, GradedCornerIntegrand) {
       const double eD = std::fabs(static_cast<double>(r.apply(false, f) - 2));
       EXPECT_LT(eV, 1e-6 * std::pow(64.0 / N, 2)) << "N=" << N << " corner " << k;
       EXPECT_LE(eV, eD * 1.01) << "N=" << N << " corner " << k;
+    }
+  }
+}
+
+// A lamellar ridge graded with exponent 4 on fine meshes: next to a corner
+// the curve moves by far less than 3e-10 over the first sub-panel steps,
+// yet still by many roundings of its coordinates. The rule must take those
+// steps (a fixed 3e-10 asked for regrading here) and integrate the log
+// kernel against the speed as accurately as an adaptive reference.
+TEST(NearQuad, StronglyGradedCornerOnFineMeshes) {
+  for (int N : {640, 1280}) {
+    SetUpProfile prof = lamellar(N, N, 4.0);
+    ASSERT_EQ(prof.status, 0);
+    const double q = exponent(prof);
+    ASSERT_EQ(q, 4.0);
+    for (int k = 1; k <= prof.c().count; ++k) {
+      const int j = corner_node(prof, k);
+      SCOPED_TRACE(::testing::Message() << "N=" << N << " corner " << k);
+      OwnedRule r = near_rule(prof, N, j);
+      ASSERT_EQ(r.status, 0);
+      const double tj = (j - 1) * kTwoPi / N;
+      const CurvePoint o = curve_at(*prof.rec, *prof.spline, tj, q);
+      auto f = [&](long double t) -> long double {
+        const CurvePoint s = curve_at(*prof.rec, *prof.spline, t, q);
+        return periodic_log_kernel(o, s) * (1 + 0.5L * std::sin(t)) * std::hypot(s.xd, s.yd);
+      };
+      std::vector<long double> cuts = {tj};
+      for (int c = 1; c <= prof.c().count; ++c) cuts.push_back(prof.c().t(c));
+      const long double ref = Kronrod::integrate(f, 0, kTwoPiL, cuts, 1e-9L) / kTwoPiL;
+      const double err = std::fabs(static_cast<double>(r.apply(true, [&](double t) { return f(t); }) - ref));
+      EXPECT_LT(err, 3e-9 * std::pow(640.0 / N, 4));
     }
   }
 }

@@ -202,12 +202,14 @@ TEST(CornerWindows, SkipsWithoutEvaluating) {
   EXPECT_EQ(CORNERREFINE(*p.rec, *p.spline, 5, 4, 64), 0);  // empty range
 }
 
-// Whether the curve point moves by more than tol over the step g to either
-// side of the panel start tau, measured on the polygon evaluator itself.
-bool moves(SetUpProfile& p, double tau, double g, double tol) {
+// Whether the curve point moves measurably (by more than
+// graded_step_tolerance) over the step g to either side of the panel start
+// tau, measured on the polygon evaluator itself.
+bool moves(SetUpProfile& p, double tau, double g) {
   const double q = p.c().refinement(1);
   double x0, y0, x, y, xd, yd;
   POLYCURVE1(p.c(), p.rec->grading, tau, q, x0, y0, xd, yd);
+  const double tol = graded_step_tolerance(x0, y0);
   bool any = false;
   for (double t : {tau + g, tau - g < 0 ? tau - g + kTwoPi : tau - g}) {
     POLYCURVE1(p.c(), p.rec->grading, t, q, x, y, xd, yd);
@@ -216,38 +218,48 @@ bool moves(SetUpProfile& p, double tau, double g, double tol) {
   return any;
 }
 
-// A polygon graded with exponent 6 on 1024 panels: the first base-level step
-// next to some corner no longer moves the point, so the check asks for
+// A polygon graded with exponent 6. On 1024 panels the steps next to the
+// corners are small but still well above the rounding of the coordinates, so
+// the check passes as it stands (a fixed tolerance of 3e-10 used to lower
+// the exponent here). On 8192 panels the first base-level step next to some
+// corner no longer moves the point measurably, so the check asks for
 // regrading; the solver's loop lowers the exponent until it passes.
 TEST(CornerWindows, StrongGradingIsLoweredUntilTheCheckPasses) {
-  const int M = 1024, r = 2;
-  SetUpProfile p = open_polygon(M, r * M, 6.0);
-  ASSERT_EQ(p.status, 0);
-  INITGAUSS();
-  const double F = kTwoPi / M;
-  const double g2 = gauss_tables().first_node(2) * F;  // largest first step of the check
-  std::vector<double> seen = {p.c().refinement(1)};
-  int st;
-  while ((st = CORNERWINDOWS(*p.rec, *p.spline, true, M, r, 0)) == kCornersRegrade) {
-    // Some corner panel does not move even over the largest step.
-    bool stuck = false;
-    for (int i = 1; i <= p.c().count; ++i) {
-      const double tau = ((p.c().node(i) - 1) / r) * F;
-      stuck = stuck || !moves(p, tau, g2, 3e-10);
+  struct Case {
+    int M;
+    bool lowered;
+  };
+  for (const Case& c : {Case{1024, false}, Case{8192, true}}) {
+    SCOPED_TRACE(c.M);
+    const int M = c.M, r = 2;
+    SetUpProfile p = open_polygon(M, r * M, 6.0);
+    ASSERT_EQ(p.status, 0);
+    INITGAUSS();
+    const double F = kTwoPi / M;
+    const double g2 = gauss_tables().first_node(2) * F;  // largest first step of the check
+    std::vector<double> seen = {p.c().refinement(1)};
+    int st;
+    while ((st = CORNERWINDOWS(*p.rec, *p.spline, true, M, r, 0)) == kCornersRegrade) {
+      // Some corner panel does not move even over the largest step.
+      bool stuck = false;
+      for (int i = 1; i <= p.c().count; ++i) {
+        const double tau = ((p.c().node(i) - 1) / r) * F;
+        stuck = stuck || !moves(p, tau, g2);
+      }
+      EXPECT_TRUE(stuck) << "exponent " << seen.back();
+      ASSERT_LT(seen.size(), 12u);
+      ASSERT_EQ(PROFNODETAB(*p.rec, *p.spline, p.n, 1, p.view()), 0);
+      seen.push_back(p.c().refinement(1));
     }
-    EXPECT_TRUE(stuck) << "exponent " << seen.back();
-    ASSERT_LT(seen.size(), 12u);
-    ASSERT_EQ(PROFNODETAB(*p.rec, *p.spline, p.n, 1, p.view()), 0);
-    seen.push_back(p.c().refinement(1));
-  }
-  EXPECT_EQ(st, 0);
-  ASSERT_GE(seen.size(), 2u);  // exponent 6 had to be lowered
-  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], lowered_exponent(seen[i - 1]));
-  // The window check agrees with checking every panel around each corner.
-  for (int i = 1; i <= p.c().count; ++i) {
-    PanelRange rg[2];
-    const int k = corner_window((p.c().node(i) - 1) / r, 5, M, rg);
-    for (int w = 0; w < k; ++w) EXPECT_EQ(CORNERREFINE(*p.rec, *p.spline, rg[w].first, rg[w].last, M), 0);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(seen.size() >= 2u, c.lowered);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], lowered_exponent(seen[i - 1]));
+    // The window check agrees with checking every panel around each corner.
+    for (int i = 1; i <= p.c().count; ++i) {
+      PanelRange rg[2];
+      const int k = corner_window((p.c().node(i) - 1) / r, 5, M, rg);
+      for (int w = 0; w < k; ++w) EXPECT_EQ(CORNERREFINE(*p.rec, *p.spline, rg[w].first, rg[w].last, M), 0);
+    }
   }
 }
 

@@ -165,6 +165,28 @@ TEST(Green4, DerivativeValuesMatchFiniteDifferences) {
   }
 }
 
+// Next to a strongly graded corner the quadrature points come within a few
+// hundred roundings of the coordinates (down to about 1e-13). There the
+// kernel must still be its singular part plus a smooth rest: value 1 moves
+// by 2 log(r/r0) from r0 = 1e-10 to r (the rest changes by O(r0)), value 2
+// is 2 (c_y1 y - c_x1 x)/r^2 to relative O(r).
+TEST(Green4, SingularTermsHoldAtRoundingScaleDistances) {
+  for (cplx k2 : {cplx(5.3), cplx(1.5, 2.5)}) {
+    const Medium m(k2, 0.37, 60, 1e-12);
+    for (double phi : {0.3, 1.2, 2.9}) {
+      const double c = std::cos(phi), s = std::sin(phi), cy1 = 0.6, cx1 = -0.8;
+      const double r0 = 1e-10;
+      const KernelValues4 v0 = m.four(r0 * c, r0 * s, cy1, 0.0, cx1, 0.0);
+      for (double r : {1e-14, 5e-14, 4e-13, 1e-11}) {
+        const KernelValues4 v = m.four(r * c, r * s, cy1, 0.0, cx1, 0.0);
+        EXPECT_LE(std::abs(v(1) - v0(1) - 2.0 * std::log(r / r0)), 1e-8) << k2 << " " << phi << " " << r;
+        const double pole = 2.0 * (cy1 * s - cx1 * c) / r;
+        EXPECT_LE(std::abs(v(2) / pole - 1.0), 1e-9) << k2 << " " << phi << " " << r;
+      }
+    }
+  }
+}
+
 TEST(Green4, ContinuousAcrossTheImageWrap) {
   for (cplx k2 : {cplx(5.3), cplx(1.5, 2.5)}) {
     const Medium m(k2, 0.81, 60, 1e-13);

@@ -3,6 +3,12 @@
 // (imod 4) against the graded fills alone (imod 0), the energy balance, the
 // independence of a horizontal shift of the ridge, and a lossy metal ridge
 // whose absorbed power converges. Prints the tables the notes quote.
+//
+// With exponent q the differences fall like about N^-(q-1) (q = 3: a factor
+// 4 per doubling, q = 4: about 7): the density per unit of the mesh
+// parameter leaves a corner like |t - t_c|^(q-1) with a different factor on
+// each side, with and without windows; the windows lower the constant.
+// Raising the Gauss orders inside the windows changes nothing measurable.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +106,31 @@ TEST_F(CornerRuns, LamellarGlassConvergesFasterWithCornerWindows) {
     std::printf("  shift 0.13 at N = %d: max|diff| %.3e (last level difference %.3e)\n", Ns.back(), shift,
                 windows.diff.back());
     EXPECT_LT(shift, 2.0 * windows.diff.back());
+  }
+}
+
+// The same glass ridge on fine meshes: the steps next to the corners are
+// tiny but still resolved, so the exponent 4 is kept (no regrading, which
+// used to lower it to 3 and stall the energy balance near 1e-6), and the
+// differences and the energy defect keep falling at about the third power
+// of 1/N.
+TEST_F(CornerRuns, LamellarGlassKeepsItsGradingOnFineMeshes) {
+  const std::vector<int> Ns{320, 640, 1280};
+  for (bool te : {true, false}) {
+    Setting c;
+    c.te = te;
+    const Table t = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    ASSERT_EQ(t.diff.size(), 2u);
+    std::printf("lamellar glass ridge h 0.4 w 0.5 q 4, lambda 632.8, theta 10, %s, imod 4\n"
+                "     N   max|diff|   defect\n",
+                te ? "TE" : "TM");
+    for (std::size_t k = 0; k < Ns.size(); ++k)
+      std::printf("  %4d   %.3e   %.3e\n", Ns[k], k ? t.diff[k - 1] : 0.0, t.defect[k]);
+    for (std::size_t k = 0; k < Ns.size(); ++k)
+      EXPECT_EQ(t.runs[k].o.console.find("refinement changed"), std::string::npos) << Ns[k];
+    EXPECT_LT(t.diff[1], t.diff[0] / 5.0);
+    for (std::size_t k = 1; k < Ns.size(); ++k) EXPECT_LT(t.defect[k], t.defect[k - 1] / 5.0) << Ns[k];
+    EXPECT_LT(t.defect.back(), 2e-7);
   }
 }
 
