@@ -1,42 +1,15 @@
 // The stand-alone driver run as a user runs it: its argument handling, the
-// keyword file, and a check-only run of the shipped example.
+// keyword file, and a check-only run of the shipped lamellar example.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "driver_fixture.hpp"
+
+using driver_test::Driver;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Driver : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("driver_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string run(const std::string& args) {
-    std::string cmd = "cd '" + dir_.string() + "' && '" OSTRELIN_DRIVER "' " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    status_ = pclose(p);
-    return out;
-  }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-
-  fs::path dir_;
-  int status_ = -1;
-};
 
 const char* kKeywords =
     "period | 1000 1 0\n"
@@ -77,7 +50,7 @@ TEST_F(Driver, MissingNameLineUsesTheDashFill) {
 }
 
 TEST_F(Driver, ShippedExampleChecksClean) {
-  fs::copy_file(fs::path(EXAMPLES_DIR) / "lamellar.inp", dir_ / "lamellar.inp");
+  driver_test::copy_example(dir_, "lamellar.inp", true);
   const std::string out = run("lamellar.inp");
   EXPECT_NE(out.find("  Check of input data done."), std::string::npos) << out;
   EXPECT_EQ(out.find("not separated"), std::string::npos) << out;
