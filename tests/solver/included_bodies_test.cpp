@@ -318,5 +318,50 @@ TEST_F(BodyRuns, OneAndEightThreadsGiveTheSameAmplitudes) {
   }
 }
 
+// The circle of kCircle (radius 0.2 period about (0.5, 0)) as a spline body
+// (kind 16) through m points, clockwise, the first repeated at the end; w
+// the corner parameter (-1: the spline discretisation).
+std::string spline_circle(int m, int w) {
+  std::string g = "SPL " + std::to_string(m + 1) + " 0 0 4096 " + std::to_string(w) + "\n";
+  char buf[80];
+  for (int i = 0; i <= m; ++i) {
+    const double t = 2 * std::numbers::pi * (i % m) / m;
+    std::snprintf(buf, sizeof buf, "%.17g %.17g\n", 0.5 + 0.2 * std::cos(t), -0.2 * std::sin(t));
+    g += buf;
+  }
+  g.pop_back();
+  return g;
+}
+
+// One circle with the spline discretisation: as kind 12 (one row of
+// quadrature, the rest cyclic copies), as an ellipse of equal axes (every
+// row filled) and as a spline body through 80 of its points (kind 16, 3 x 80 <= N;
+// the spline within 1e-10 of the circle), against the graded-mesh circle,
+// in TE, TM and conical mounting: all agree to the level difference of the
+// spline discretisation.
+TEST_F(BodyRuns, OneCircleWithTheSplineDiscretisationAgreesWithTheGradedMesh) {
+  const std::string body = spline_circle(80, -1);
+  for (const auto& [te, phi] : std::vector<std::pair<bool, double>>{{true, 0.0}, {false, 0.0}, {true, 30.0}}) {
+    SCOPED_TRACE(::testing::Message() << (te ? "TE" : "TM") << " phi " << phi);
+    Setting c;
+    c.te = te;
+    c.phi = phi;
+    c.N = 128;
+    const Solved graded = run(body_in_layer(kCircle, 1.0, 2.25), 3, c);
+    const Solved coarse = run(body_in_layer("ELL 0.4 0.4 0 0 4096 -1", 1.0, 2.25), 3, c);
+    c.N = 256;
+    const Solved circle = run(body_in_layer("ELL 0.4 0.4 0 0 4096 -1", 1.0, 2.25), 3, c);
+    const Solved ellipse = run(body_in_layer("ELL 0.4 0.400000000001 0 0 4096 -1", 1.0, 2.25), 3, c);
+    const Solved spline = run(body_in_layer(body, 1.0, 2.25), 3, c);
+    const double level = max_difference(circle, coarse);
+    EXPECT_LT(level, 1e-3);
+    EXPECT_LE(max_difference(circle, graded), level);
+    // The same curve with every row filled: the rows differ from the
+    // shortcut's copies by rounding (1e-12 of an entry), seen as up to 2e-9.
+    EXPECT_LE(max_difference(circle, ellipse), 1e-8);
+    EXPECT_LE(max_difference(circle, spline), level);
+  }
+}
+
 }  // namespace
 }  // namespace grating::testing_host
