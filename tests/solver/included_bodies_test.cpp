@@ -297,13 +297,22 @@ TEST_F(BodyRuns, FailedHankelEvaluationEndsWith200) {
       << s.o.console;
 }
 
+// The circle of kCircle as a spline body through m points; w the corner
+// parameter (-1: the spline discretisation).
+std::string spline_circle(int m, int w);
+
 // One and eight threads give the same amplitudes: a rectangle (corner
-// windows of the body) and two circles (circulant fill), both kernels.
+// windows of the body) and two circles (circulant fill), both kernels; and
+// with the spline discretisation a circle (one row and its copies), a
+// rectangle graded at 1.5 (sub-point extrapolation at the corners) and a
+// spline body.
 TEST_F(BodyRuns, OneAndEightThreadsGiveTheSameAmplitudes) {
   const int saved = omp_get_max_threads();
-  for (const char* body : {kRectangle, kTwoCircles}) {
+  for (const std::string& body : {std::string(kRectangle), std::string(kTwoCircles),
+                                  std::string("ELL 0.4 0.4 0 0 4096 -1"), std::string("REC 0.3 0.4 1.5 0.05 4096 -1"),
+                                  spline_circle(20, -1)}) {
     for (bool hankel : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << body << (hankel ? " Hankel" : " periodic"));
+      SCOPED_TRACE(::testing::Message() << body.substr(0, 30) << (hankel ? " Hankel" : " periodic"));
       Setting c;
       c.N = 64;
       c.hankel = hankel;
@@ -360,6 +369,56 @@ TEST_F(BodyRuns, OneCircleWithTheSplineDiscretisationAgreesWithTheGradedMesh) {
     // shortcut's copies by rounding (1e-12 of an entry), seen as up to 2e-9.
     EXPECT_LE(max_difference(circle, ellipse), 1e-8);
     EXPECT_LE(max_difference(circle, spline), level);
+  }
+}
+
+// The spline-discretised bodies: a circle, an ellipse, a rectangle and an
+// included polygon graded at 4, and a spline body through 20 points of the
+// circle. (A grading below 2, where the corners take the sub-point
+// extrapolation, converges only at first order with either interior
+// kernel, 2.3e-3 from the flat stack at N = 512: the slow tests hold it.)
+const char* const kSplineBodies[] = {"ELL 0.4 0.4 0 0 4096 -1", "ELL 0.3 0.5 30 0.1 4096 -1",
+                                     "REC 0.3 0.4 4 0.05 4096 -1",
+                                     "INC 4 4 0.05 4096 -1\n0.35 0\n0.5 0.15\n0.65 0\n0.5 -0.15"};
+
+// With the spline discretisation, a body whose eps differs from the layer's
+// by 1e-6 leaves the flat stack's efficiencies at N = 256 (measured 2e-8 to
+// 1e-6; 2.7e-6 for the spline body of 20 points), and the free-space and
+// the quasi-periodic interior kernels agree to the level difference from 64
+// to 128 nodes (measured 1e-2 to 1e-1 of it).
+TEST_F(BodyRuns, SplineBodiesAgainstTheFlatStackAndTheQuasiPeriodicKernel) {
+  std::vector<std::string> bodies(std::begin(kSplineBodies), std::end(kSplineBodies));
+  bodies.push_back(spline_circle(20, -1));
+  for (const std::string& b : bodies) {
+    for (bool te : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << b.substr(0, 30) << (te ? " TE" : " TM"));
+      Setting c;
+      c.te = te;
+      c.eps_bottom = 2.25;
+      c.theta = 25.0;
+      c.N = 256;
+      const C host = 2.0;
+      const Solved s = run(body_in_layer(b, host, host + 1e-6), 3, c);
+      const Stack st{{1.0, host, 2.25}, {0.0, 1000.0}, 632.8, c.theta, te};
+      const int kt = s.at_top(0), kb = s.at_bottom(0);
+      ASSERT_LT(kt, s.top);
+      ASSERT_LT(kb, s.bottom);
+      EXPECT_NEAR(s.eff_top(kt) / 100, st.R(), 4e-6);
+      EXPECT_NEAR(s.eff_bottom(kb) / 100, st.T(), 4e-6);
+
+      const std::string g = body_in_layer(b, 1.0, 2.25);
+      c = Setting();
+      c.te = te;
+      c.N = 64;
+      const Solved coarse = run(g, 3, c);
+      c.N = 128;
+      const Solved on = run(g, 3, c);
+      c.hankel = false;
+      const Solved off = run(g, 3, c);
+      const double level = max_difference(on, coarse);
+      EXPECT_LT(level, 1e-3);
+      EXPECT_LE(max_difference(on, off), level);
+    }
   }
 }
 
