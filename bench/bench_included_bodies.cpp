@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <complex>
 #include <numbers>
 #include <string>
@@ -35,6 +34,7 @@
 
 #include "frame/run_records.hpp"
 #include "host_run.hpp"
+#include "tests/solver/body_inputs.hpp"
 
 namespace {
 
@@ -125,24 +125,11 @@ BENCHMARK(BM_GlassCylinders)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The spline body through m points of the cylinder's circle (clockwise,
-// the first repeated), with the spline discretisation, in the row's layers.
-std::string spline_body_row(int m) {
-  std::string g = "PLA\n300.0 1.0 1.0\nSPL " + std::to_string(m + 1) + " 0 0 4096 -1\n";
-  char buf[80];
-  for (int i = 0; i <= m; ++i) {
-    const double t = 2 * std::numbers::pi * (i % m) / m;
-    std::snprintf(buf, sizeof buf, "%.17g %.17g\n", 0.5 + 0.2 * std::cos(t), -0.2 * std::sin(t));
-    g += buf;
-  }
-  return g + "300.0 2.25 1.0\nPLA\n";
-}
-
 void BM_SplineCylinders(benchmark::State& state) {
   const bool te = state.range(2) == 1;
   const bool spline_body = state.range(1) == 1;
   state.SetLabel(std::string(spline_body ? "spline body, " : "circle, ") + (te ? "TE" : "TM"));
-  const std::string grating = spline_body ? spline_body_row(20)
+  const std::string grating = spline_body ? "PLA\n300.0 1.0 1.0\n" + testing_host::spline_circle(20, -1) + "\n300.0 2.25 1.0\nPLA\n"
                                           : "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0 4096 -1\n300.0 2.25 1.0\nPLA\n";
   row_at_levels(state, static_cast<int>(state.range(0)), te, grating);
 }

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <numbers>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "body_inputs.hpp"
 #include "solver_run_fixture.hpp"
 
 namespace grating::testing_host {
@@ -152,21 +152,6 @@ TEST_F(BodyConvergence, GlassRectangleConvergesWithCornerWindows) {
   }
 }
 
-// The circle of "ELL 0.4 0.4" as a spline body (kind 16) through m of its
-// points, clockwise, the first repeated at the end, with the spline
-// discretisation.
-std::string spline_circle(int m) {
-  std::string g = "SPL " + std::to_string(m + 1) + " 0 0 4096 -1\n";
-  char buf[80];
-  for (int i = 0; i <= m; ++i) {
-    const double t = 2 * std::numbers::pi * (i % m) / m;
-    std::snprintf(buf, sizeof buf, "%.17g %.17g\n", 0.5 + 0.2 * std::cos(t), -0.2 * std::sin(t));
-    g += buf;
-  }
-  g.pop_back();
-  return g;
-}
-
 // Lossless spline-discretised bodies: level differences and 1 - sum by N.
 // Measured (level difference / 1 - sum), TE; TM alike:
 //                 circle (kind 12)       spline body (kind 16)   rectangle q 4         rectangle q 1.5
@@ -190,7 +175,7 @@ TEST_F(BodyConvergence, SplineBodiesConverge) {
     double last_diff, last_defect;  // bounds at N = 512
   };
   const Case cases[] = {{"ELL 0.4 0.4 0 0 4096 -1", "circle", 2e-6, 1e-6},
-                        {spline_circle(9), "spline body", 1e-4, 3e-5},
+                        {spline_circle(9, -1), "spline body", 1e-4, 3e-5},
                         {"REC 0.3 0.4 4 0.05 4096 -1", "rectangle q 4", 2e-6, 3e-6},
                         {"REC 0.3 0.4 1.5 0.05 4096 -1", "rectangle q 1.5", 3e-3, 5e-3}};
   for (const Case& k : cases) {

@@ -20,6 +20,7 @@
 
 #include "geometry/analytic_bodies.hpp"
 #include "geometry/profile_records.hpp"
+#include "body_inputs.hpp"
 #include "solver_run_fixture.hpp"
 
 namespace grating::testing_host {
@@ -297,10 +298,6 @@ TEST_F(BodyRuns, FailedHankelEvaluationEndsWith200) {
       << s.o.console;
 }
 
-// The circle of kCircle as a spline body through m points; w the corner
-// parameter (-1: the spline discretisation).
-std::string spline_circle(int m, int w);
-
 // One and eight threads give the same amplitudes: a rectangle (corner
 // windows of the body) and two circles (circulant fill), both kernels; and
 // with the spline discretisation a circle (one row and its copies), a
@@ -325,21 +322,6 @@ TEST_F(BodyRuns, OneAndEightThreadsGiveTheSameAmplitudes) {
       expect_same_fields(one, eight, 1e-13);
     }
   }
-}
-
-// The circle of kCircle (radius 0.2 period about (0.5, 0)) as a spline body
-// (kind 16) through m points, clockwise, the first repeated at the end; w
-// the corner parameter (-1: the spline discretisation).
-std::string spline_circle(int m, int w) {
-  std::string g = "SPL " + std::to_string(m + 1) + " 0 0 4096 " + std::to_string(w) + "\n";
-  char buf[80];
-  for (int i = 0; i <= m; ++i) {
-    const double t = 2 * std::numbers::pi * (i % m) / m;
-    std::snprintf(buf, sizeof buf, "%.17g %.17g\n", 0.5 + 0.2 * std::cos(t), -0.2 * std::sin(t));
-    g += buf;
-  }
-  g.pop_back();
-  return g;
 }
 
 // One circle with the spline discretisation: as kind 12 (one row of
