@@ -273,23 +273,23 @@ TEST_F(BodyRuns, EqualBodySolvedOnKeptFactorsMatchesItsOwnAssembly) {
 // graded one, 7e-4 away at N = 64).
 TEST_F(BodyRuns, EqualSplineBodySolvedOnKeptFactorsMatchesItsOwnAssembly) {
   for (const char* first : {"ELL 0.4 0.4 0 0 4096 -1", "ELL 0.4 0.4 0 0"}) {
-  for (double shift : {0.0, 0.1}) {
-    for (bool te : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << first << " shift " << shift << (te ? " TE" : " TM"));
-      Setting c;
-      c.te = te;
-      c.N = 64;
-      c.phi = 20.0;
-      char second[80], own[80];
-      std::snprintf(second, sizeof second, "ELL 0.4 0.4 0 %.2f 4096 -1\n", shift);
-      std::snprintf(own, sizeof own, "ELL 0.4 0.400000000001 0 %.2f 4096 -1\n", shift);
-      const std::string head = "PLA\n600.0 (1.0,0) 1.0\n" + std::string(first) + "\n" + layer(600.0, 2.25);
-      const std::string tail = layer(600.0, 2.25) + "PLA\n";
-      const Solved reused = run(head + second + tail, 4, c);
-      const Solved assembled = run(head + own + tail, 4, c);
-      expect_same_fields(reused, assembled, 1e-8);
+    for (double shift : {0.0, 0.1}) {
+      for (bool te : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << first << " shift " << shift << (te ? " TE" : " TM"));
+        Setting c;
+        c.te = te;
+        c.N = 64;
+        c.phi = 20.0;
+        char second[80], own[80];
+        std::snprintf(second, sizeof second, "ELL 0.4 0.4 0 %.2f 4096 -1\n", shift);
+        std::snprintf(own, sizeof own, "ELL 0.4 0.400000000001 0 %.2f 4096 -1\n", shift);
+        const std::string head = "PLA\n600.0 (1.0,0) 1.0\n" + std::string(first) + "\n" + layer(600.0, 2.25);
+        const std::string tail = layer(600.0, 2.25) + "PLA\n";
+        const Solved reused = run(head + second + tail, 4, c);
+        const Solved assembled = run(head + own + tail, 4, c);
+        expect_same_fields(reused, assembled, 1e-8);
+      }
     }
-  }
   }
 }
 
