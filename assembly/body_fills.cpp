@@ -13,6 +13,7 @@
 
 #include "assembly/log_factors.hpp"
 #include "assembly/pair_loop.hpp"
+#include "assembly/spline_fills.hpp"
 #include "common/array_helpers.hpp"
 #include "common/lapack.hpp"
 #include "common/status_codes.hpp"
@@ -38,14 +39,22 @@ struct PairValues {
   cplx V, Dpq, Dqp;
 };
 
-int pair_values(const NodeView& g, cplx k, int p, int q, PairValues& out) {
-  const double dx = g.x(p) - g.x(q), dy = g.y(p) - g.y(q);
+// One Hankel evaluation for the pair: V and the common factor of D.
+int pair_hankel(cplx k, double dx, double dy, cplx& V, cplx& f) {
   const double r = std::hypot(dx, dy);
   cplx h0, h1;
   const int st = hankel01(k * r, h0, h1);
   if (st != 0) return st;
-  const cplx f = kMinusIPi * k * h1 / r;
-  out.V = kMinusIPi * h0;
+  f = kMinusIPi * k * h1 / r;
+  V = kMinusIPi * h0;
+  return 0;
+}
+
+int pair_values(const NodeView& g, cplx k, int p, int q, PairValues& out) {
+  const double dx = g.x(p) - g.x(q), dy = g.y(p) - g.y(q);
+  cplx f;
+  const int st = pair_hankel(k, dx, dy, out.V, f);
+  if (st != 0) return st;
   out.Dpq = f * (dx * g.yp(p) - dy * g.xp(p));
   out.Dqp = -f * (dx * g.yp(q) - dy * g.xp(q));
   return 0;
@@ -139,6 +148,14 @@ int hankel01(cplx z, cplx& h0, cplx& h1) {
   return 0;
 }
 
+int free_space_kernels(cplx k, double dx, double dy, double ax, double ay, cplx& V, cplx& D) {
+  cplx f;
+  const int st = pair_hankel(k, dx, dy, V, f);
+  if (st != 0) return st;
+  D = f * (dx * ay - dy * ax);
+  return 0;
+}
+
 int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, const double* Wlog, cplx kappa2,
                    const CornerTable& ct, cplx* V, cplx* D) {
   if (N < 1) return 0;
@@ -190,7 +207,8 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
 
 int included_body_blocks(const SystemAssembly& a, cplx kappa2, bool windows, const CornerWindowCall& corner) {
   const int N = a.N;
-  int st = FILHANKEL1(N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa2, *a.corners, a.V2, a.D2);
+  int st = a.spline ? FILHANKSPLINE1(corner, kappa2, a.V2, a.D2)
+                    : FILHANKEL1(N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa2, *a.corners, a.V2, a.D2);
   if (st == 0 && windows) st = FILINCECK1ALL(corner, a.V2, a.D2);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D2);

@@ -26,6 +26,13 @@ std::complex<double> interior_wave_number(std::complex<double> kappa2);
 // values and must not be used.
 int hankel01(std::complex<double> z, std::complex<double>& h0, std::complex<double>& h1);
 
+// The free-space kernels of one point pair, observation minus source
+// (dx, dy) at r = |(dx, dy)| > 0, the normal at the observation point from
+// its tangent (ax, ay): V = -i pi H0(k r), D = -i pi k H1(k r)
+// (dx ay - dy ax)/r. Returns 0 or status::kKernelHankel (V, D unwritten).
+int free_space_kernels(std::complex<double> k, double dx, double dy, double ax, double ay, std::complex<double>& V,
+                       std::complex<double>& D);
+
 // Fills V and D (N x N, leading dimension N, every entry overwritten) of the
 // interior of the body whose node table is `profile` (LD rows, node j at
 // row (j-1)*ND+1). Wlog: the log weights of N points (N/2 for two circles,
@@ -36,8 +43,9 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
                    std::complex<double> kappa2, const CornerTable& corners, std::complex<double>* V,
                    std::complex<double>* D);
 
-// The interior blocks V2, D2 of an included body in the assembly: the fill,
-// the corner windows (when `windows`), D2 - I, and for alpha != 0 every row
+// The interior blocks V2, D2 of an included body in the assembly: the fill
+// (spline collocation when a.spline, with the point lists of `corner`), the
+// corner windows (when `windows`), D2 - I, and for alpha != 0 every row
 // j of V2 and D2 times exp(-i alpha x_j). Returns 0 or the first status.
 int included_body_blocks(const SystemAssembly& a, std::complex<double> kappa2, bool windows,
                          const CornerWindowCall& corner);

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "assembly/body_fills.hpp"
 #include "assembly/cardinal_rows.hpp"
 #include "assembly/lagrange3.hpp"
 #include "assembly/near_quadrature.hpp"
+#include "common/lapack.hpp"
 #include "kernels/green.hpp"
 
 namespace grating {
@@ -44,13 +46,15 @@ void for_stencil(int N, int m, F&& f) {
 // row), the rule of node j, `at_point`(row, p, curve point) for every point
 // in one parallel loop (it stores the kernel values of point p and returns
 // the kernel's status), then `accumulate`(row, count) on the calling thread.
+// Only rows 1..rows are filled when `rows` is given.
 template <class AtPoint, class Accumulate>
 int spline_rows(const CornerWindowCall& c, double q, bool* flags, const AtPoint& at_point,
-                const Accumulate& accumulate) {
+                const Accumulate& accumulate, int rows = -1) {
   const CornerPoints& P = c.points;
   const NearRule rule(P.M, P.tau, P.wV, P.panel, P.wD);
   CornerWalk corners(c.setup->corners, c.nodes.ND, c.N, 1);
-  for (int j = 1; j <= c.N; ++j) {
+  const int last = rows < 0 ? c.N : rows;
+  for (int j = 1; j <= last; ++j) {
     Row row;
     const bool corner = corners.take(j);
     if (flags != nullptr) flags[j - 1] = corner;
@@ -89,6 +93,43 @@ void decouple_circles(int N, cplx* A) {
   for (int k = 1; k <= N; ++k) {
     const int first = k <= M ? M + 1 : 1;
     std::fill_n(A + at(first, k, N), static_cast<std::size_t>(M), cplx(0.0));
+  }
+}
+
+// Rows 1..rows of V and D of a medium with the four-value kernels:
+// `kernel`(row, observation tangent, curve point, G1, G2) gives the single
+// and the double layer of one point pair and returns its status.
+template <class Kernel>
+int spline_pair_rows(const CornerWindowCall& c, double q, const Kernel& kernel, cplx* V, cplx* D, int rows = -1) {
+  const int N = c.N;
+  const CornerPoints& P = c.points;
+  return spline_rows(
+      c, q, nullptr,
+      [&](const Row& row, int p, const Point& s) {
+        return kernel(row, row.tangent(near_offset(row.t, P.tau[p])), s, P.tau[p], P.G1[p], P.G2[p]);
+      },
+      [&](const Row& row, int n) {
+        for (int p = 0; p < n; ++p) {
+          const double tau = P.tau[p], wV = P.wV[p], wD = P.wD[p];
+          const cplx g1 = P.G1[p], g2 = P.G2[p];
+          for_stencil(N, P.panel[p], [&](int k) {
+            const double l = LAGRANGE3(N, k, tau);
+            const std::size_t e = at(row.i, k, N);
+            if (wV != 0.0) V[e] += (wV * l) * g1;
+            if (wD != 0.0) D[e] += (wD * l) * g2;
+          });
+        }
+      },
+      rows);
+}
+
+// Rows 2..N of a circulant block from its first row: X(r, k) = X(1, k - r + 1)
+// taken cyclically, as two strided copies per row.
+void complete_circulant(int N, cplx* X) {
+  for (int r = 2; r <= N; ++r) {
+    const int head = r - 1, tail = N - r + 1;
+    zcopy_(&head, X + at(1, N - r + 2, N), &N, X + at(r, 1, N), &N);
+    zcopy_(&tail, X, &N, X + at(r, r, N), &N);
   }
 }
 
@@ -166,36 +207,23 @@ int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   const double q = ct.count > 0 ? ct.refinement(1) : 1.0;
   const Medium m = medium_of(c, medium);
   const bool lower = medium == 2;
-  const CornerPoints& P = c.points;
   clear(N, V);
   clear(N, D);
 
-  const int st = spline_rows(
-      c, q, nullptr,
-      [&](const Row& row, int p, const Point& s) {
-        const Point& o = row.tangent(near_offset(row.t, P.tau[p]));
+  const int st = spline_pair_rows(
+      c, q,
+      [&](const Row& row, const Point& o, const Point& s, double tau, cplx& g1, cplx& g2) {
         // Medium 1 takes the normal at the source, medium 2 at the observation node.
         const Point& u = lower ? o : s;
         const Point& w = lower ? s : o;
         KernelValues4 v;
-        const int kst = kernel4(c, m, piece_of(ct, row.t, P.tau[p]), row.node.x - s.x, row.node.y - s.y, s.y, u.xp,
+        const int kst = kernel4(c, m, piece_of(ct, row.t, tau), row.node.x - s.x, row.node.y - s.y, s.y, u.xp,
                                 u.yp, w.xp, w.yp, v);
-        P.G1[p] = v(1);
-        P.G2[p] = v(2);
+        g1 = v(1);
+        g2 = v(2);
         return kst;
       },
-      [&](const Row& row, int n) {
-        for (int p = 0; p < n; ++p) {
-          const double tau = P.tau[p], wV = P.wV[p], wD = P.wD[p];
-          const cplx g1 = P.G1[p], g2 = P.G2[p];
-          for_stencil(N, P.panel[p], [&](int k) {
-            const double l = LAGRANGE3(N, k, tau);
-            const std::size_t e = at(row.i, k, N);
-            if (wV != 0.0) V[e] += (wV * l) * g1;
-            if (wD != 0.0) D[e] += (wD * l) * g2;
-          });
-        }
-      });
+      V, D);
   if (st != 0) return st;
 
   // One corner after another: two corners may share a node.
@@ -207,6 +235,41 @@ int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   if (lower && ct.kind == kKindTwoCircles) {
     decouple_circles(N, V);
     decouple_circles(N, D);
+  }
+  return 0;
+}
+
+int FILHANKSPLINE1(const CornerWindowCall& c, cplx kappa2, cplx* V, cplx* D) {
+  const int N = c.N;
+  const CornerTable& ct = c.setup->corners;
+  const double q = ct.count > 0 ? ct.refinement(1) : 1.0;
+  const cplx k = interior_wave_number(kappa2);
+  clear(N, V);
+  clear(N, D);
+  // A circle's nodes are equally spaced in its angle: every row is the
+  // first one shifted, so one row of quadrature serves all.
+  const bool circle = ct.kind == kKindCircle && N >= 2;
+  const int st = spline_pair_rows(
+      c, q,
+      [&](const Row& row, const Point& o, const Point& s, double, cplx& g1, cplx& g2) {
+        return free_space_kernels(k, row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, g1, g2);
+      },
+      V, D, circle ? 1 : N);
+  if (st != 0) return st;
+  if (circle) {
+    complete_circulant(N, V);
+    complete_circulant(N, D);
+    return 0;
+  }
+
+  const SubpointKernel double_layer = [k](const Point& s, const Point& pt, double, double, cplx& value) {
+    cplx single;
+    return free_space_kernels(k, s.x - pt.x, s.y - pt.y, s.xp, s.yp, single, value);
+  };
+  for (int e = 1; e <= ct.count; ++e) {
+    const int cn = corner_node(ct, e, c.nodes.ND);
+    const int cst = corner_diagonal(c, double_layer, true, e, cn, q, D[at(cn, cn, N)]);
+    if (cst != 0) return cst;
   }
   return 0;
 }

@@ -7,7 +7,9 @@
 // the diagonal); no corner windows follow.
 //
 // FILSPLINE3 fills V, D and T of medium 1 with the six-value kernels,
-// FILSPLINE1 fills V and D of one medium with the four-value kernels.
+// FILSPLINE1 fills V and D of one medium with the four-value kernels,
+// FILHANKSPLINE1 V and D of an included body's interior with the free-space
+// Hankel kernels.
 // Blocks are N x N complex, column-major with leading dimension N; every
 // entry is overwritten. The caller subtracts the identity from D.
 //
@@ -48,5 +50,16 @@ int FILSPLINE3(const CornerWindowCall& c, std::complex<double>* V, std::complex<
 // body in medium 2 has its coupling quarter blocks cleared. Returns as
 // FILSPLINE3.
 int FILSPLINE1(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
+
+// Fills V and D of the interior of an included body (a kind with a curve
+// evaluator: ellipse, circle, rectangle, included polygon or spline) with
+// the free-space kernels -i pi H0(k r) and the double layer with the normal
+// at the observation node, k the root of kappa2 with Im k >= 0. A circle
+// (kind 12) fills row 1 only and copies the others as its cyclic shifts.
+// Corner terms as FILSPLINE1's medium 2, the sub-point extrapolation with
+// the free-space double layer. Returns as FILSPLINE1; a failing Hankel
+// evaluation gives status::kKernelHankel.
+int FILHANKSPLINE1(const CornerWindowCall& c, std::complex<double> kappa2, std::complex<double>* V,
+                   std::complex<double>* D);
 
 }  // namespace grating

@@ -5,6 +5,10 @@
 // the run time with its phase timers beside the level difference (largest
 // change of an efficiency against the run at N/2, in percent) and the
 // energy defect.
+// BM_SplineCylinders: the same row with the spline discretisation, the
+// circle (one row of quadrature and its cyclic copies) and a spline body
+// through 20 points of the circle (kind 16, every row filled), N = 128 ..
+// 512.
 // BM_TwoCylinderRows: two rows of such cylinders 600 nm apart, equal (the
 // second solved on the kept factors of the first) or of radii 0.2 and
 // 0.195 period (both assembled): the saving of the reuse.
@@ -30,6 +34,7 @@
 
 #include "frame/run_records.hpp"
 #include "host_run.hpp"
+#include "tests/solver/body_inputs.hpp"
 
 namespace {
 
@@ -85,19 +90,17 @@ bool timed_iterations(benchmark::State& state, const ParamRecord& r, const char*
   return true;
 }
 
-void BM_GlassCylinders(benchmark::State& state) {
-  const int N = static_cast<int>(state.range(0));
-  const bool te = state.range(1) == 1;
-  state.SetLabel(te ? "TE" : "TM");
+// One row at N with its level difference against N/2 and its energy defect.
+void row_at_levels(benchmark::State& state, int N, bool te, const std::string& grating) {
   const fs::path dir = fs::temp_directory_path() / ("bench_bodies_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const ParamRecord r = cylinder_record(N, 3, te);
   HostArrays a(r);
   PhaseTimers t;
   double total = 0;
-  if (!timed_iterations(state, r, kRow, a, dir, t, total)) return;
+  if (!timed_iterations(state, r, grating.c_str(), a, dir, t, total)) return;
   HostArrays half(r);
-  const int st = run_driver(cylinder_record(N / 2, 3, te), kRow, half, dir);
+  const int st = run_driver(cylinder_record(N / 2, 3, te), grating.c_str(), half, dir);
   fs::remove_all(dir);
   double diff = -1;
   if (st == 0 && half.ot == a.ot && half.ob == a.ob) {
@@ -109,9 +112,30 @@ void BM_GlassCylinders(benchmark::State& state) {
   state.counters["level_diff"] = diff;
   state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
 }
+
+void BM_GlassCylinders(benchmark::State& state) {
+  const bool te = state.range(1) == 1;
+  state.SetLabel(te ? "TE" : "TM");
+  row_at_levels(state, static_cast<int>(state.range(0)), te, kRow);
+}
 BENCHMARK(BM_GlassCylinders)
     ->ArgsProduct({{32, 64, 128, 256, 512}, {1, 0}})
     ->ArgNames({"N", "TE"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SplineCylinders(benchmark::State& state) {
+  const bool te = state.range(2) == 1;
+  const bool spline_body = state.range(1) == 1;
+  state.SetLabel(std::string(spline_body ? "spline body, " : "circle, ") + (te ? "TE" : "TM"));
+  const std::string grating = spline_body ? "PLA\n300.0 1.0 1.0\n" + testing_host::spline_circle(20, -1) + "\n300.0 2.25 1.0\nPLA\n"
+                                          : "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0 4096 -1\n300.0 2.25 1.0\nPLA\n";
+  row_at_levels(state, static_cast<int>(state.range(0)), te, grating);
+}
+BENCHMARK(BM_SplineCylinders)
+    ->ArgsProduct({{128, 256, 512}, {0, 1}, {1, 0}})
+    ->ArgNames({"N", "spline_body", "TE"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

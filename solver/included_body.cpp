@@ -19,6 +19,7 @@ void body_blocks(WalkState& s, const cplx* V2, const cplx* D2, const RayleighScr
 void remember_profile(WalkState& s) {
   s.prev_kind = s.kind;
   s.prev_LD = s.LD;
+  s.prev_spline = s.spline;
   s.kept_body = s.body();
   if (!s.kept_body) return;
   // x, y, x', y' of the node table (columns of LD rows) into D1's storage,

@@ -224,9 +224,11 @@ bool periodic_profile(WalkState& s) {
 // An included body K >= 2: the medium above stays (the body lies in the
 // layer above the previous interface) and the layer line gives the body's
 // material, the medium below. A body equal to the previous one (reuse)
-// keeps the previous body's media, windows and kernel set-up.
+// keeps the previous body's media, windows and kernel set-up. An equal
+// body with the other discretisation is assembled anew: the kept factors
+// belong to the other system.
 bool included_body(WalkState& s) {
-  if (s.kept_body && s.kind == s.prev_kind && s.LD == s.prev_LD)
+  if (s.kept_body && s.kind == s.prev_kind && s.LD == s.prev_LD && s.spline == s.prev_spline)
     s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1, s.lower.n, s.nL, s.lower.m,
                         s.mL, s.call.eps);
   if (!s.reuse) {

@@ -116,14 +116,6 @@ bool prepare_profile(WalkState& s) {
     s.call.status = status::kCornersOnUnknownKind;
     return false;
   }
-  if (s.kind == kKindIncludedSpline) {
-    not_in_this_build(s, "An included spline body");
-    return false;
-  }
-  if (s.spline && is_included_body(s.kind)) {
-    not_in_this_build(s, "The spline discretisation of an included body");
-    return false;
-  }
   while (CORNERWINDOWS(s.spline, s.N, s.ND, s.w) == kCornersRegrade) {
     const double before = ct.refinement(1);
     if (PROFNODETAB(s.LD, s.K, Mat1<double>(s.setup.table.data(), s.LD, kNodeColumns)) != 0 ||

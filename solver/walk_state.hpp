@@ -63,6 +63,7 @@ struct WalkState {
   bool reuse = false, identical = false;
   bool kept_body = false;
   int prev_kind = 0, prev_LD = 0;
+  bool prev_spline = false;  // the two discretisations give different systems
   bool body() const { return K >= 2 && is_included_body(kind); }
 
   std::vector<double> kernel_scratch;  // kernel set-up scratch when zsys is too small

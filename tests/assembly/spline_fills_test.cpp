@@ -14,19 +14,25 @@
 #include <utility>
 #include <vector>
 
+#include "assembly/body_fills.hpp"
 #include "assembly/near_quadrature.hpp"
 #include "assembly/perfect_assembly.hpp"
 #include "assembly/system_assembly.hpp"
+#include "common/status_codes.hpp"
 #include "tests/assembly/cardinal_fixture.hpp"
+#include "tests/assembly/circle_eigenvalues.hpp"
 
 namespace grating {
 namespace {
 
 using namespace cardinal_testing;
 
+// The free-space fill of a body's interior, kappa^2 = the fixture's k2.
+constexpr int kBody = 4;
+
 // The blocks of one medium's fill on fresh N x N arrays holding the
-// sentinel: V, D and T of medium 1 (FILSPLINE3) or V and D of `medium`
-// (FILSPLINE1).
+// sentinel: V, D and T of medium 1 (FILSPLINE3), V and D of `medium`
+// (FILSPLINE1) or of a body's interior (kBody, FILHANKSPLINE1).
 struct Blocks {
   std::vector<cplx> V, D, T;
   std::unique_ptr<bool[]> flags;
@@ -35,8 +41,13 @@ struct Blocks {
     const std::size_t n2 = static_cast<std::size_t>(f.N) * f.N;
     V.assign(n2, kSentinel), D = V, T = V;
     flags = std::make_unique<bool[]>(static_cast<std::size_t>(f.N));
-    st = fill == 3 ? FILSPLINE3(f.medium(1), V.data(), D.data(), T.data(), flags.get())
-                   : FILSPLINE1(f.medium(medium), medium, V.data(), D.data());
+    if (fill == 3) {
+      st = FILSPLINE3(f.medium(1), V.data(), D.data(), T.data(), flags.get());
+    } else if (fill == kBody) {
+      st = FILHANKSPLINE1(f.medium(2), f.k2, V.data(), D.data());
+    } else {
+      st = FILSPLINE1(f.medium(medium), medium, V.data(), D.data());
+    }
   }
   cplx v(const Fixture& f, int i, int j) const { return V[static_cast<std::size_t>(i - 1 + (j - 1) * f.N)]; }
   cplx d(const Fixture& f, int i, int j) const { return D[static_cast<std::size_t>(i - 1 + (j - 1) * f.N)]; }
@@ -58,7 +69,7 @@ double entry_error(Fixture& f, const std::vector<std::pair<int, int>>& entries) 
       const int i = ij.first, j = ij.second;  // plain names: the lambdas below capture them
       const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel4_value(f, med, i, t, 1); });
       const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel4_value(f, med, i, t, 2); });
-      worst = std::max({worst, std::abs(b.v(f, i, j) - rv) / std::abs(rv),
+    worst = std::max({worst, std::abs(b.v(f, i, j) - rv) / std::abs(rv),
                         std::abs(b.d(f, i, j) - rd) / std::max(std::abs(rd), 1e-3)});
     }
   }
@@ -85,9 +96,9 @@ TEST(SplineFills, CornerTermsOfTheDiagonal) {
   for (double q : {2.0, 1.5, 3.0}) {
     Fixture f(24, 0, q);
     const int c = (f.corners.node(1) - 1) + 1;
-    for (int fill : {3, 1}) {
+    for (int fill : {3, 1, kBody}) {
       for (int med : {1, 2}) {
-        if (fill == 3 && med == 2) continue;
+        if ((fill == 3 || fill == kBody) && med == 2) continue;
         f.corners.term(1) = 0.0;
         const Blocks b0(f, fill, med);
         f.corners.term(1) = -0.5;
@@ -95,7 +106,9 @@ TEST(SplineFills, CornerTermsOfTheDiagonal) {
         ASSERT_EQ(b0.st, 0);
         ASSERT_EQ(b1.st, 0);
         const cplx shift = b1.d(f, c, c) - b0.d(f, c, c);
-        const double expected = med == 1 ? -0.5 : q >= 2 ? -std::sin(-0.5 * kPi / q) / std::sin(kPi / q) : 0.0;
+        // The body's interior takes the adjoint form of medium 2.
+        const bool adjoint = med == 2 || fill == kBody;
+        const double expected = !adjoint ? -0.5 : q >= 2 ? -std::sin(-0.5 * kPi / q) / std::sin(kPi / q) : 0.0;
         EXPECT_NEAR(std::abs(shift - expected), 0.0, 1e-14) << fill << " " << med << " q " << q;
         for (int i = 1; i <= f.N; ++i) {
           for (int j = 1; j <= f.N; ++j) {
@@ -137,9 +150,13 @@ TEST(SplineFills, OneAndEightThreadsAgree) {
   for (double q : {1.5, 3.0}) {  // sub-point extrapolation and closed form
     Fixture f(32, 0, q);
     omp_set_num_threads(1);
-    const Blocks one3(f, 3), one1(f, 1, 2);
+    const Blocks one3(f, 3), one1(f, 1, 2), oneB(f, kBody);
     omp_set_num_threads(8);
-    const Blocks eight3(f, 3), eight1(f, 1, 2);
+    const Blocks eight3(f, 3), eight1(f, 1, 2), eightB(f, kBody);
+    ASSERT_EQ(oneB.st, 0);
+    ASSERT_EQ(eightB.st, 0);
+    EXPECT_EQ(oneB.V, eightB.V);
+    EXPECT_EQ(oneB.D, eightB.D);
     ASSERT_EQ(one3.st, 0);
     ASSERT_EQ(one1.st, 0);
     ASSERT_EQ(eight3.st, 0);
@@ -280,6 +297,95 @@ TEST(SplineFills, CapacityFailureThroughTheAssembliesWithOneAndEightThreads) {
     Assemblies a(f);
     EXPECT_EQ(a.system(), kNearQuadCapacity) << threads;
     EXPECT_EQ(a.perfect(), kNearQuadCapacity) << threads;
+  }
+  omp_set_num_threads(saved);
+}
+
+
+// The body's interior on a circle: the one-row shortcut (kind 12) and the
+// row-by-row fill of the same curve (kind 11) agree to rounding, and both
+// blocks applied to e^{i n t} approach the eigenvalues of Graf's theorem,
+// for a real and a complex wave number. The near-singular rule limits the
+// entries to about 1e-4 of themselves, so the approach is irregular
+// (1e-2 .. 3e-3 at N = 32, 1e-4 .. 4e-4 at N = 128); a wrong kernel, side
+// or tangent stays at the size of the eigenvalue.
+TEST(SplineFills, BodyCircleShortcutAndBesselEigenvalues) {
+  for (cplx kr : {cplx(2.5, 0.0), cplx(4.0, 0.5)}) {
+    for (int n : {0, 1, 3}) {
+      double prev = 0, err = 0;
+      for (int N : {32, 64, 128}) {
+        Fixture f(testing::ellipse(N, 0.4, 0.4), 0);
+        ASSERT_EQ(f.corners.kind, kKindCircle);
+        const double rho = std::hypot(f.prof.table[2 * N], f.prof.table[3 * N]);  // |x'| on a circle
+        f.k2 = (kr / rho) * (kr / rho);
+        const Blocks circ(f, kBody);
+        f.corners.kind = kKindEllipse;
+        const Blocks gen(f, kBody);
+        ASSERT_EQ(circ.st, 0);
+        ASSERT_EQ(gen.st, 0);
+        double d = 0, size = 0;
+        for (std::size_t e = 0; e < circ.V.size(); ++e) {
+          d = std::max({d, std::abs(circ.V[e] - gen.V[e]), std::abs(circ.D[e] - gen.D[e])});
+          size = std::max(size, std::abs(gen.V[e]));
+        }
+        EXPECT_LT(d, 1e-11 * size) << N;  // curve points rounded differently per row
+        cplx lamV, lamD;
+        circle_testing::circle_eigenvalues(n, kr, rho, lamV, lamD);
+        err = std::max(circle_testing::eigen_error(N, gen.V, n, lamV) / std::abs(lamV),
+                       circle_testing::eigen_error(N, gen.D, n, lamD) / std::max(std::abs(lamD), 1e-2));
+        std::printf("k rho %.1f%+.1fi n %d N %d: %.2e\n", kr.real(), kr.imag(), n, N, err);
+        if (N > 32) {
+          EXPECT_LT(err, prev / 2) << "n " << n << " N " << N;
+        }
+        prev = err;
+      }
+      EXPECT_LT(err, 5e-4) << n;
+    }
+  }
+}
+
+// Entries of the body's interior fill on a rectangle (corners graded at
+// q = 3) against adaptive integrals of the free-space kernels against L_j,
+// near the diagonal, far from it and across the seam, in rows at least
+// three nodes from a corner (next to one the rule, shared with the
+// quasi-periodic fill, integrates the graded intervals only to about 1e-2).
+TEST(SplineFills, BodyEntriesAgainstAdaptiveIntegrals) {
+  const int N = 48;
+  Fixture f(testing::rectangle(N, N, 3.0), 0);
+  const double q = f.q();
+  const cplx k = interior_wave_number(f.k2);
+  const Blocks b(f, kBody);
+  ASSERT_EQ(b.st, 0);
+  const double* t = f.prof.table.data();
+  double worst = 0;
+  for (const auto& [i, j] : std::vector<std::pair<int, int>>{{7, 8}, {7, 5}, {7, 7}, {7, 20}, {31, 30}, {31, 20}, {44, 3}, {5, N - 2}}) {
+    for (int c = 1; c <= f.corners.count; ++c) {
+      ASSERT_GE(std::abs(f.corners.node(c) - i), 3) << i;
+    }
+    auto kernel = [&, i = i](double tau, bool single) {
+      const Curve s = curve(tau, q);
+      cplx v, d;
+      EXPECT_EQ(free_space_kernels(k, t[i - 1] - s.x, t[i - 1 + N] - s.y, t[i - 1 + 2 * N], t[i - 1 + 3 * N], v, d), 0);
+      return single ? v : d;
+    };
+    const cplx rv = cardinal_integral(f, i, j, [&](double tau) { return kernel(tau, true); });
+    const cplx rd = cardinal_integral(f, i, j, [&](double tau) { return kernel(tau, false); });
+    worst = std::max({worst, std::abs(b.v(f, i, j) - rv) / std::abs(rv),
+                      std::abs(b.d(f, i, j) - rd) / std::max(std::abs(rd), 1e-3)});
+  }
+  EXPECT_LT(worst, 5e-3);  // the worst: a column whose support reaches a corner
+}
+
+// A wave number too large for the Hankel routine (|k r| beyond its range)
+// ends the body's fill with the Hankel status, with any team size.
+TEST(SplineFills, FailedHankelEvaluationIsAStatusWithOneAndEightThreads) {
+  const int saved = omp_get_max_threads();
+  Fixture f(testing::ellipse(32, 0.3, 0.4), 0);
+  f.k2 = 1e22;
+  for (int threads : {1, 8}) {
+    omp_set_num_threads(threads);
+    const Blocks b(f, kBody);
+    EXPECT_EQ(b.st, status::kKernelHankel) << threads;
   }
   omp_set_num_threads(saved);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "body_inputs.hpp"
 #include "solver_run_fixture.hpp"
 
 namespace grating::testing_host {
@@ -148,6 +149,55 @@ TEST_F(BodyConvergence, GlassRectangleConvergesWithCornerWindows) {
     EXPECT_LT(on.diff.back(), on.diff.front() / 4);
     EXPECT_LT(std::fabs(on.defect.back()), 1e-5);
     EXPECT_LT(std::fabs(off.defect.back()), 1e-5);
+  }
+}
+
+// Lossless spline-discretised bodies: level differences and 1 - sum by N.
+// Measured (level difference / 1 - sum), TE; TM alike:
+//                 circle (kind 12)       spline body (kind 16)   rectangle q 4         rectangle q 1.5
+//   N =  64    3.6e-04 / -1.8e-04     2.2e-03 / -6.8e-04     2.9e-03 / -9.8e-05     7.2e-03 / 1.2e-02
+//   N = 128    3.3e-04 / -1.7e-05     5.4e-04 / -3.1e-04     2.4e-04 /  6.0e-06     4.6e-03 / 7.3e-03
+//   N = 256    3.1e-05 / -5.3e-07     1.9e-04 /  7.0e-05     4.9e-05 /  1.2e-06     2.6e-03 / 4.2e-03
+//   N = 512    5.1e-07 / -3.0e-07     4.1e-05 /  1.3e-05     8.3e-07 /  1.5e-06     1.4e-03 / 2.3e-03
+// The circle gains 10 and 60 per doubling and meets the graded-mesh circle
+// (converged to 1e-12 at N = 512) within its last level difference. The
+// spline body (a spline through 10 points of the circle) converges at
+// about second order, exactly as the same body on the graded mesh does
+// (3.5e-4, 1.9e-4, 2.8e-5): the curve, not the fill, sets that rate. A
+// grading of 1.5 converges at first order, as on the graded mesh and as a
+// lamellar profile with the spline collocation at q = 1.5 do: the corner
+// density is not resolved by so weak a grading.
+TEST_F(BodyConvergence, SplineBodiesConverge) {
+  const std::vector<int> Ns{32, 64, 128, 256, 512};
+  struct Case {
+    std::string body;
+    const char* name;
+    double last_diff, last_defect;  // bounds at N = 512
+  };
+  const Case cases[] = {{"ELL 0.4 0.4 0 0 4096 -1", "circle", 2e-6, 1e-6},
+                        {spline_circle(9, -1), "spline body", 1e-4, 3e-5},
+                        {"REC 0.3 0.4 4 0.05 4096 -1", "rectangle q 4", 2e-6, 3e-6},
+                        {"REC 0.3 0.4 1.5 0.05 4096 -1", "rectangle q 1.5", 3e-3, 5e-3}};
+  for (const Case& k : cases) {
+    for (bool te : {true, false}) {
+      Setting c;
+      c.te = te;
+      char title[120];
+      std::snprintf(title, sizeof title, "spline %s %s", k.name, te ? "TE" : "TM");
+      const Table t = levels(*this, c, Ns, k.body, title);
+      ASSERT_EQ(t.diff.size(), Ns.size() - 1);
+      EXPECT_LT(t.diff.back(), k.last_diff);
+      EXPECT_LT(std::fabs(t.defect.back()), k.last_defect);
+      EXPECT_LT(t.diff.back(), t.diff[1] / 1.5);  // every body converges
+      if (std::string(k.name) == "circle") {
+        EXPECT_LT(t.diff[2], t.diff[1] / 8);
+        EXPECT_LT(t.diff[3], t.diff[2] / 8);
+        const Solved graded = at(c, 512, "ELL 0.4 0.4 0 0");
+        const double d = max_difference(t.finest, graded);
+        std::printf("spline against graded-mesh circle at N = 512: %.3e\n", d);
+        EXPECT_LT(d, 2 * t.diff.back());
+      }
+    }
   }
 }
 

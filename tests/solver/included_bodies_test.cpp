@@ -20,6 +20,7 @@
 
 #include "geometry/analytic_bodies.hpp"
 #include "geometry/profile_records.hpp"
+#include "body_inputs.hpp"
 #include "solver_run_fixture.hpp"
 
 namespace grating::testing_host {
@@ -263,6 +264,35 @@ TEST_F(BodyRuns, EqualBodySolvedOnKeptFactorsMatchesItsOwnAssembly) {
   }
 }
 
+// With the spline discretisation, a circle solved on the factors (and,
+// untranslated, the densities) kept from an equal circle right below it
+// gives what an ellipse of equal axes gives, which is assembled anew (another
+// kind); the two fills differ by rounding (up to 2e-9, see below). Below a
+// graded-mesh circle of the same node table nothing is reused: the kept
+// factors belong to the other discretisation (reused, the result was the
+// graded one, 7e-4 away at N = 64).
+TEST_F(BodyRuns, EqualSplineBodySolvedOnKeptFactorsMatchesItsOwnAssembly) {
+  for (const char* first : {"ELL 0.4 0.4 0 0 4096 -1", "ELL 0.4 0.4 0 0"}) {
+    for (double shift : {0.0, 0.1}) {
+      for (bool te : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << first << " shift " << shift << (te ? " TE" : " TM"));
+        Setting c;
+        c.te = te;
+        c.N = 64;
+        c.phi = 20.0;
+        char second[80], own[80];
+        std::snprintf(second, sizeof second, "ELL 0.4 0.4 0 %.2f 4096 -1\n", shift);
+        std::snprintf(own, sizeof own, "ELL 0.4 0.400000000001 0 %.2f 4096 -1\n", shift);
+        const std::string head = "PLA\n600.0 (1.0,0) 1.0\n" + std::string(first) + "\n" + layer(600.0, 2.25);
+        const std::string tail = layer(600.0, 2.25) + "PLA\n";
+        const Solved reused = run(head + second + tail, 4, c);
+        const Solved assembled = run(head + own + tail, 4, c);
+        expect_same_fields(reused, assembled, 1e-8);
+      }
+    }
+  }
+}
+
 // A Hankel evaluation that cannot be made (two nodes of the body at one
 // point) ends the solve with 200 and its line; nothing unwritten is read.
 TEST_F(BodyRuns, FailedHankelEvaluationEndsWith200) {
@@ -298,12 +328,17 @@ TEST_F(BodyRuns, FailedHankelEvaluationEndsWith200) {
 }
 
 // One and eight threads give the same amplitudes: a rectangle (corner
-// windows of the body) and two circles (circulant fill), both kernels.
+// windows of the body) and two circles (circulant fill), both kernels; and
+// with the spline discretisation a circle (one row and its copies), a
+// rectangle graded at 1.5 (sub-point extrapolation at the corners) and a
+// spline body.
 TEST_F(BodyRuns, OneAndEightThreadsGiveTheSameAmplitudes) {
   const int saved = omp_get_max_threads();
-  for (const char* body : {kRectangle, kTwoCircles}) {
+  for (const std::string& body : {std::string(kRectangle), std::string(kTwoCircles),
+                                  std::string("ELL 0.4 0.4 0 0 4096 -1"), std::string("REC 0.3 0.4 1.5 0.05 4096 -1"),
+                                  spline_circle(20, -1)}) {
     for (bool hankel : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << body << (hankel ? " Hankel" : " periodic"));
+      SCOPED_TRACE(::testing::Message() << body.substr(0, 30) << (hankel ? " Hankel" : " periodic"));
       Setting c;
       c.N = 64;
       c.hankel = hankel;
@@ -314,6 +349,86 @@ TEST_F(BodyRuns, OneAndEightThreadsGiveTheSameAmplitudes) {
       const Solved eight = run(body_in_layer(body, 1.0, 2.25), 3, c);
       omp_set_num_threads(saved);
       expect_same_fields(one, eight, 1e-13);
+    }
+  }
+}
+
+// One circle with the spline discretisation: as kind 12 (one row of
+// quadrature, the rest cyclic copies), as an ellipse of equal axes (every
+// row filled) and as a spline body through 80 of its points (kind 16, 3 x 80 <= N;
+// the spline within 1e-10 of the circle), against the graded-mesh circle,
+// in TE, TM and conical mounting: all agree to the level difference of the
+// spline discretisation.
+TEST_F(BodyRuns, OneCircleWithTheSplineDiscretisationAgreesWithTheGradedMesh) {
+  const std::string body = spline_circle(80, -1);
+  for (const auto& [te, phi] : std::vector<std::pair<bool, double>>{{true, 0.0}, {false, 0.0}, {true, 30.0}}) {
+    SCOPED_TRACE(::testing::Message() << (te ? "TE" : "TM") << " phi " << phi);
+    Setting c;
+    c.te = te;
+    c.phi = phi;
+    c.N = 128;
+    const Solved graded = run(body_in_layer(kCircle, 1.0, 2.25), 3, c);
+    const Solved coarse = run(body_in_layer("ELL 0.4 0.4 0 0 4096 -1", 1.0, 2.25), 3, c);
+    c.N = 256;
+    const Solved circle = run(body_in_layer("ELL 0.4 0.4 0 0 4096 -1", 1.0, 2.25), 3, c);
+    const Solved ellipse = run(body_in_layer("ELL 0.4 0.400000000001 0 0 4096 -1", 1.0, 2.25), 3, c);
+    const Solved spline = run(body_in_layer(body, 1.0, 2.25), 3, c);
+    const double level = max_difference(circle, coarse);
+    EXPECT_LT(level, 1e-3);
+    EXPECT_LE(max_difference(circle, graded), level);
+    // The same curve with every row filled: the rows differ from the
+    // shortcut's copies by rounding (1e-12 of an entry), seen as up to 2e-9.
+    EXPECT_LE(max_difference(circle, ellipse), 1e-8);
+    EXPECT_LE(max_difference(circle, spline), level);
+  }
+}
+
+// The spline-discretised bodies: a circle, an ellipse, a rectangle and an
+// included polygon graded at 4, and a spline body through 20 points of the
+// circle. (A grading below 2, where the corners take the sub-point
+// extrapolation, converges only at first order with either interior
+// kernel, 2.3e-3 from the flat stack at N = 512: the slow tests hold it.)
+const char* const kSplineBodies[] = {"ELL 0.4 0.4 0 0 4096 -1", "ELL 0.3 0.5 30 0.1 4096 -1",
+                                     "REC 0.3 0.4 4 0.05 4096 -1",
+                                     "INC 4 4 0.05 4096 -1\n0.35 0\n0.5 0.15\n0.65 0\n0.5 -0.15"};
+
+// With the spline discretisation, a body whose eps differs from the layer's
+// by 1e-6 leaves the flat stack's efficiencies at N = 256 (measured 2e-8 to
+// 1e-6; 2.7e-6 for the spline body of 20 points), and the free-space and
+// the quasi-periodic interior kernels agree to the level difference from 64
+// to 128 nodes (measured 1e-2 to 1e-1 of it).
+TEST_F(BodyRuns, SplineBodiesAgainstTheFlatStackAndTheQuasiPeriodicKernel) {
+  std::vector<std::string> bodies(std::begin(kSplineBodies), std::end(kSplineBodies));
+  bodies.push_back(spline_circle(20, -1));
+  for (const std::string& b : bodies) {
+    for (bool te : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << b.substr(0, 30) << (te ? " TE" : " TM"));
+      Setting c;
+      c.te = te;
+      c.eps_bottom = 2.25;
+      c.theta = 25.0;
+      c.N = 256;
+      const C host = 2.0;
+      const Solved s = run(body_in_layer(b, host, host + 1e-6), 3, c);
+      const Stack st{{1.0, host, 2.25}, {0.0, 1000.0}, 632.8, c.theta, te};
+      const int kt = s.at_top(0), kb = s.at_bottom(0);
+      ASSERT_LT(kt, s.top);
+      ASSERT_LT(kb, s.bottom);
+      EXPECT_NEAR(s.eff_top(kt) / 100, st.R(), 4e-6);
+      EXPECT_NEAR(s.eff_bottom(kb) / 100, st.T(), 4e-6);
+
+      const std::string g = body_in_layer(b, 1.0, 2.25);
+      c = Setting();
+      c.te = te;
+      c.N = 64;
+      const Solved coarse = run(g, 3, c);
+      c.N = 128;
+      const Solved on = run(g, 3, c);
+      c.hankel = false;
+      const Solved off = run(g, 3, c);
+      const double level = max_difference(on, coarse);
+      EXPECT_LT(level, 1e-3);
+      EXPECT_LE(max_difference(on, off), level);
     }
   }
 }

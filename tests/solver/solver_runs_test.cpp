@@ -227,13 +227,6 @@ TEST_F(SolverRuns, FailuresAGratingCanProvokeEndWithTheirCodeAndLine) {
       // A layer of index 20 is not resolved by 20 nodes.
       {"too coarse", 10.0, 20, "SIN 0.1\n150.0 400.0 1.0\nSIN 0.1\n", 2, 155,
        "refraction index of layer material to large", nullptr},
-      // What this build cannot compute yet ends as such.
-      {"included spline body", 10.0, 20,
-       "PLA\n300.0 1.0 1.0\nSPL 5 0 0.05\n0.4 0\n0.5 0.1\n0.6 0\n0.5 -0.1\n0.4 0\n300.0 2.25 1.0\nPLA\n", 3, 400,
-       "An included spline body is not available in this build", nullptr},
-      {"spline discretisation of a body", 10.0, 20,
-       "PLA\n300.0 1.0 1.0\nREC 0.2 0.3 4 0.05 4096 -1\n300.0 2.25 1.0\nPLA\n", 3, 400,
-       "The spline discretisation of an included body is not available in this build", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
