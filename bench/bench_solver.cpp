@@ -182,6 +182,27 @@ fs::path scratch_dir() {
   return dir;
 }
 
+// Runs r on `grating` once per benchmark iteration in a scratch folder,
+// adding the run times to `total` and keeping the last run's phase timers
+// (every run zeroes them first); a failing run skips the benchmark with the
+// driver's status and log and returns false.
+bool timed_iterations(benchmark::State& state, const ParamRecord& r, const char* grating, HostArrays& a,
+                      double& total, PhaseTimers& t) {
+  const fs::path dir = scratch_dir();
+  bool ok = true;
+  for (auto _ : state) {
+    const int status = timed_run(r, grating, a, dir, total);
+    if (status != 0) {
+      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
+      ok = false;
+      break;
+    }
+    t = phase_timers();
+  }
+  fs::remove_all(dir);
+  return ok;
+}
+
 void BM_SolveSine(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const bool te = state.range(1) == 1;
@@ -195,19 +216,10 @@ void BM_SolveSine(benchmark::State& state) {
     state.SkipWithError(e.what());
     return;
   }
-  const fs::path dir = scratch_dir();
   HostArrays a(r);
   PhaseTimers t;
   double total = 0;
-  for (auto _ : state) {
-    const int status = timed_run(r, kGrating, a, dir, total);
-    if (status != 0) {
-      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
-      break;
-    }
-    t = phase_timers();  // of the last run; every run zeroes them first
-  }
-  fs::remove_all(dir);
+  if (!timed_iterations(state, r, kGrating, a, total, t)) return;
   const double runs = static_cast<double>(state.iterations());
   const int threads = omp_get_max_threads();
   const double calls = static_cast<double>(N) * (N - 1);  // two fills of N(N-1)/2 calls each
@@ -275,19 +287,10 @@ void BM_SolveSineGradedOrSpline(benchmark::State& state) {
     state.SkipWithError(e.what());
     return;
   }
-  const fs::path dir = scratch_dir();
   HostArrays a(r);
   PhaseTimers t;
   double total = 0;
-  for (auto _ : state) {
-    const int status = timed_run(r, spline ? kFourierSpline : kFourierGraded, a, dir, total);
-    if (status != 0) {
-      state.SkipWithError(("host driver status " + std::to_string(status) + ": " + host_log().text).c_str());
-      break;
-    }
-    t = phase_timers();
-  }
-  fs::remove_all(dir);
+  if (!timed_iterations(state, r, spline ? kFourierSpline : kFourierGraded, a, total, t)) return;
   double error = 0;
   std::size_t k = 0;
   for (std::size_t i = 0; i < a.ot.size() && k < ref.size(); ++i, ++k)

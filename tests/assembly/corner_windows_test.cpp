@@ -97,6 +97,18 @@ cplx entry(const std::vector<cplx>& B, int w, const WindowPiece& p, int i, int j
 struct EntryErrors {
   double rel = 0;                 // largest relative error of the sampled entries
   double near_v = 0, near_d = 0;  // largest absolute errors of (2,1) and (4,3)
+
+  // Entry (i, j) of the V and D blocks against the adaptive integrals of
+  // `kernel`(tau, value) times the cardinal function of column j.
+  template <class F, class Kernel>
+  void add(const F& f, const std::vector<cplx>& bV, const std::vector<cplx>& bD, int w, const WindowPiece& p,
+           int i, int j, const Kernel& kernel) {
+    const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 1); });
+    const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 2); });
+    const double ev = std::abs(entry(bV, w, p, i, j) - rv), ed = std::abs(entry(bD, w, p, i, j) - rd);
+    rel = std::max({rel, ev / std::abs(rv), ed / std::max(std::abs(rd), 1e-3)});
+    if (j == i - 1 && i <= 4) near_v = std::max(near_v, ev), near_d = std::max(near_d, ed);
+  }
 };
 
 EntryErrors entry_errors(int N) {
@@ -113,12 +125,7 @@ EntryErrors entry_errors(int N) {
       for (const std::pair<int, int>& ij : std::vector<std::pair<int, int>>{{2, 1}, {4, 3}, {3, N - 1}, {N - 1, 2}, {N - 2, N}}) {
         const int i = ij.first, j = ij.second;  // plain names: lambdas below capture them
         if (i < p.r1 || i > p.r2 || j < p.c1 || j > p.c2) continue;
-        auto kernel = [&](double tau, int value) { return kernel4_value(f, med, i, tau, value); };
-        const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 1); });
-        const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 2); });
-        const double ev = std::abs(entry(bV, w, p, i, j) - rv), ed = std::abs(entry(bD, w, p, i, j) - rd);
-        e.rel = std::max({e.rel, ev / std::abs(rv), ed / std::max(std::abs(rd), 1e-3)});
-        if (j == i - 1 && i <= 4) e.near_v = std::max(e.near_v, ev), e.near_d = std::max(e.near_d, ed);
+        e.add(f, bV, bD, w, p, i, j, [&](double tau, int value) { return kernel4_value(f, med, i, tau, value); });
       }
     }
   }
@@ -316,11 +323,7 @@ EntryErrors body_entry_errors(int N) {
         if (value == 1) return cplx(0, -kPi) * h0;
         return cplx(0, -kPi) * f.k2 * (dx * t.yp - dy * t.xp) * h1 / z;
       };
-      const cplx rv = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 1); });
-      const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 2); });
-      const double ev = std::abs(entry(bV, w, p, i, j) - rv), ed = std::abs(entry(bD, w, p, i, j) - rd);
-      e.rel = std::max({e.rel, ev / std::abs(rv), ed / std::max(std::abs(rd), 1e-3)});
-      if (j == i - 1 && i <= 4) e.near_v = std::max(e.near_v, ev), e.near_d = std::max(e.near_d, ed);
+      e.add(f, bV, bD, w, p, i, j, kernel);
     }
   }
   return e;
