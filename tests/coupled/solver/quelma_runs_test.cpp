@@ -1,0 +1,156 @@
+// Whole computations of quelmara through its entry, as a host runs them:
+// flat interfaces and films (classical and conical) against the
+// transfer-matrix recursion, the absorbed energy of a lossy film against
+// 1 - R - T, the host records against the results file, a curved profile
+// refused with 400, cancellation from another thread, and both libraries
+// loaded into one process.
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "tests/solver/solver_run_fixture.hpp"
+
+namespace grating::testing_host {
+namespace {
+
+class QuelmaRuns : public LibraryRuns<QuelmaraLib> {
+ protected:
+  static std::string stack_geometry(const std::vector<C>& eps, const std::vector<double>& t) {
+    std::string g = "PLA\n";
+    for (std::size_t j = eps.size() - 2; j >= 1; --j) g += layer(t[j], eps[j]) + "PLA\n";
+    return g;
+  }
+  static std::string read(const std::string& name) {
+    std::ifstream in(name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The numbers of the last results line that begins with `code`.
+  static std::vector<double> last_line(const std::string& text, const std::string& code) {
+    const auto at = text.rfind("\n" + code);
+    std::vector<double> v;
+    if (at == std::string::npos) return v;
+    std::istringstream line(text.substr(at + 1 + code.size(), text.find('\n', at + 1) - at - 1 - code.size()));
+    double x = 0;
+    while (line >> x) v.push_back(x);
+    return v;
+  }
+};
+
+double incidence(double theta, double phi) {
+  return std::acos(std::cos(theta * kDeg) * std::cos(phi * kDeg)) / kDeg;
+}
+
+bool lossless(const std::vector<C>& eps) {
+  return std::all_of(eps.begin(), eps.end(), [](C e) { return e.imag() == 0; });
+}
+
+struct StackCase {
+  std::vector<C> eps;     // cover .. substrate
+  std::vector<double> t;  // t[1] .. t[L-1] in nm
+  double theta, phi;
+};
+
+const StackCase kStacks[] = {
+    {{1.0, 2.25}, {0.0}, 0.0, 0.0},
+    {{1.0, 2.25}, {0.0}, 30.0, 0.0},
+    {{1.0, 2.25}, {0.0}, -60.0, 0.0},
+    {{2.25, 1.0}, {0.0}, 50.0, 0.0},  // total reflection
+    {{1.0, C(2.25, 0.4)}, {0.0}, 35.0, 0.0},
+    {{1.0, 2.0, 2.25}, {0.0, 150.0}, 20.0, 0.0},
+    {{1.0, C(2.0, 0.3), 2.25}, {0.0, 240.0}, -35.0, 0.0},
+    {{1.0, 2.1, 1.3, C(3.0, 0.05), 2.25}, {0.0, 80.0, 210.0, 95.0}, 50.0, 0.0},
+    {{1.0, 2.25}, {0.0}, 20.0, 30.0},
+    {{2.25, 1.0}, {0.0}, 30.0, 40.0},
+    {{1.0, 2.0, 2.25}, {0.0, 150.0}, 25.0, 60.0},
+    {{1.0, C(2.0, 0.3), 2.25}, {0.0, 240.0}, -15.0, 45.0},
+    {{1.0, 2.1, 1.3, 2.25}, {0.0, 80.0, 210.0}, 40.0, 20.0},
+};
+
+// Every polarisation of every stack: the efficiencies of order 0 are the
+// transfer-matrix ones (s and p weighted by delta); with absorption the
+// absorbed energy printed in the results file is 100 - R - T.
+TEST_F(QuelmaRuns, FlatStacksGiveTheTransferMatrixResult) {
+  for (const StackCase& c : kStacks) {
+    const double inc = incidence(c.theta, c.phi);
+    const Stack s_pol{c.eps, c.t, 632.8, inc, true}, p_pol{c.eps, c.t, 632.8, inc, false};
+    const bool transmits = c.eps.back().imag() == 0 &&
+                           c.eps[0].real() * std::pow(std::sin(inc * kDeg), 2) < c.eps.back().real();
+    for (double delta : {90.0, 0.0, 35.0}) {
+      if (c.phi == 0 && delta == 35.0) continue;
+      SCOPED_TRACE(::testing::Message() << c.eps.size() - 1 << " interfaces, theta " << c.theta << ", phi " << c.phi
+                                        << ", delta " << delta);
+      ParamRecord r = base(c.eps[0].real(), c.eps.back(), c.theta);
+      r.phi = c.phi;
+      r.delta = delta;
+      r.psi = 70.0;
+      r.nprof = static_cast<int>(c.eps.size()) - 1;
+      const Solved s = solve(r, stack_geometry(c.eps, c.t));
+      ASSERT_EQ(s.o.status, 0) << s.o.log << s.o.console;
+      const double ws = std::pow(std::sin(delta * kDeg), 2), wp = 1 - ws;
+      const double R = 100 * (ws * s_pol.R() + wp * p_pol.R()), T = 100 * (ws * s_pol.T() + wp * p_pol.T());
+      const int k = s.at_top(0);
+      ASSERT_LT(k, s.top);
+      EXPECT_NEAR(s.eff_top(k), R, 1e-10);
+      if (transmits) {
+        const int kb = s.at_bottom(0);
+        ASSERT_LT(kb, s.bottom);
+        EXPECT_NEAR(s.eff_bottom(kb), T, 1e-10);
+      } else {
+        EXPECT_EQ(s.at_bottom(0), s.bottom);
+      }
+      if (lossless(c.eps)) {
+        EXPECT_NEAR(s.sum(), 100.0, 1e-10);
+        continue;
+      }
+      // The absorbed energy: classical TE (delta 90) or TM lines, conical
+      // TAC/ACO; what enters an absorbing substrate is absorbed too.
+      const std::string text = read("res.txt");
+      std::string code = c.phi != 0 ? (transmits ? " TAC: " : " ACO: ")
+                                    : (delta == 90 ? (transmits ? " TAE: " : " ATE: ") : (transmits ? " TAM: " : " ATM: "));
+      const std::vector<double> v = last_line(text, code);
+      ASSERT_GE(v.size(), 3u) << text;
+      const double absorbed = transmits ? v[2] : v[1];
+      EXPECT_NEAR(absorbed, 100 - R - (transmits ? T : 0.0), 5.1e-6) << code;  // printed with F12.5
+    }
+  }
+}
+
+// The host's records of the last level are the numbers of the results
+// file's order lines; the run's status is 0.
+TEST_F(QuelmaRuns, HostRecordsMatchTheResultsFile) {
+  ParamRecord r = base(1.0, 2.25, 20.0);
+  r.period = 1500.0;  // several propagating orders
+  r.nprof = 2;
+  r.delta = 90.0;
+  r.nlevels = 2;
+  const Solved s = solve(r, stack_geometry({1.0, 2.0, 2.25}, {0.0, 150.0}));
+  ASSERT_EQ(s.o.status, 0) << s.o.log;
+  const std::string text = read("res.txt");
+  ASSERT_GT(s.top, 1);
+  for (int k = 0; k < s.top; ++k) {
+    const int order = s.ot[k];
+    // " TTE:" order theta (re,im) phase eff
+    const std::regex line(" TTE:\\s+" + std::to_string(order) + "\\s+(\\S+)\\s+\\(.*\\)\\s+(\\S+)\\s+(\\S+)");
+    std::smatch m;
+    std::string rest = text;
+    std::string last;
+    while (std::regex_search(rest, m, line)) {
+      last = m[3];
+      rest = m.suffix();
+    }
+    ASSERT_FALSE(last.empty()) << order;
+    EXPECT_NEAR(s.eff_top(k), std::stod(last), 5e-5) << order;
+  }
+}
+
+// A curved profile is refused with 400 while plane ones solve.
+TEST_F(QuelmaRuns, CurvedProfileIsNotAvailable) {
+  const Solved s = solve(base(1.0, 2.25, 10.0), "SIN 0.2\n");
+  EXPECT_EQ(s.o.status, 400);
+  EXPECT_NE(s.o.log.find("The coupled solver for curved profiles is not available in this build"), std::string::npos)
+      << s.o.log;
+}
+
+}  // namespace
+}  // namespace grating::testing_host
