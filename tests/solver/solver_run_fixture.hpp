@@ -72,6 +72,12 @@ class LibraryRuns : public LibraryHost<Lib> {
     return r;
   }
   Solved solve(ParamRecord r, const std::string& geometry, const std::string& name = "res.txt") {
+    return solve_with(Host::entry_, r, geometry, name);
+  }
+  // The same through another library's solver entry (both libraries share
+  // count_orders).
+  Solved solve_with(SolverEntry entry, ParamRecord r, const std::string& geometry,
+                    const std::string& name = "res.txt") {
     Solved s;
     Host::count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
                  r.mu_bot_im, &s.top, &s.bottom);
@@ -87,7 +93,7 @@ class LibraryRuns : public LibraryHost<Lib> {
     char* log = nullptr;
     s.o.status = -12345;
     testing::internal::CaptureStdout();
-    Host::entry_(&r, g.data(), n.data(), &s.o.status, &s.top, &s.bottom, s.ot.data(), s.ob.data(), s.ct.data(),
+    entry(&r, g.data(), n.data(), &s.o.status, &s.top, &s.bottom, s.ot.data(), s.ob.data(), s.ct.data(),
                  s.cb.data(), s.et.data(), s.eb.data(), s.ect.data(), s.ecb.data(), &log);
     s.o.console = testing::internal::GetCapturedStdout();
     if (log) s.o.log = log;

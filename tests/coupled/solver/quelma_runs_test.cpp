@@ -4,6 +4,8 @@
 // 1 - R - T, the host records against the results file, a curved profile
 // refused with 400, cancellation from another thread, and both libraries
 // loaded into one process.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <fstream>
 #include <regex>
@@ -150,6 +152,47 @@ TEST_F(QuelmaRuns, CurvedProfileIsNotAvailable) {
   EXPECT_EQ(s.o.status, 400);
   EXPECT_NE(s.o.log.find("The coupled solver for curved profiles is not available in this build"), std::string::npos)
       << s.o.log;
+}
+
+// Both libraries loaded into one process keep their own state: quelma and
+// ostrel solving the same film alternately give what each gives alone, and
+// the two agree with each other on the plane stack.
+TEST_F(QuelmaRuns, BothLibrariesInOneProcessSolveAlternately) {
+  void* other = dlopen(OSTRELIN_SO, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(other, nullptr) << dlerror();
+  const auto ostrel = reinterpret_cast<SolverEntry>(dlsym(other, "ostrel"));
+  ASSERT_NE(ostrel, nullptr);
+  ParamRecord r = base(1.0, 2.25, 25.0);
+  r.nprof = 2;
+  r.delta = 35.0;
+  r.phi = 20.0;
+  const std::string g = stack_geometry({1.0, C(2.0, 0.1), 2.25}, {0.0, 180.0});
+  const Solved q_alone = solve(r, g), o_alone = solve_with(ostrel, r, g);
+  ASSERT_EQ(q_alone.o.status, 0) << q_alone.o.log;
+  ASSERT_EQ(o_alone.o.status, 0) << o_alone.o.log;
+  for (int round = 0; round < 2; ++round) {
+    const Solved q = solve(r, g), o = solve_with(ostrel, r, g);
+    EXPECT_EQ(q.ct, q_alone.ct);
+    EXPECT_EQ(q.cb, q_alone.cb);
+    EXPECT_EQ(o.ct, o_alone.ct);
+    EXPECT_EQ(o.cb, o_alone.cb);
+    EXPECT_EQ(q.o.log, q_alone.o.log);
+  }
+  EXPECT_LT(max_difference(q_alone, o_alone), 1e-12);
+  dlclose(other);
+}
+
+// More evanescent orders than the coefficient arrays hold end the run with
+// the orders' code instead of writing past them, in both mountings.
+TEST_F(QuelmaRuns, TooManyEvanescentOrdersAreRefused) {
+  for (double phi : {0.0, 30.0}) {
+    ParamRecord r = base(1.0, 2.25, 10.0);
+    r.phi = phi;
+    r.nscat = 400;  // 4 (2 nscat + 1) coefficients against 20^2 of room
+    const Solved s = solve(r, "PLA\n");
+    EXPECT_EQ(s.o.status, 35) << s.o.log;
+    EXPECT_NE(s.o.log.find("Too many evanescent orders for the work arrays"), std::string::npos) << s.o.log;
+  }
 }
 
 }  // namespace
