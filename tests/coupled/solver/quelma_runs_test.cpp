@@ -195,5 +195,23 @@ TEST_F(QuelmaRuns, TooManyEvanescentOrdersAreRefused) {
   }
 }
 
+// A perfectly conducting substrate under plane profiles: everything is
+// reflected, and a lossy film on it gives the transfer-matrix reflection.
+TEST_F(QuelmaRuns, PerfectConductorSubstrate) {
+  for (bool te : {true, false}) {
+    SCOPED_TRACE(te ? "TE" : "TM");
+    const Solved s = solve(polarised(base(1.0, C(-1e9, -1e9), 25.0), te), "PLA\n");
+    ASSERT_EQ(s.o.status, 0) << s.o.log;
+    EXPECT_EQ(s.bottom, 0);
+    EXPECT_NEAR(s.sum(), 100.0, 1e-10);
+    ParamRecord r = polarised(base(1.0, C(-1e9, -1e9), 25.0), te);
+    r.nprof = 2;
+    const Solved f = solve(r, "PLA\n" + layer(170.0, C(2.0, 0.3)) + "PLA\n");
+    ASSERT_EQ(f.o.status, 0) << f.o.log;
+    const Stack st{{1.0, C(2.0, 0.3), 1.0}, {0.0, 170.0}, 632.8, 25.0, te, true};
+    EXPECT_NEAR(f.eff_top(f.at_top(0)), 100 * st.R(), 1e-10);
+  }
+}
+
 }  // namespace
 }  // namespace grating::testing_host
