@@ -213,5 +213,35 @@ TEST_F(QuelmaRuns, PerfectConductorSubstrate) {
   }
 }
 
+// A profile between two layers of the same material is no interface: it is
+// dropped, and its layer's thickness still lifts the profiles above, so a
+// film of the substrate's glass under a film of another glass gives the
+// one-film result; the top profile stays even when the cover equals the
+// layer below it.
+TEST_F(QuelmaRuns, ProfileBetweenEqualMediaIsDropped) {
+  for (bool te : {true, false}) {
+    SCOPED_TRACE(te ? "TE" : "TM");
+    ParamRecord r = polarised(base(1.0, 2.25, 30.0), te);
+    r.nprof = 3;
+    const std::string g = "PLA\n" + layer(120.0, 2.25) + "PLA\n" + layer(150.0, 2.0) + "PLA\n";
+    const Solved s = solve(r, g);
+    ASSERT_EQ(s.o.status, 0) << s.o.log;
+    const Stack st{{1.0, 2.0, 2.25}, {0.0, 150.0}, 632.8, 30.0, te};
+    EXPECT_NEAR(s.eff_top(s.at_top(0)), 100 * st.R(), 1e-10);
+    EXPECT_NEAR(s.sum(), 100.0, 1e-10);
+    if (te) {
+      // The reflected phase sees the stack's top at 270 nm.
+      C rl, tl;
+      st.solve(rl, tl);
+      EXPECT_LT(std::abs(s.field_top(s.at_top(0), 2) - rl * std::exp(C(0, -2) * st.ky(0) * 270.0)), 1e-12);
+    }
+    r.nprof = 2;
+    const Solved top = solve(r, "PLA\n" + layer(150.0, 1.0) + "PLA\n");
+    ASSERT_EQ(top.o.status, 0) << top.o.log;
+    const Stack bare{{1.0, 2.25}, {0.0}, 632.8, 30.0, te};
+    EXPECT_NEAR(top.eff_top(top.at_top(0)), 100 * bare.R(), 1e-10);
+  }
+}
+
 }  // namespace
 }  // namespace grating::testing_host
