@@ -243,5 +243,26 @@ TEST_F(QuelmaRuns, ProfileBetweenEqualMediaIsDropped) {
   }
 }
 
+// A film on a Rayleigh frequency of order 2 (kappa^2 eps = 4 at normal
+// incidence): its permittivity is lowered to 0.9999 of its value, with the
+// console lines saying so, and the run gives the shifted film's result.
+TEST_F(QuelmaRuns, FilmOnARayleighFrequencyIsShifted) {
+  const double eps = 4 * std::pow(632.8 / 1000.0, 2);
+  for (bool te : {true, false}) {
+    SCOPED_TRACE(te ? "TE" : "TM");
+    ParamRecord r = polarised(base(1.0, 2.25, 0.0), te);
+    r.nprof = 2;
+    const Solved s = solve(r, "PLA\n" + layer(130.0, eps) + "PLA\n");
+    ASSERT_EQ(s.o.status, 0) << s.o.log;
+    EXPECT_NE(s.o.console.find("  Because of Rayleigh  frequency permitivitty of layer material   1\n"),
+              std::string::npos)
+        << s.o.console;
+    EXPECT_NE(s.o.console.find("       changed from "), std::string::npos);
+    const Stack st{{1.0, 0.9999 * eps, 2.25}, {0.0, 130.0}, 632.8, 0.0, te};
+    EXPECT_NEAR(s.eff_top(s.at_top(0)), 100 * st.R(), 1e-10);
+    EXPECT_NEAR(s.sum(), 100.0, 1e-10);
+  }
+}
+
 }  // namespace
 }  // namespace grating::testing_host
