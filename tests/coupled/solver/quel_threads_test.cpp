@@ -1,11 +1,14 @@
-// quelmara's solver and the host's cancellation: abort_dll from a second
-// thread while a solve is under way ends the run with code 300, the results
-// file kept and nothing leaked (run under the sanitizers by CI).
+// quelmara's solver with several threads: a stack solves alike with 1 and
+// with 8 threads, and abort_dll from a second thread while a solve is under
+// way ends the run with code 300, the results file kept and nothing leaked
+// (run under the sanitizers by CI).
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -34,13 +37,10 @@ void flagged_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
   coupled::QUELSOLVER(call, work);
 }
 
-TEST(QuelSolverThreads, AbortDuringAFlatSolveEndsWithCode300) {
-  const fs::path dir = fs::temp_directory_path() / ("quel_abort_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+ParamRecord film_record(int levels) {
   ParamRecord r{};
   r.nprof = 2;
   r.ndis = 64;
-  r.nlevels = 4;
   r.imod = 0;
   r.nscat = 1;
   r.energy_re = 1.0;
@@ -51,9 +51,60 @@ TEST(QuelSolverThreads, AbortDuringAFlatSolveEndsWithCode300) {
   r.eps_top = r.mu_top = 1.0;
   r.eps_bot_re = 2.25;
   r.mu_bot_re = 1.0;
-  std::vector<int> ot(8), ob(8), et(2), eb(2);
-  std::vector<double> ct(80), cb(80), ect(20), ecb(20);
-  const ResultArrays arrays{ot.data(), ob.data(), ct.data(), cb.data(), et.data(), eb.data(), ect.data(), ecb.data()};
+  r.nlevels = levels;
+  return r;
+}
+const char* kFilm = "PLA\n200.0 (2.0,0.05) 1.0\nPLA\n";
+
+struct HostArrays {
+  std::vector<int> ot = std::vector<int>(8), ob = std::vector<int>(8), et = std::vector<int>(2),
+                   eb = std::vector<int>(2);
+  std::vector<double> ct = std::vector<double>(80), cb = std::vector<double>(80), ect = std::vector<double>(20),
+                      ecb = std::vector<double>(20);
+  ResultArrays view() {
+    return ResultArrays{ot.data(), ob.data(), ct.data(), cb.data(), et.data(), eb.data(), ect.data(), ecb.data()};
+  }
+};
+
+// Runs the host driver; returns the fatal code (0).
+int run(const ParamRecord& r, HostArrays& a, const fs::path& dir) {
+  int code = 0, status = 0;
+  testing::internal::CaptureStdout();
+  try {
+    coupled::HOSTDRIVER(r, kFilm, (dir / "res.txt").string(), status, a.view());
+  } catch (const FatalError& e) {
+    code = e.code();
+  }
+  testing::internal::GetCapturedStdout();
+  return code;
+}
+
+fs::path scratch_dir(const char* name) {
+  const fs::path dir = fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(QuelSolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
+  const fs::path dir = scratch_dir("quel_threads");
+  const int saved = omp_get_max_threads();
+  HostArrays one, eight;
+  omp_set_num_threads(1);
+  ASSERT_EQ(run(film_record(2), one, dir), 0) << host_log().text;
+  omp_set_num_threads(8);
+  ASSERT_EQ(run(film_record(2), eight, dir), 0) << host_log().text;
+  omp_set_num_threads(saved);
+  for (std::size_t k = 0; k < one.ct.size(); ++k) {
+    EXPECT_NEAR(one.ct[k], eight.ct[k], 1e-13 * std::max(1.0, std::fabs(one.ct[k]))) << k;
+    EXPECT_NEAR(one.cb[k], eight.cb[k], 1e-13 * std::max(1.0, std::fabs(one.cb[k]))) << k;
+  }
+  EXPECT_GT(one.ct[0], 0.0);  // the records were written
+  fs::remove_all(dir);
+}
+
+TEST(QuelSolverThreads, AbortDuringAFlatSolveEndsWithCode300) {
+  const fs::path dir = scratch_dir("quel_abort");
+  HostArrays a;
   coupled::sweep_entries().quelsolver = flagged_solver;
   host_log().text.clear();
   g_solving = false;
@@ -63,14 +114,7 @@ TEST(QuelSolverThreads, AbortDuringAFlatSolveEndsWithCode300) {
     abort_dll();
     g_cancel_sent = true;
   });
-  int code = 0, status = 0;
-  testing::internal::CaptureStdout();
-  try {
-    coupled::HOSTDRIVER(r, "PLA\n200.0 (2.0,0.05) 1.0\nPLA\n", (dir / "res.txt").string(), status, arrays);
-  } catch (const FatalError& e) {
-    code = e.code();
-  }
-  testing::internal::GetCapturedStdout();
+  const int code = run(film_record(4), a, dir);
   canceller.join();
   coupled::reset_sweep_entries();
   EXPECT_EQ(code, 300) << host_log().text;
