@@ -175,6 +175,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
   call.run = &r.w;
   call.substrate_switch = r.switch_bottom;
   call.outmat = r.e.outmat;
+  call.charge = [](int t) { add_time(static_cast<Timer>(t)); };
   call.block38 = r.w.kwork.get();
   call.block38_size = r.w.size[10];
   call.upper = r.w.block41.get();

@@ -79,6 +79,12 @@ int cancelled(Loop& s) {
   return status::kCancelled;
 }
 
+// The phase timers, in the order the timer table reads them.
+enum Phase { kKernels = 0, kSolving = 1, kMisc = 2, kMatrix = 3 };
+void charge(const Loop& s, Phase p) {
+  if (s.call.charge) s.call.charge(p);
+}
+
 bool poll_cancelled() {
   int st = 0;
   return CANCELCHECK(st, kScratch) != 0;
@@ -250,6 +256,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld) {
   TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
   if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
   if (st != 0) return st;
+  charge(s, kMatrix);
   EXPCOLUMN(n, ld, 1, s.call.beta0, T, s.X49);
   SOLVEPAIR(s.classical, n, s.ipiv, s.B38, s.X49, info);
   if (info < 0) {
@@ -262,6 +269,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld) {
     return status::kSolveSingular;
   }
   if (poll_cancelled()) return cancelled(s);
+  charge(s, kSolving);
   const double kc = s.upper.K.real();
   if (!fits(order_window(s.call.kappa2, kc, s.call.alpha, s.call.nscat), s.call.upper_size)) too_many_orders();
   RAYCOEF1(n, ld, 1, s.call.nscat, st, s.call.alpha, s.call.kappa2, s.c, kc, T, s.X49, s.B39, s.B40,
@@ -393,7 +401,9 @@ int solve(SolverCall& call, SolverWork& w) {
       if ((st = next_materials(s, ps, top, l)) != 0) return st;
     }
     if ((s.lower.n * s.lower.m).imag() != 0) call.absorbing = true;
+    charge(s, kMisc);
     st = l == 1 ? lowest_blocks(s, n, pc) : coupled_blocks(s, l, n, T[n]);
+    charge(s, kMatrix);
     if (st != 0) return st;
     if (top) return top_and_results(s, P, n, T, n);
     s.n_below = n;
