@@ -264,5 +264,18 @@ TEST_F(QuelmaRuns, FilmOnARayleighFrequencyIsShifted) {
   }
 }
 
+// A film in which order 0 grazes (kappa^2 eps = alpha^2 at 30 degrees:
+// eps = 1/4) cannot be solved: the run ends with 130 and its lines.
+TEST_F(QuelmaRuns, FilmWithAGrazingOrderZeroEndsWith130) {
+  ParamRecord r = base(1.0, 2.25, 30.0);
+  r.nprof = 2;
+  const Solved s = solve(r, "PLA\n" + layer(100.0, 0.25) + "PLA\n");
+  EXPECT_EQ(s.o.status, 130) << s.o.log;
+  EXPECT_NE(s.o.log.find("Incidence angles lead to mode 0 surface waves"), std::string::npos) << s.o.log;
+  EXPECT_NE(s.o.console.find(" Incidence angles lead to mode 0 surface waves, can not be handled!\n"),
+            std::string::npos)
+      << s.o.console;
+}
+
 }  // namespace
 }  // namespace grating::testing_host
