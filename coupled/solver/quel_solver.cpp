@@ -400,6 +400,8 @@ int solve(SolverCall& call, SolverWork& w) {
       s.upper = read;
       if ((st = next_materials(s, ps, top, l)) != 0) return st;
     }
+    // The cover's pair as the shift left it is the run's working pair.
+    if (top) call.n_w = s.upper.n;
     if ((s.lower.n * s.lower.m).imag() != 0) call.absorbing = true;
     charge(s, kMisc);
     st = l == 1 ? lowest_blocks(s, n, pc) : coupled_blocks(s, l, n, T[n]);
