@@ -2,13 +2,16 @@
 // profiles at increasing N, classical and conical, through the blocks, the
 // elimination, the single-layer operator, the top solve and the Rayleigh
 // coefficients; and the elimination of the profile below alone (one ZGEMM
-// per quarter), the dense core of every profile of a stack.
+// per quarter), the dense core of every profile of a stack; and a whole
+// quelma run of a three-film stack (four plane profiles) at one level.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "bench/host_run.hpp"
 #include "common/units.hpp"
+#include "coupled/host/quel_host_driver.hpp"
 #include "coupled/solver/block_system.hpp"
 #include "tests/coupled/solver/flat_chain.hpp"
 
@@ -51,5 +54,38 @@ void Elimination(benchmark::State& state) {
   state.SetLabel(classical ? "classical" : "conical");
 }
 BENCHMARK(Elimination)->ArgsProduct({{128, 256, 512, 1024}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Whole runs through quelmara's host driver: the solver loop over four
+// plane profiles, the results writer and the host records, one level of N.
+void QuelmaFilms(benchmark::State& state) {
+  ParamRecord r{};
+  r.nprof = 4;
+  r.ndis = static_cast<int>(state.range(0));
+  r.nlevels = 1;
+  r.imod = 0;
+  r.nscat = 2;
+  r.energy_re = 1.0;
+  r.period = 1000.0;
+  r.lambda = 632.8;
+  r.theta = 30.0;
+  r.phi = state.range(1) == 0 ? 0.0 : 25.0;
+  r.delta = 35.0;
+  r.eps_top = r.mu_top = 1.0;
+  r.eps_bot_re = 2.25;
+  r.mu_bot_re = 1.0;
+  const char* stack = "PLA\n95.0 (3.0,0.05) 1.0\nPLA\n210.0 1.69 1.0\nPLA\n80.0 2.1 1.0\nPLA\n";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("bench_quelma_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  bench::HostArrays a(r);
+  double seconds = 0;
+  int status = 0;
+  for (auto _ : state) status = bench::timed_run(r, stack, a, dir, seconds, coupled::HOSTDRIVER);
+  fs::remove_all(dir);
+  if (status != 0) state.SkipWithError("the run did not end with status 0");
+  state.counters["sum_eff"] = a.efficiency_sum();
+  state.SetLabel(state.range(1) == 0 ? "classical" : "conical");
+}
+BENCHMARK(QuelmaFilms)->ArgsProduct({{64, 128, 256, 512}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -79,9 +80,13 @@ class MutedStdout {
   int saved_ = -1;
 };
 
+// A library's host driver (ostrelin's HOSTDRIVER or quelmara's).
+using Driver = void (*)(const ParamRecord&, const std::string&, const std::string&, int&, const ResultArrays&);
+
 // One run in a scratch folder of its own (the driver's scratch units and
 // the results file land there); returns the driver's status.
-inline int run_driver(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir) {
+inline int run_driver(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir,
+                      Driver driver = HOSTDRIVER) {
   const fs::path old = fs::current_path();
   fs::current_path(dir);
   int status = -12345;
@@ -92,7 +97,7 @@ inline int run_driver(const ParamRecord& r, const char* grating, HostArrays& a, 
     // restart its first charge would carry everything since the last run.
     restart_stopwatch();
     try {
-      HOSTDRIVER(r, grating, (dir / "res.txt").string(), status, a.view());
+      driver(r, grating, (dir / "res.txt").string(), status, a.view());
     } catch (const FatalError& e) {
       status = e.code();
     }
@@ -104,9 +109,9 @@ inline int run_driver(const ParamRecord& r, const char* grating, HostArrays& a, 
 // One run as a benchmark iteration: the driver's status, and the wall time
 // of the run added to `seconds`.
 inline int timed_run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir,
-                     double& seconds) {
+                     double& seconds, Driver driver = HOSTDRIVER) {
   const auto start = std::chrono::steady_clock::now();
-  const int status = run_driver(r, grating, a, dir);
+  const int status = run_driver(r, grating, a, dir, driver);
   seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return status;
 }

@@ -124,13 +124,6 @@ void console_reflection(double r) {
   console_line(fmt::Record().X(1).A("Sum of reflexion efficiencies ").X(2).F(r, 10, 5));
 }
 
-// The first value of the energy list; entry 0 holds 1e8 + count. An empty
-// list has no value to read: the fields are then left unscaled.
-cplx energy_scale(const double* venergy) {
-  if (venergy == nullptr || sweep_list_count(venergy[0]) < 1) return {1.0, 0.0};
-  return {venergy[2], venergy[3]};
-}
-
 void host_records(const ResultsCall& c) {
   RecordWave w;
   w.alpha = c.alpha;
@@ -240,6 +233,11 @@ void classical(const ResultsCall& c, bool compares) {
 }
 
 }  // namespace
+
+cplx energy_scale(const double* venergy) {
+  if (venergy == nullptr || sweep_list_count(venergy[0]) < 1) return {1.0, 0.0};
+  return {venergy[2], venergy[3]};
+}
 
 void COMBRAYL(CombineCall& call) {
   const bool classical = call.sin_phi == 0.0;  // also -0.0; NaN is conical

@@ -24,4 +24,9 @@ void COMBRAYL(CombineCall& call);
 // arrays. Returns nothing and checks nothing beyond the bounds it relies on.
 void OUTRESULTS(ResultsCall& call);
 
+// The first value of the energy list, which scales the host's field
+// components; entry 0 holds 1e8 + count. An empty list has no value to
+// read: the fields are then left unscaled. Both libraries' results use it.
+std::complex<double> energy_scale(const double* venergy);
+
 }  // namespace grating

@@ -15,6 +15,8 @@
 #include "common/units.hpp"
 #include "coupled/frame/quel_frames.hpp"
 #include "coupled/frame/quel_legend.hpp"
+#include "coupled/frame/quel_results.hpp"
+#include "coupled/solver/quel_solver.hpp"
 #include "coupled/input/quel_geometry.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
@@ -171,6 +173,15 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
   call.n_w = r.n_w;
   call.m_w = r.m_w;
   call.run = &r.w;
+  call.substrate_switch = r.switch_bottom;
+  call.outmat = r.e.outmat;
+  call.charge = [](int t) { add_time(static_cast<Timer>(t)); };
+  call.block38 = r.w.kwork.get();
+  call.block38_size = r.w.size[10];
+  call.upper = r.w.block41.get();
+  call.upper_size = r.w.size[13];
+  call.lower = r.w.block42.get();
+  call.lower_size = r.w.size[11];
   const int result = solveralloc(call, r.e.quelsolver);
   if (result == -1 && call.status >= 0) return false;  // memory shortage of the level
   r.n_w = call.n_w;
@@ -373,19 +384,14 @@ void read_period_line(Run& r) {
   r.y0 = pl.shift;
 }
 
-[[noreturn]] void not_available(const char* what) {
-  WRITELOG(std::string(what) + " is not available in this build");
-  fatal_error(status::kNotInThisBuild);
-}
-
 void set_defaults(SweepEntries& s) {
   s.quelgeometry = QUELGEOMETRY;
-  s.quelsolver = [](SolverCall&, SolverWork&) { not_available("The coupled solver"); };
+  s.quelsolver = QUELSOLVER;
   s.outlegend = OUTLEGEND;
   s.outmat = OUTMAT;
-  s.loadvectors = [](bool, int&, int&, double*) { not_available("The absorbed energy"); };
-  s.energybalance = [](EnergyCall&) { not_available("The absorbed energy"); };
-  s.outresults = [](ResultsCall&) { not_available("The results writer"); };
+  s.loadvectors = load_vectors;
+  s.energybalance = energy_balance;
+  s.outresults = OUTRESULTS;
   s.release_curve = [] { curve_free2(spline_curve()); };
   s.release_lower_spline = [] {};
 }

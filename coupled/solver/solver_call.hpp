@@ -51,6 +51,20 @@ struct SolverCall {
   cplx k_s, n_s, m_s, K_b;
   cplx n_w, m_w;                 // in/out: the working cover pair
   RahmenWork* run = nullptr;     // arrays 3, 4, 16, 15, 2, 13, 11, 14, 12
+  // What the solver reads of the run besides its level arrays: the
+  // substrate's perfect-conductor word, the material-line writer of the
+  // results side, the phase timers, and the run's arrays it works in, with their element
+  // counts (doubles): the kernel work that is also the block buffer (11),
+  // the top and bottom coefficient arrays (14, 12).
+  int substrate_switch = 0;
+  void (*outmat)(bool top, int conductor, int layer, cplx n, cplx m) = nullptr;
+  // Charges the time since the last reading to a phase timer (0 kernels,
+  // 1 solving, 2 miscellaneous, 3 matrices, 4 inversions).
+  void (*charge)(int timer) = nullptr;
+  double* block38 = nullptr;
+  double* upper = nullptr;
+  double* lower = nullptr;
+  std::int64_t block38_size = 0, upper_size = 0, lower_size = 0;
 };
 using SolverFn = void (*)(SolverCall& call, SolverWork& work);
 

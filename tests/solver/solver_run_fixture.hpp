@@ -52,10 +52,14 @@ inline double max_difference(const Solved& a, const Solved& b) {
 // |1 - sum of the efficiencies|.
 inline double defect(const Solved& s) { return std::fabs(s.sum() - 100.0) / 100.0; }
 
-class SolverRuns : public OstrelHost {
+// Whole runs through either library's entry (Lib: OstrelinLib or
+// QuelmaraLib of the host fixture).
+template <class Lib>
+class LibraryRuns : public LibraryHost<Lib> {
  protected:
+  using Host = LibraryHost<Lib>;
   static ParamRecord base(double eps_top, C eps_bottom, double theta) {
-    ParamRecord r = record();
+    ParamRecord r = Host::record();
     r.ndis = 20;
     r.nlevels = 1;
     r.imod = 0;
@@ -68,9 +72,15 @@ class SolverRuns : public OstrelHost {
     return r;
   }
   Solved solve(ParamRecord r, const std::string& geometry, const std::string& name = "res.txt") {
+    return solve_with(Host::entry_, r, geometry, name);
+  }
+  // The same through another library's solver entry (both libraries share
+  // count_orders).
+  Solved solve_with(SolverEntry entry, ParamRecord r, const std::string& geometry,
+                    const std::string& name = "res.txt") {
     Solved s;
-    count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
-           r.mu_bot_im, &s.top, &s.bottom);
+    Host::count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
+                 r.mu_bot_im, &s.top, &s.bottom);
     s.ot.assign(std::max(s.top, 0), -99);
     s.ob.assign(std::max(s.bottom, 0), -99);
     s.et.assign(2 * r.nscat, -99);
@@ -83,14 +93,15 @@ class SolverRuns : public OstrelHost {
     char* log = nullptr;
     s.o.status = -12345;
     testing::internal::CaptureStdout();
-    entry_(&r, g.data(), n.data(), &s.o.status, &s.top, &s.bottom, s.ot.data(), s.ob.data(), s.ct.data(),
-           s.cb.data(), s.et.data(), s.eb.data(), s.ect.data(), s.ecb.data(), &log);
+    entry(&r, g.data(), n.data(), &s.o.status, &s.top, &s.bottom, s.ot.data(), s.ob.data(), s.ct.data(),
+                 s.cb.data(), s.et.data(), s.eb.data(), s.ect.data(), s.ecb.data(), &log);
     s.o.console = testing::internal::GetCapturedStdout();
     if (log) s.o.log = log;
     delete[] log;
     return s;
   }
 };
+using SolverRuns = LibraryRuns<OstrelinLib>;
 
 // ---------------------------------------------------------------- closed forms
 

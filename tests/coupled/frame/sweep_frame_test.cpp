@@ -229,12 +229,29 @@ TEST_F(QuelFrame, CheckOnlyRunStopsAfterTheCheckPass) {
   EXPECT_FALSE(units().is_open(15));
 }
 
-TEST_F(QuelFrame, MissingSolverEndsTheRunWithItsCode) {
+// The real solver on a scratch the check pass left empty: no profile
+// record to read, so the run ends with the scratch code and its line.
+TEST_F(QuelFrame, SolverOnAnEmptyScratchEndsTheRunWithTheScratchCode) {
   reset_sweep_entries();
   sweep_entries().quelgeometry = geometry_double;
   sweep_entries().outlegend = [](bool, double, double) {};
-  EXPECT_EQ(run(100, 1), 10400);
-  EXPECT_NE(host_log().text.find("The coupled solver is not available in this build"), std::string::npos);
+  EXPECT_EQ(run(100, 1), 10100);
+  EXPECT_NE(host_log().text.find("Errors with scratch geometry data"), std::string::npos) << host_log().text;
+}
+
+// A node-data profile whose file is gone when the solver rereads it (the
+// check pass had found it): the solver has no profile to build on, so the
+// run ends with the scratch code and the reading line, not with results.
+TEST_F(QuelFrame, NodeFileGoneBeforeTheSolverEndsTheRun) {
+  reset_sweep_entries();
+  sweep_entries().quelgeometry = [](GeometryCall& g) {
+    units().write_record(g.unit, "PROFILES");
+    units().write_record(g.unit, "FIL      vanished_nodes.dat");
+  };
+  sweep_entries().outlegend = [](bool, double, double) {};
+  EXPECT_EQ(run(100, 1), 10100);
+  EXPECT_NE(host_log().text.find("Errors with scratch geometry data"), std::string::npos) << host_log().text;
+  EXPECT_NE(out.find("There are some problems reading the input!"), std::string::npos);
 }
 
 }  // namespace

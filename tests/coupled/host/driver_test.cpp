@@ -61,7 +61,7 @@ TEST_F(QuelDriver, RunPrintsTheLogAndEnd) {
   write("k.inp", keywords("1000"));
   const std::string out = run("k.inp");
   EXPECT_NE(out.find("\nLOGINFO:\nBEGIN QUELMARA LOG\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Fehler quelma=400\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Fehler quelma="), std::string::npos) << out;
   EXPECT_EQ(out.substr(out.size() - 4), "END\n");
 }
 

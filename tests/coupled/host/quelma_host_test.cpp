@@ -1,7 +1,6 @@
 // Plays a host of quelmara: loads the library with dlopen, finds quelma by
 // its plain name and checks the status rules, the log markers and the
-// console lines of failing runs. This build has no check pass: a run that
-// gets past the sweep input ends with the "not available" code 400.
+// console lines of failing runs; a plane grating solves.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -77,10 +76,10 @@ TEST_F(QuelmaHost, SweepThatCannotBeReadEndsTheRunWithItsCode) {
   EXPECT_NE(o.console.find("Fehler RAHMEN=50\n"), std::string::npos);
 }
 
-TEST_F(QuelmaHost, MissingCheckPassEndsTheRunWithItsOwnCode) {
+TEST_F(QuelmaHost, PlaneRunSolvesAndWritesItsHeader) {
   const Outcome o = run(record(), kPlane, "out.res", 0);
-  expect_stopped(o, 400);
-  EXPECT_NE(o.log.find("is not available in this build"), std::string::npos) << o.log;
+  EXPECT_EQ(o.status, 0) << o.log;
+  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nAll done.\nEND QUELMARA LOG\n");
   // The header and the sweep echoes went to the results file before.
   std::ifstream in("out.res");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

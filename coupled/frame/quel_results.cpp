@@ -1,0 +1,215 @@
+// quelmara's results writer: the order tables of one configuration, level
+// and polarisation pair (the shared table writers of solver/), the sums with
+// the absorbed energy, the difference to the previous level and, at the last
+// level, the host's records (the shared record writers). Also the sweep
+// frame's adapters of the absorbed energy.
+#include "coupled/frame/quel_results.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "common/units.hpp"
+#include "coupled/solver/vector_scratch.hpp"
+#include "solver/host_records.hpp"
+#include "solver/order_tables.hpp"
+#include "solver/results.hpp"
+
+namespace grating::coupled {
+namespace {
+
+const char* const kDashes = "------------------------------------";
+
+void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
+void results(const std::string& text) { units().write_record(unit_table().results, text); }
+void console_free(const char* text) { console(fmt::ListRecord() << text); }
+
+// Complex values per block of a side's coefficient array.
+int block_length(int lo, int hi, int nscat) { return hi - lo + 1 + 2 * nscat; }
+
+// A side's table over the block pair that starts at `first_block` (1-based):
+// the table reads its first component there and its second one block on.
+OrderTableSide side(const ResultsCall& c, bool top, int first_block, int segment) {
+  const int lo = top ? c.lo_t : c.lo_b, hi = top ? c.hi_t : c.hi_b;
+  const double* coef = (top ? c.upper : c.lower) + 2LL * (first_block - 1) * block_length(lo, hi, c.nscat);
+  double* store = c.efficiencies == nullptr ? nullptr : c.efficiencies + static_cast<std::int64_t>(segment) * c.window;
+  return {c.single, lo, hi, top ? c.wlo_t : c.wlo_b, top ? c.whi_t : c.whi_b, c.nscat, coef, store, c.window};
+}
+
+// The sums line of one table pair: console and results, with the absorbed
+// energy when there is absorption and the '|' column when comparing.
+struct Sums {
+  const char* console_label;
+  const char* code;
+  double r, t, a, diff;
+  bool trans, absorb, compare;
+};
+
+void sums_lines(const Sums& s) {
+  fmt::Record con, res;
+  con.X(1).A(s.console_label);
+  res.A(s.code);
+  if (s.trans && s.absorb) {
+    const double total = s.a + s.r + s.t;
+    con.X(1).A("refl:").F(s.r, 8, 4).A(" tran:").F(s.t, 8, 4).A(" absor:").F(s.a, 8, 4).A("  total:").F(total, 10, 5);
+    res.F(s.r, 12, 5).F(s.t, 12, 5).F(s.a, 12, 5).F(total, 12, 5);
+  } else if (s.trans) {
+    con.X(2).A("refl:").F(s.r, 8, 4).A("  tran:").F(s.t, 8, 4).A("  total:").F(s.r + s.t, 10, 5);
+    res.F(s.r, 12, 5).F(s.t, 12, 5).F(s.r + s.t, 12, 5);
+  } else {
+    con.X(2).A("refl:").F(s.r, 8, 4).A(" absor:").F(s.a, 8, 4).A("  total:").F(s.r + s.a, 10, 5);
+    res.F(s.r, 12, 5).F(s.a, 12, 5).F(s.r + s.a, 12, 5);
+  }
+  if (s.compare) res.X(2).A("|").F(s.diff, 15, 8);
+  console(con);
+  results(res);
+}
+
+void conical(const ResultsCall& c, bool compare) {
+  ConicalWave w;
+  w.alpha = c.alpha;
+  w.beta0 = c.beta0;
+  w.kappa2 = c.kappa2;
+  w.sin_phi = c.sin_phi;
+  w.phi_deg = c.phi;
+  w.k2_c = c.K_t;
+  w.k2_s = c.K_b;
+  w.n_s = c.n_s;
+  w.eps_c = c.n_w;
+  w.mu_c = c.m_w;
+  w.eps_s = c.n_s;
+  w.mu_s = c.m_s;
+  console_free("   Reflection modes");
+  const TableSums r = OUTTCO(side(c, true, 1, 0), w);
+  TableSums t;
+  if (c.transmission) {
+    console_free("   Transmission modes");
+    t = OUTBCO(side(c, false, 1, 1), w);
+  }
+  console_free(kDashes);
+  const double diff = r.diff + t.diff;
+  if (c.transmission && c.absorbing)
+    sums_lines({"Energy balance ", " TAC: ", r.sum, t.sum, c.absorbed[0], diff, true, true, compare});
+  else if (c.transmission)
+    sums_lines({"Sum of efficiencies ", " GCO: ", r.sum, t.sum, 0, diff, true, false, compare});
+  else
+    sums_lines({"Energy balance ", " ACO: ", r.sum, 0, c.absorbed[0], diff, false, true, compare});
+  if (compare) console(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(diff, 13, 8));
+}
+
+// One polarisation of classical mounting; returns its difference.
+double classical_polarisation(const ResultsCall& c, const ClassicalWave& w, bool tm, bool compare) {
+  console_free(tm ? "   Reflection modes    TM" : "   Reflection modes    TE");
+  // TE reads block 1; TM block 4, as the second component of the pair 3, 4.
+  const int block = tm ? 3 : 1;
+  const TableSums r = tm ? OUTTTM(side(c, true, block, 2), w) : OUTTTE(side(c, true, block, 0), w);
+  TableSums t;
+  if (c.transmission) {
+    console_free(tm ? "   Transmission modes  TM" : "   Transmission modes  TE");
+    t = tm ? OUTBTM(side(c, false, block, 3), w) : OUTBTE(side(c, false, block, 1), w);
+  }
+  console_free(kDashes);
+  const double a = c.absorbed[tm ? 1 : 0], diff = r.diff + t.diff;
+  if (!c.transmission)
+    sums_lines({tm ? "Energy balance TM " : "Energy balance TE  ", tm ? " ATM: " : " ATE: ", r.sum, 0, a, diff,
+                false, true, compare});
+  else if (c.absorbing)
+    sums_lines({tm ? "TM balance " : "TE balance ", tm ? " TAM: " : " TAE: ", r.sum, t.sum, a, diff, true, true,
+                compare});
+  else
+    sums_lines({tm ? "Energy balance TM " : "Energy balance TE ", tm ? " GTM: " : " GTE: ", r.sum, t.sum, 0, diff,
+                true, false, compare});
+  return diff;
+}
+
+void classical(const ResultsCall& c, bool compare) {
+  ClassicalWave w;
+  w.alpha = c.alpha;
+  w.beta0 = c.beta0;
+  w.kappa2 = c.kappa2;
+  w.y = 0;
+  w.e0 = 1.0;
+  // The tables' medium factors from the working cover pair and the
+  // substrate's pair; the exponents from Re k of each medium.
+  w.re_nc = c.k_c.real();
+  w.n_s = c.k_s.real();
+  w.eps_c = c.n_w;
+  w.mu_c = c.m_w;
+  w.eps_s = c.n_s;
+  w.mu_s = c.m_s;
+  const double te = classical_polarisation(c, w, false, compare);
+  const double tm = classical_polarisation(c, w, true, compare);
+  if (compare)
+    console(fmt::Record()
+                .X(1).A("Difference to previous efficiencies  TE:").X(1).F(te, 10, 6)
+                .X(1).A("   TM:").X(1).F(tm, 10, 6));
+}
+
+void host_side(ResultsCall& c, bool top) {
+  const int lo = top ? c.lo_t : c.lo_b, hi = top ? c.hi_t : c.hi_b;
+  double* coef = top ? c.upper : c.lower;
+  const std::int64_t b = 2LL * block_length(lo, hi, c.nscat);  // doubles per block
+  // Classical mounting: the TM block 4 moves next to the TE block 1.
+  if (c.sin_phi == 0.0) std::copy_n(coef + 3 * b, b, coef + b);
+  RecordWave w;
+  w.alpha = c.alpha;
+  w.beta0 = c.beta0;
+  w.sin_phi = c.sin_phi;
+  w.period = c.period;
+  w.phi_deg = c.phi;
+  w.kappa2 = c.kappa2;
+  w.y = 0;
+  w.a1 = c.A1;
+  w.a2 = c.A2;
+  w.eps_c = c.n_w;
+  w.mu_c = c.m_w;
+  w.sigma = energy_scale(c.energy);
+  const ResultArrays& a = c.results;
+  if (top) {
+    w.k2 = c.K_t;
+    MODERECTOP({lo, hi, c.nscat, coef, a.orders_top, a.coef_top, a.evan_top, a.evan_coef_top}, w);
+  } else {
+    w.k2 = c.K_b;
+    w.n_s = c.n_s;
+    w.eps_s = c.n_s;
+    w.mu_s = c.m_s;
+    MODERECBOTTOM({lo, hi, c.nscat, coef, a.orders_bottom, a.coef_bottom, a.evan_bottom, a.evan_coef_bottom}, w);
+  }
+}
+
+}  // namespace
+
+void OUTRESULTS(ResultsCall& call) {
+  if (!call.absorbing) call.absorbed[0] = call.absorbed[1] = 0;
+  const bool compare = call.single && call.n < call.n_level;
+  if (call.sin_phi != 0.0)
+    conical(call, compare);
+  else
+    classical(call, compare);
+  if (call.n_level != call.nmax && call.n_level + call.n <= call.nmax) return;
+  host_side(call, true);
+  if (call.transmission) host_side(call, false);
+}
+
+void load_vectors(bool transmission, int& n, int& n1, double* vectors) { LOADVECTORS(transmission, n, n1, vectors); }
+
+void energy_balance(EnergyCall& call) {
+  EnergyInput in;
+  in.n = call.c1;
+  in.n1 = call.c2;
+  in.beta0 = call.beta0;
+  in.sin_phi = call.sin_phi;
+  in.n_c = call.n_c;
+  in.n_s = call.n_s;
+  in.m_c = call.m_c;
+  in.m_s = call.m_s;
+  in.K_t = call.K_t;
+  in.K_b = call.K_b;
+  in.A1 = call.A1;
+  in.A2 = call.A2;
+  in.vectors = call.vectors;
+  in.work = call.second;
+  ENERGYBALANCE(in, call.absorbed[0], call.absorbed[1]);
+}
+
+}  // namespace grating::coupled

@@ -1,0 +1,421 @@
+// quelmara's multilayer solver loop. The profiles are read one at a time
+// from the geometry scratch, lowest first; the blocks of the profile below
+// are never rebuilt: each pass couples the new profile to them through the
+// layer between and eliminates them, so one pass over the stack leaves the
+// final system of the top profile. With transmission the coupling blocks
+// stay in the block pool for the back-substitution down to the lowest
+// profile; without, one pool slot serves every pass.
+//
+// This build discretises plane profiles only (their operators are diagonal
+// on the Fourier modes); a curved profile ends the run with status 400.
+#include "coupled/solver/quel_solver.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <complex>
+#include <string>
+
+#include "common/cancel_check.hpp"
+#include "common/errors.hpp"
+#include "common/fortran_format.hpp"
+#include "common/lapack.hpp"
+#include "common/log.hpp"
+#include "common/status_codes.hpp"
+#include "common/units.hpp"
+#include "coupled/geometry/coupled_profiles.hpp"
+#include "coupled/input/quel_profile_setup.hpp"
+#include "coupled/solver/flat_drivers.hpp"
+#include "coupled/solver/rayleigh_coefficients.hpp"
+#include "coupled/solver/vector_scratch.hpp"
+#include "frame/orders.hpp"
+#include "frame/run_state.hpp"
+#include "solver/interface_ops.hpp"
+
+namespace grating::coupled {
+namespace {
+
+constexpr int kScratch = 15;
+constexpr double kTwoPi = 6.283185307179586;
+// sqrt(0.9999): one step of the permittivity shift off a Rayleigh frequency.
+constexpr double kRayleighShift = 0.9999499987499375;
+// The shift leaves an anomaly within one or two steps; a medium that stays
+// on one after this many is reported as the order-0 case.
+constexpr int kRayleighShiftCap = 1000;
+
+void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
+void results(const std::string& text) { units().write_record(unit_table().results, text); }
+
+// The pair (n, m) of a medium and K = k^2 - gamma^2.
+struct Medium {
+  cplx n{1, 0}, m{1, 0}, K{1, 0};
+};
+
+struct Loop {
+  Loop(SolverCall& c, SolverWork& work) : call(c), w(work) {}
+  SolverCall& call;
+  SolverWork& w;
+  bool classical = true;
+  cplx gamma2{0, 0};
+  cplx* B38 = nullptr;
+  cplx* B39 = nullptr;
+  cplx* B40 = nullptr;
+  cplx* B41 = nullptr;
+  cplx* B42 = nullptr;
+  cplx* X49 = nullptr;
+  cplx* X50 = nullptr;
+  int* ipiv = nullptr;
+  Medium lower, upper;
+  // The profile below: node count, coupling, height of its plane.
+  int n_below = 0;
+  Coupling c_below;
+  double y_below = 0;
+  Coupling c;  // of the current profile
+};
+
+// Any status that ends the call at a poll: the pool's slots go with it.
+int cancelled(Loop& s) {
+  pool_free_used(s.call.nprof + 1, s.w.pool);
+  return status::kCancelled;
+}
+
+// The phase timers, in the order the timer table reads them.
+enum Phase { kKernels = 0, kSolving = 1, kMisc = 2, kMatrix = 3 };
+void charge(const Loop& s, Phase p) {
+  if (s.call.charge) s.call.charge(p);
+}
+
+bool poll_cancelled() {
+  int st = 0;
+  return CANCELCHECK(st, kScratch) != 0;
+}
+
+FlatMedium flat(const Loop& s, cplx K) { return FlatMedium{s.call.kappa2, K, s.call.alpha, {}}; }
+
+// The four coupling coefficients of a profile between the lower medium L
+// and the upper U; the quotients in extended precision.
+Coupling coupling(const Loop& s, const Medium& L, const Medium& U) {
+  using xc = std::complex<long double>;
+  auto x = [](cplx z) { return xc(z.real(), z.imag()); };
+  auto back = [](xc z) { return cplx(static_cast<double>(z.real()), static_cast<double>(z.imag())); };
+  const xc ratio = x(U.K) / x(L.K);
+  Coupling c;
+  c.c1 = back(ratio * x(L.n * L.n) / x(U.n * U.n));
+  c.c2 = back(ratio * x(L.m * L.m) / x(U.m * U.m));
+  if (!s.classical) {
+    const long double q = s.call.sin_phi;
+    const xc nc = x(s.call.n_w), mc = x(s.call.m_w);
+    c.c3 = back(q * nc * nc * (xc(1) - ratio) / x(U.n * U.n));
+    c.c4 = back(q * mc * mc * (xc(1) - ratio) / x(U.m * U.m));
+  }
+  return c;
+}
+
+void set_K(const Loop& s, Medium& md) {
+  const cplx k = md.n * md.m;
+  md.K = k * k - s.gamma2;
+}
+
+std::string changed_line(double re_n) {
+  return fmt::Record().A("       changed from ").F(re_n * re_n, 10, 3).A(" to ")
+      .F(std::pow(kRayleighShift * re_n, 2), 17, 10);
+}
+
+// Moves a medium off a Rayleigh frequency of a non-zero order by lowering
+// its permittivity; 0, or 130 for an order-0 anomaly.
+int off_rayleigh(const Loop& s, Medium& md, bool substrate, int l) {
+  for (int step = 0;; ++step) {
+    int st = 0;
+    RAYLEIGHTEST(s.call.kappa2 * md.K, s.call.alpha, st);
+    if (st == 0) return 0;
+    if (st == status::kSurfaceWave || step == kRayleighShiftCap) {
+      console(fmt::Record().X(1).A("Incidence angles lead to mode 0 ").A("surface waves, can not be handled!"));
+      return status::kSurfaceWave;
+    }
+    if (substrate) {
+      console(" ");
+      console(fmt::ListRecord() << " Because of Rayleigh  frequency " << "bottom permitivitty ");
+    } else {
+      console(fmt::Record().X(1).A(" Because of Rayleigh  frequency ").A("permitivitty of layer material").I(l, 4));
+    }
+    console(changed_line(md.n.real()));
+    md.n *= kRayleighShift;
+    set_K(s, md);
+  }
+}
+
+bool material_line_due(const Loop& s, const char* tag) {
+  return s.call.mat_lines || (s.call.lambda != s.call.lambda_prev && tag[0] != ' ');
+}
+
+// k^2 - gamma^2 = 0 makes the kernels of a medium meaningless.
+int zero_wave_number(bool substrate, int l) {
+  if (substrate) {
+    console("");
+    console(fmt::ListRecord() << "k^2-gamma^2=0 " << "for bottom material");
+    results(fmt::ListRecord() << "   eps*mu=eps_0*mu_0 sin^2 phi" << " for bottom material");
+  } else {
+    console(fmt::Record().X(1).A(" k^2-gamma^2=0 ").A("for layer material").I(l, 4));
+    results(fmt::ListRecord() << "   eps*mu=eps_0*mu_0 sin^2 phi");
+  }
+  return status::kZeroWaveNumber;
+}
+
+// The materials of the lowest profile: the substrate below, the layer (or
+// the cover) above.
+int first_materials(Loop& s, const QuelProfileSetup& ps, bool top, int& pc) {
+  s.lower = Medium{s.call.n_s, s.call.m_s, s.call.K_b};
+  if (int st = off_rayleigh(s, s.lower, true, 1)) return st;
+  if (s.call.outmat && material_line_due(s, ps.tag)) s.call.outmat(false, 0, 0, s.lower.n, s.lower.m);
+  if (int st = off_rayleigh(s, s.upper, false, 1)) return st;
+  if (!top && s.call.outmat && material_line_due(s, ps.tag)) s.call.outmat(top, ps.pc, 1, s.upper.n, s.upper.m);
+  if (s.lower.K == 0.0) return zero_wave_number(true, 1);
+  if (s.upper.K == 0.0) return zero_wave_number(false, 1);
+  pc = s.call.substrate_switch == 1 ? 1 : 0;
+  return 0;
+}
+
+int next_materials(Loop& s, const QuelProfileSetup& ps, bool top, int l) {
+  if (int st = off_rayleigh(s, s.upper, false, l)) return st;
+  if (!top && s.call.outmat && material_line_due(s, ps.tag)) s.call.outmat(top, ps.pc, l, s.upper.n, s.upper.m);
+  if (s.upper.K == 0.0) return zero_wave_number(false, l);
+  return 0;
+}
+
+// The profile is read; the blocks of the lowest one.
+int lowest_blocks(Loop& s, int n, int pc) {
+  const std::int64_t slot_size = 8LL * s.call.n * s.call.n;  // the largest block of the level
+  int st = 0;
+  if (pc == 1) {
+    SETPMIDENT(n, s.B39, s.B40);
+    if (poll_cancelled()) return cancelled(s);
+    s.c = Coupling{};
+    pool_alloc(1, s.w.pool, slot_size, st);
+    return st != 0 ? status::kQuelSolverNoMemory : 0;
+  }
+  if ((st = BLOCKFILL(n, flat(s, s.lower.K), s.B39, s.B40, s.B41, s.B42)) != 0) return st;
+  if (s.call.transmission)
+    BLOCKSTORE(s.w.pool, n, s.B41, s.B40, st);
+  else
+    pool_alloc(1, s.w.pool, slot_size, st);
+  if (st != 0) return status::kQuelSolverNoMemory;
+  s.c = coupling(s, s.lower, s.upper);
+  return 0;
+}
+
+int inversion_status(int info, int l, const char* what_illegal, const char* singular) {
+  if (info < 0) {
+    console(fmt::Record().X(1).A("  Illegal arguments for  ").A(what_illegal).I(l, 4));
+    return status::kSolveIllegalArgument;
+  }
+  console(fmt::Record().X(1).A(singular).A("discretization on layer").I(l, 4));
+  return status::kSolveSingular;
+}
+
+// Profile l >= 2 (na nodes, plane at height ya) coupled to the profile below
+// through the layer between them, which is then eliminated.
+int coupled_blocks(Loop& s, int l, int na, double ya) {
+  const int nb = s.n_below;
+  const FlatMedium layer = flat(s, s.lower.K);
+  int info = 0, st = 0;
+  FLATOP(s.classical, nb, layer, s.c_below, s.B42, s.B39, s.B40, s.B41, s.X50, s.B38, s.X49, s.ipiv, info);
+  if (info == status::kCancelled || poll_cancelled()) return cancelled(s);
+  if (info != 0) {
+    static const char* const kSingular[] = {"", "  Singular TE system matrix ", "  Singular TM system matrix ", "",
+                                            "  Singular system matrix "};
+    return inversion_status(info, l, "inversion of system matrix on layer",
+                            info > 0 && info <= 4 ? kSingular[info] : "  Singular system matrix ");
+  }
+  const int slot = s.call.transmission ? l + 1 : 1;
+  PQOP_FLAT(s.classical, nb, na, s.y_below, ya, slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50, st);
+  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
+  if (st != 0) return st;
+  pool_put(slot, s.w.pool, 8LL * nb * na, reinterpret_cast<const double*>(s.B38));
+  BLOCKELIM(s.classical, nb, na, st, s.c_below, s.B38, s.B39, s.B40, s.B41, s.B42);
+  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
+  if ((st = BLOCKUPDATE(s.classical, nb, na, slot, s.w.pool, s.B38, s.B39, s.B40)) != 0) return st;
+  if (poll_cancelled()) return cancelled(s);
+  SINGLELAYEROP_FLAT(s.classical, na, layer, s.B39, s.B40, s.B41, s.B42, st);
+  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
+  if (st != 0) return st;
+  s.c = coupling(s, s.lower, s.upper);
+  return 0;
+}
+
+// Room for a side's coefficients (4 B complex values) in its array.
+bool fits(const OrderWindow& ow, std::int64_t size) { return 8LL * std::max(ow.count, 0) <= size; }
+
+[[noreturn]] void too_many_orders() {
+  fatal_with_log("Too many evanescent orders for the work arrays", status::kTooManyOrders);
+}
+
+// The top system, its solve and the coefficients. n: nodes of the top
+// profile; T its node table (ld rows).
+int top_and_results(Loop& s, int P, int n, const double* T, int ld) {
+  int st = 0, info = 0;
+  TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
+  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
+  if (st != 0) return st;
+  charge(s, kMatrix);
+  EXPCOLUMN(n, ld, 1, s.call.beta0, T, s.X49);
+  SOLVEPAIR(s.classical, n, s.ipiv, s.B38, s.X49, info);
+  if (info < 0) {
+    console(fmt::Record().X(1).A("Illegal arguments for solution ").A("of the linear system"));
+    return status::kSolveIllegalArgument;
+  }
+  if (info > 0) {
+    console("");
+    console(fmt::ListRecord() << "Final" << " linear system not solvable ");
+    return status::kSolveSingular;
+  }
+  if (poll_cancelled()) return cancelled(s);
+  charge(s, kSolving);
+  const double kc = s.upper.K.real();
+  if (!fits(order_window(s.call.kappa2, kc, s.call.alpha, s.call.nscat), s.call.upper_size)) too_many_orders();
+  RAYCOEF1(n, ld, 1, s.call.nscat, st, s.call.alpha, s.call.kappa2, s.c, kc, T, s.X49, s.B39, s.B40,
+           reinterpret_cast<cplx*>(s.call.upper), s.B38, s.B38 + 8 * n);
+  if (st == kCoefficientNaN) {
+    console(fmt::ListRecord() << " Overflow problems occured !");
+    return status::kQuelSolverOverflow;
+  }
+  if (s.call.absorbing) SAVEVECTORS(s.classical, n, s.c, s.call.alpha, T, ld, s.B38, s.B38 + 8 * n);
+  if (!s.call.transmission) {
+    pool_free(1, s.w.pool);
+    return 0;
+  }
+  // Back-substitution: the densities of profile m from those of m + 1.
+  const int32_t* nodes = s.w.nodes.get();
+  const cplx one(1, 0), zero(0, 0);
+  const int two = 2;
+  for (int m = P - 1; m >= 1; --m) {
+    const int nm2 = 2 * nodes[m - 1], nu2 = 2 * nodes[m];
+    pool_get(m + 2, s.w.pool, 8LL * nodes[m] * nodes[m - 1], reinterpret_cast<double*>(s.B38));
+    if (poll_cancelled()) return cancelled(s);
+    zgemm_("N", "N", &nm2, &two, &nu2, &one, s.B38, &nm2, s.X49, &nu2, &zero, s.X50, &nm2);
+    std::copy_n(s.X50, 2 * nm2, s.X49);
+  }
+  const int n1 = nodes[0];
+  const double ks = s.call.K_b.real();
+  if (!fits(order_window(s.call.kappa2, ks, s.call.alpha, s.call.nscat), s.call.lower_size)) too_many_orders();
+  RAYCOEF2(n1, n1, 1, s.call.nscat, st, s.call.alpha, s.call.kappa2, ks, s.w.lowest_xy.get(), s.X49,
+           reinterpret_cast<cplx*>(s.call.lower), s.B38);
+  if (st == kCoefficientNaN) {
+    console(fmt::ListRecord() << " Overflow problems occured !");
+    return status::kQuelSolverOverflow;
+  }
+  if (s.call.absorbing) SAVEPRODUCTS(n1, s.w.pool, s.B39, s.X49, s.B40);
+  pool_free(P + 1, s.w.pool);
+  return 0;
+}
+
+// Reads up to the record that opens the profiles.
+int to_profiles() {
+  if (units().rewind(kScratch) != 0) return status::kCancelled;
+  std::string line;
+  for (;;) {
+    if (poll_cancelled()) return status::kCancelled;
+    if (units().read_record(kScratch, line) != 0) {
+      console(fmt::ListRecord() << " Error with scratch memory");
+      return status::kScratchUnreadable;
+    }
+    const std::size_t a = line.find_first_not_of(' ');
+    if (a == std::string::npos) continue;
+    std::string word = line.substr(a, 8);
+    for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (word == "PROFILES") return 0;
+  }
+}
+
+[[noreturn]] void not_available(const char* what) {
+  WRITELOG(std::string(what) + " is not available in this build");
+  fatal_error(status::kNotInThisBuild);
+}
+
+int solve(SolverCall& call, SolverWork& w) {
+  Loop s(call, w);
+  s.classical = call.sin_phi == 0.0;
+  if (!s.classical) {
+    const cplx g = call.sin_phi * call.n_w * call.m_w;
+    s.gamma2 = g * g;
+  }
+  const int N = call.n, j = std::max(call.level, 1);
+  if (call.block38_size < 8LL * N * N || call.upper == nullptr || call.lower == nullptr)
+    return status::kQuelSolverNoMemory;
+  s.B38 = reinterpret_cast<cplx*>(call.block38);
+  s.B39 = reinterpret_cast<cplx*>(w.block39.get());
+  s.B40 = reinterpret_cast<cplx*>(w.block40.get());
+  s.B41 = reinterpret_cast<cplx*>(call.upper);
+  s.B42 = reinterpret_cast<cplx*>(call.lower);
+  s.X49 = reinterpret_cast<cplx*>(w.columns.get());
+  s.X50 = reinterpret_cast<cplx*>(w.column_work.get());
+  s.ipiv = w.pivots.get();
+  // B41 is an n x n block and B42 a 2n x 2n one while the profiles are
+  // built; the coefficients go there only at the end.
+  if (call.upper_size < 2LL * N * N || call.lower_size < 8LL * N * N) return status::kQuelSolverNoMemory;
+  call.absorbing = false;
+  if (int st = to_profiles()) return st;
+
+  const double scale = kTwoPi / call.period;
+  QuelProfileSetup ps;
+  ps.unit = kScratch;
+  ps.L = j;
+  int P = call.nprof, pc = 0;
+  double y = call.y0, thickness = 0;
+  for (;;) {
+    y += thickness * scale;
+    ps.nprof = P;
+    ps.n = ps.nN = N / j;
+    ps.y0 = y;
+    PROFSETUP(ps);
+    // Any failure here, a node file gone since the check pass included,
+    // leaves no profile to build on.
+    if (ps.status != 0) {
+      console(fmt::ListRecord() << "There are some problems reading the input!");
+      return status::kScratchUnreadable;
+    }
+    const int l = ps.l, n = ps.nN;
+    thickness = ps.thickness;
+    if (current_profile().rec.corners.kind != 0) not_available("The coupled solver for curved profiles");
+    if (n < 2 || n > N || l > call.nprof) return status::kQuelSolverNoMemory;
+    w.nodes[l - 1] = n;
+    w.counts[l - 1] = 1;
+    const double* T = ps.table.data();
+    if (l == 1) std::copy_n(T, 2 * n, w.lowest_xy.get());
+    const bool top = l == P;
+    Medium read{top ? call.n_w : ps.layer_n, top ? call.m_w : ps.layer_m};
+    set_K(s, read);
+    int st = 0;
+    if (l == 1) {
+      s.upper = read;
+      if ((st = first_materials(s, ps, top, pc)) != 0) return st;
+    } else {
+      const double d = std::abs(read.n - s.upper.n) + std::abs(read.m - s.upper.m);
+      if (d < run_state().kernel_accuracy && l < P) {
+        // The same material on both sides: the profile is not there.
+        --ps.l;
+        --P;
+        continue;
+      }
+      s.lower = s.upper;
+      s.upper = read;
+      if ((st = next_materials(s, ps, top, l)) != 0) return st;
+    }
+    // The cover's pair as the shift left it is the run's working pair.
+    if (top) call.n_w = s.upper.n;
+    if ((s.lower.n * s.lower.m).imag() != 0) call.absorbing = true;
+    charge(s, kMisc);
+    st = l == 1 ? lowest_blocks(s, n, pc) : coupled_blocks(s, l, n, T[n]);
+    charge(s, kMatrix);
+    if (st != 0) return st;
+    if (top) return top_and_results(s, P, n, T, n);
+    s.n_below = n;
+    s.c_below = s.c;
+    s.y_below = T[n];
+  }
+}
+
+}  // namespace
+
+void QUELSOLVER(SolverCall& call, SolverWork& work) { call.status = solve(call, work); }
+
+}  // namespace grating::coupled

@@ -1,0 +1,21 @@
+// quelmara's multilayer solver loop: one configuration at one
+// discretisation level. It rereads the profiles from the geometry scratch,
+// from the substrate upward, builds each profile's blocks against the
+// profile below through the layer between them, eliminates the stack up to
+// the current profile, solves the top system against the incident wave and
+// leaves the reflected coefficients in call.upper and, with transmission,
+// the transmitted ones in call.lower (the layout of rayleigh_coefficients).
+#pragma once
+#include "coupled/solver/solver_call.hpp"
+
+namespace grating::coupled {
+
+// Status in call.status: 0, or the code of the failure (100 scratch or
+// profile set-up, 110 pool, 130 order-0 anomaly, 150 k^2 - gamma^2 = 0,
+// 155 too coarse, 180 singular, 195 illegal argument, 300 cancelled, 420
+// coefficient not a number). Profiles this build cannot discretise end the
+// run with status 400 and a log line. call.absorbing is set when a medium
+// below the cover absorbs.
+void QUELSOLVER(SolverCall& call, SolverWork& work);
+
+}  // namespace grating::coupled
