@@ -97,6 +97,19 @@ void clear_coupling(int32_t N, cplx* A) {
 
 }  // namespace
 
+int32_t pair_kernel6(const NodeView& obs, int32_t j, const NodeView& src, int32_t i, cplx kappa, int32_t piece,
+                     const KernelMedium& km, const KernelConstants& kk, double alpha, const double* table,
+                     const EwaldRecords& ew, double eps, KernelValues6& v) {
+  const double dx = obs.x(j) - src.x(i), dy = obs.y(j) - src.y(i);
+  const double sg = dy >= 0.0 ? 1.0 : -1.0;
+  const double xs = src.xp(i), xo = obs.xp(j), ys = src.yp(i), yo = obs.yp(j);
+  return km.complexFlag == 1
+             ? GREEN3C(kappa, piece, dx, dy, sg * dy, sg * xs, sg * xo, xs, xo, ys, yo, alpha, km,
+                       reinterpret_cast<const cplx*>(table), kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps)
+             : GREENMAT3R(kappa, piece, dx, dy, sg * dy, sg * xs, sg * xo, xs, xo, ys, yo, alpha, km, table, kk, v,
+                          ew.real, ew.counts, ew.coeffs, eps);
+}
+
 int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const double* profile,
                    const double* Wlog, const cplx* Wcot, cplx kappa1, cplx /*kappa2*/, const double* table1,
                    const double* /*table2*/, cplx* V, cplx* D, cplx* T, const EwaldRecords& ew,
@@ -111,20 +124,10 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
   cplx c1, c2;
   series_constants(km, kk, c1, c2);
   const double sT = c2.imag() + 2.0 * (km.u + alpha);
-  const bool complexPath = km.complexFlag == 1;
-  const cplx* ctable = reinterpret_cast<const cplx*>(table1);
 
   const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
-    const double dx = g.x(i) - g.x(B), dy = g.y(i) - g.y(B);
-    const double sg = dy >= 0.0 ? 1.0 : -1.0;
-    const int32_t piece = piece_flag(ct, i, B, ND);
-    const double xB = g.xp(B), xi = g.xp(i), yB = g.yp(B), yi = g.yp(i);
     KernelValues6 v;
-    const int32_t st =
-        complexPath ? GREEN3C(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, ctable, kk,
-                              v, ew.complex, ew.counts, ew.coeffsComplex, eps)
-                    : GREENMAT3R(kappa1, piece, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, alpha, km, table1,
-                                 kk, v, ew.real, ew.counts, ew.coeffs, eps);
+    const int32_t st = pair_kernel6(g, i, g, B, kappa1, piece_flag(ct, i, B, ND), km, kk, alpha, table1, ew, eps, v);
     V[idx(i, B, N)] = v(1);
     D[idx(i, B, N)] = v(2);
     V[idx(B, i, N)] = v(3);

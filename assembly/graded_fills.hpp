@@ -36,6 +36,15 @@ struct GradedFillSetup {
   double eps;
 };
 
+// One six-value kernel call for the observation node j of `obs` and the
+// source node i of `src` (the two may be one curve): the sign of the
+// height difference goes into the signed tangent slots. Returns the
+// kernel's status.
+[[nodiscard]] int32_t pair_kernel6(const NodeView& obs, int32_t j, const NodeView& src, int32_t i,
+                                   std::complex<double> kappa, int32_t piece, const KernelMedium& km,
+                                   const KernelConstants& kk, double alpha, const double* table,
+                                   const EwaldRecords& ew, double eps, KernelValues6& v);
+
 // Fills V, D and T of medium 1 with the six-value kernels. `medium` is not
 // read. profile: the node table (LD rows x 7 columns), collocation node j at
 // row (j-1)*ND+1. Wlog (N doubles) and Wcot (N complex) are the weights of

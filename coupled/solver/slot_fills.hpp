@@ -1,0 +1,62 @@
+// Graded-mesh fills of quelmara's profile slots: the operator blocks of one
+// profile in one medium, and the coupling blocks between two profiles
+// through the layer medium between them.
+//
+// quelmara's blocks are ostrelin's graded-mesh blocks in another sign and
+// layout convention: V and the double-layer block K carry -1/n where
+// ostrelin's carry +1/n (so their weights are subtracted), the adjoint
+// block K' and the tangential block T keep +1/n, and K, K' and T fill the
+// first n rows of arrays of 2n rows (the other rows are left as they are).
+// The fills of one profile therefore run ostrelin's fills, with the
+// kernels, the log weights and their factors and the corner terms of the
+// slot, and place the result; only the coupling of two profiles has a loop
+// of its own.
+//
+// Every fill returns 0 or the status of the first kernel call that failed
+// (the blocks are then incomplete); nothing throws. The lower medium of
+// `kernels` is the second medium, the upper one the first.
+#pragma once
+#include <complex>
+#include <cstdint>
+
+#include "assembly/graded_fills.hpp"
+
+namespace grating::coupled {
+
+using cplx = std::complex<double>;
+
+// V and the double-layer block K (tangent of the source node) of one
+// profile in the second medium, both n x n with leading dimension n.
+// table: the node table (LD rows x 7, node j at row (j-1)*ND+1); W the log
+// weights of n points; kappa2 and rayleigh2 the second medium's.
+[[nodiscard]] int32_t FILVK(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W, cplx kappa2,
+                            const double* rayleigh2, cplx* V, cplx* K, const EwaldRecords& ew,
+                            const GradedFillSetup& setup);
+
+// medium 2: V and the adjoint block K' of the second medium (T untouched);
+// any other value: V, K and T of the first medium. K/K' and T: 2n rows.
+[[nodiscard]] int32_t QUELFILMATRIX3(int32_t medium, int32_t n, int32_t LD, int32_t ND, const double* table,
+                                     const double* W, const cplx* Ct, cplx kappa1, cplx kappa2,
+                                     const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T,
+                                     const EwaldRecords& ew, const GradedFillSetup& setup);
+
+// V, K and T of the profile below the layer in the second medium (six-value
+// kernels); setup.corners are the lower profile's.
+[[nodiscard]] int32_t QUELFILVKHDOWN3(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W,
+                                      const cplx* Ct, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+                                      cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup);
+
+// The coupling of profile p (source) and profile q through the second
+// medium. fill_qp: A (n_q x n_p, leading dimension n_q) the single-layer
+// block with observation on p and source on q, stored transposed: A(j, i)
+// for node j of q and node i of p, scaled -1/n_q. fill_pq: B (2n_q x n_p)
+// the double-layer block from p to q above the single-layer block from p to
+// q, scaled -1/n_p, and T_pq (n_q x n_p in rows 1..n_q of 2n_q) the
+// tangential block from p to q, scaled +1/n_p. The profiles must not touch
+// (no singular weights are applied); setup.corners is not read.
+[[nodiscard]] int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, int32_t LDp, int32_t NDp, int32_t nq,
+                                   int32_t LDq, int32_t NDq, const double* table_p, const double* table_q,
+                                   cplx kappa2, const double* rayleigh2, cplx* A, cplx* B, cplx* Tpq,
+                                   const EwaldRecords& ew, const GradedFillSetup& setup);
+
+}  // namespace grating::coupled
