@@ -1,5 +1,7 @@
 // Fill time of the graded-mesh operator blocks of one medium on a smooth
-// periodic profile (N (N-1)/2 kernel calls per fill).
+// periodic profile (N (N-1)/2 kernel calls per fill), ostrelin's and
+// quelmara's (the same fill placed in quelmara's layout), and of quelmara's
+// coupling of two profiles (N^2 kernel calls).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 
 #include "assembly/graded_fills.hpp"
 #include "assembly/log_weights.hpp"
+#include "coupled/solver/slot_fills.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/kernel_params.hpp"
 
@@ -21,22 +24,24 @@ struct Setup {
   int N;
   KernelCommon kc;
   CornerTable ct;
-  std::vector<double> table, t1, t2, work, wlog, wwork;
+  std::vector<double> table, above, t1, t2, work, wlog, wwork;
   std::vector<cplx> wcot, V, D, T;
-  EwaldRecords ew;
+  EwaldRecords ew, ew2;
   const double eps = 1e-13;
   explicit Setup(int n)
-      : N(n), table(7 * n), t1(640), t2(640), work(640), wlog(n), wwork(log_weights_work_size(n)), wcot(n),
-        V(n * n), D(n * n), T(n * n) {
+      : N(n), table(7 * n), above(7 * n), t1(640), t2(640), work(640), wlog(n), wwork(log_weights_work_size(n)), wcot(n),
+        V(2 * n * n), D(2 * n * n), T(2 * n * n) {
     for (int j = 0; j < N; ++j) {
       const double t = 2 * std::numbers::pi * j / N, a = 0.3;
       const double yp = a * std::cos(t), ypp = -a * std::sin(t), s2 = 1 + yp * yp;
       const double col[7] = {t, a * std::sin(t), 1.0, yp, ypp / s2, std::log(s2), yp * ypp / s2};
-      for (int c = 0; c < 7; ++c) table[j + c * N] = col[c];
+      for (int c = 0; c < 7; ++c) table[j + c * N] = above[j + c * N] = col[c];
+      above[j + N] += 1.2;  // a copy lifted clear of the profile
     }
     int32_t code, nterms;
     KERNPARAM(kc, true, 0.31, 1.0, 5.3, 2.2, work.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
     EWALDINITR(5.3, 0.31, ew.real, ew.counts, ew.coeffs, eps);
+    EWALDINITR(2.2, 0.31, ew2.real, ew2.counts, ew2.coeffs, eps);
     LOGWEIGHTS(N, wlog.data(), wcot.data(), wwork.data());
   }
 };
@@ -64,5 +69,30 @@ void BM_Filmatrix1(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Filmatrix1)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QuelFilmatrix3(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)));
+  const GradedFillSetup g{s.kc, s.ct, s.eps};
+  for (auto _ : state) {
+    const int32_t st =
+        coupled::QUELFILMATRIX3(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), s.wcot.data(), 5.3, 2.2, s.t1.data(),
+                                s.t2.data(), s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+    if (st != 0) state.SkipWithError("QUELFILMATRIX3 failed");
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_QuelFilmatrix3)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Filpqmatrix3(benchmark::State& state) {
+  Setup s(static_cast<int>(state.range(0)));
+  const GradedFillSetup g{s.kc, s.ct, s.eps};
+  for (auto _ : state) {
+    const int32_t st = coupled::FILPQMATRIX3(true, true, s.N, s.N, 1, s.N, s.N, 1, s.table.data(), s.above.data(),
+                                             2.2, s.t2.data(), s.V.data(), s.D.data(), s.T.data(), s.ew2, g);
+    if (st != 0) state.SkipWithError("FILPQMATRIX3 failed");
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Filpqmatrix3)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
