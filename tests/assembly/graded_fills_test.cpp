@@ -195,13 +195,7 @@ TEST(GradedFills, CurvedProfileConvergesAsNDoubles) {
 
 TEST(GradedFills, OneAndEightThreadsGiveIdenticalBlocks) {
   // A cornered table exercises the piece test as well.
-  CornerTable ct{};
-  ct.kind = 4;
-  ct.count = 2;
-  ct.node(1) = 1;
-  ct.node(2) = 21;
-  ct.term(1) = -0.4;
-  ct.term(2) = 0.3;
+  const CornerTable ct = testing_graded::corner_table(4, {{1, -0.4}, {21, 0.3}});
   const Media m(cplx(3.9, 0.2), 6.1, 0.44);
   const int N = 41;
   const auto table = sine_table(N, 0.5);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <initializer_list>
 #include <numbers>
 #include <vector>
 
@@ -62,5 +63,22 @@ struct Weights {
     EXPECT_EQ(LOGWEIGHTS(N, wlog.data(), wcot.data(), work.data()), 0);
   }
 };
+
+// A corner table of the given kind with corners at the given node rows and
+// with the given terms.
+struct CornerAt {
+  int32_t node;
+  double term;
+};
+inline CornerTable corner_table(int32_t kind, std::initializer_list<CornerAt> corners) {
+  CornerTable ct{};
+  ct.kind = kind;
+  for (const CornerAt c : corners) {
+    ++ct.count;
+    ct.node(ct.count) = c.node;
+    ct.term(ct.count) = c.term;
+  }
+  return ct;
+}
 
 }  // namespace grating::testing_graded

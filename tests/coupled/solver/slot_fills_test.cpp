@@ -195,13 +195,7 @@ TEST(SlotFills, CouplingOfTwoProfilesMatchesAdaptiveIntegrals) {
 // a set-up built with the media exchanged. Complex and real wave numbers,
 // with corners (piece test and corner terms).
 TEST(SlotFills, OneProfileGivesOstrelinsBlocksInQuelmarasLayout) {
-  CornerTable ct{};
-  ct.kind = 4;
-  ct.count = 2;
-  ct.node(1) = 1;
-  ct.node(2) = 15;
-  ct.term(1) = -0.4;
-  ct.term(2) = 0.3;
+  const CornerTable ct = testing_graded::corner_table(4, {{1, -0.4}, {15, 0.3}});
   const cplx k1(3.9, 0.2), k2 = 6.1;
   const Media m(k1, k2, 0.44), swapped(k2, k1, 0.44);
   const int n = 27;
@@ -252,11 +246,7 @@ TEST(SlotFills, OneProfileGivesOstrelinsBlocksInQuelmarasLayout) {
 }
 
 TEST(SlotFills, OneAndEightThreadsGiveTheSameBlocks) {
-  CornerTable ct{};
-  ct.kind = 4;
-  ct.count = 1;
-  ct.node(1) = 1;
-  ct.term(1) = 0.35;
+  const CornerTable ct = testing_graded::corner_table(4, {{1, 0.35}});
   const Media m(cplx(3.9, 0.2), 6.1, 0.44);
   const int n = 37, nq = 23;
   const auto table = sine_table(n, 0.5), tq = sine_table(nq, 0.2, 1.4);
