@@ -29,7 +29,8 @@ void quarters(bool forward, int n, cplx* A, cplx* work, const double* save) {
 // Scales row `row` (all m columns, leading dimension ld) by f.
 void scale_row(cplx* A, int ld, int m, int row, cplx f) { zscal_(&m, &f, A + row, &ld); }
 
-// Inverts H = R in place by the codes of the coupling drivers.
+}  // namespace
+
 void invert_coupling(bool classical, int n, cplx* B42, int* ipiv, cplx* work, int& info, int unit) {
   const int ld = 2 * n;
   if (!classical) {
@@ -46,8 +47,6 @@ void invert_coupling(bool classical, int n, cplx* B42, int* ipiv, cplx* work, in
     }
   }
 }
-
-}  // namespace
 
 int BLOCKFILL(int n, const FlatMedium& lower, cplx* B39, cplx* B40, cplx* B41, cplx* B42) {
   const int st = FLATFFTOP1(n, lower.q, lower.alpha, lower.m, lower.record, B41, reinterpret_cast<double*>(B42));

@@ -38,6 +38,13 @@ void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupli
 
 namespace grating::coupled {
 
+// The inversion that ends HDOWNOP and FLATOP: H := R^-1 in place in B42
+// (2n x 2n; classical: quarters 11 and 22 apart), work room 4 n^2 complex
+// values. info: 0; 1 or 2 for a singular quarter 11 or 22 (classical, the
+// second not tried after the first), 4 for a singular system (conical);
+// 300 on cancellation; a negative LAPACK info unchanged.
+void invert_coupling(bool classical, int n, cplx* B42, int* ipiv, cplx* work, int& info, int unit = 15);
+
 // FLATOP: the flat profile b (n_b nodes) seen from the layer above it (the
 // medium `layer`): R := c (.) (V B40) - W B39 with V and T of the layer on
 // profile b and W = [[I, -c3 T], [c4 T, I]] (classical: the diagonal

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/coupled/solver/scratch_unit.hpp"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -36,11 +38,7 @@ double max_diff(const Block& a, const Block& b) {
   return d;
 }
 
-// The scratch unit that cancellation polls look at, open for one test.
-struct ScratchOpen {
-  ScratchOpen() { EXPECT_EQ(units().open(15, "", OpenStatus::Scratch), 0); }
-  ~ScratchOpen() { units().close(15, CloseStatus::Delete); }
-};
+using testing::ScratchOpen;
 
 const Coupling kCoupling{{1.3, -0.2}, {0.7, 0.4}, {0.25, 0.1}, {-0.3, 0.05}};
 

@@ -5,6 +5,8 @@
 // stack with all its power.
 #include <gtest/gtest.h>
 
+#include "tests/coupled/solver/scratch_unit.hpp"
+
 #include <cmath>
 #include <vector>
 
@@ -19,10 +21,7 @@ using testing::FlatStackInput;
 using testing::FlatStackOutput;
 using testing::solve_flat_stack;
 
-struct ScratchOpen {
-  ScratchOpen() { EXPECT_EQ(units().open(15, "", OpenStatus::Scratch), 0); }
-  ~ScratchOpen() { units().close(15, CloseStatus::Delete); }
-};
+using testing::ScratchOpen;
 
 const double kKappa2 = std::pow(1000.0 / 632.8, 2);
 

@@ -1,0 +1,73 @@
+// The operator drivers of curved graded-mesh profiles (see graded_drivers.hpp).
+#include "coupled/solver/graded_drivers.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "common/array_helpers.hpp"
+#include "common/cancel_check.hpp"
+#include "coupled/solver/flat_drivers.hpp"
+
+namespace grating::coupled {
+namespace {
+
+template <class T>
+T* col(T* A, int ld, int j) {
+  return A + static_cast<std::int64_t>(j) * ld;
+}
+
+GradedFillSetup fill_setup(const GradedProfile& p, const GradedMedia& m) {
+  return GradedFillSetup{*m.kernels, *p.corners, m.eps};
+}
+
+}  // namespace
+
+void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
+             cplx* B42, int& status, int unit) {
+  status = 0;
+  const int n = p.n, ld = 2 * n;
+  status = QUELFILMATRIX3(2, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41,
+                          B42, nullptr, *m.ew2, fill_setup(p, m));
+  if (status != 0) return;
+  if (CANCELCHECK(status, unit) != 0) return;
+  ADDIDENT(n, ld, -1.0, B42);
+  for (int j = 0; j < n; ++j) {
+    for (int q = 0; q < 2; ++q) {
+      std::copy_n(col(B41, n, j), n, col(B39, ld, q * n + j) + q * n);
+      std::copy_n(col(B42, ld, j), n, col(B40, ld, q * n + j) + q * n);
+      if (!classical) {
+        std::fill_n(col(B39, ld, q * n + j) + (1 - q) * n, n, cplx(0, 0));
+        std::fill_n(col(B40, ld, q * n + j) + (1 - q) * n, n, cplx(0, 0));
+      }
+    }
+  }
+}
+
+void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, const Coupling& c, cplx* B38,
+               const cplx* B39, const cplx* B40, cplx* B41, cplx* B42, int& status, int unit) {
+  status = 0;
+  const int n = p.n, ld = 2 * n;
+  status = QUELFILMATRIX3(1, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41,
+                          B42, col(B42, ld, n), *m.ew1, fill_setup(p, m));
+  if (status != 0) return;
+  if (CANCELCHECK(status, unit) != 0) return;
+  ADDIDENT(n, ld, 1.0, B42);
+  BLOCKELIM(classical, n, n, status, c, B38, B39, B40, B41, B42, unit);
+}
+
+void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, cplx* B42,
+             const cplx* B39, const cplx* B40, cplx* B41, cplx* B38, int* ipiv, int& info, int& status, int unit) {
+  status = 0;
+  info = 0;
+  const int n = b.n, ld = 2 * n;
+  status = QUELFILVKHDOWN3(n, b.LD, b.ND, b.table, m.Wlog, m.Wcot, m.a2, m.rayleigh2, B41, B38, col(B38, ld, n),
+                           *m.ew2, fill_setup(b, m));
+  if (status != 0) return;
+  if (CANCELCHECK(status, unit) != 0) return;
+  ADDIDENT(n, ld, 1.0, B38);
+  BLOCKELIM(classical, n, n, status, c, B42, B39, B40, B41, B38, unit);
+  if (status != 0) return;
+  invert_coupling(classical, n, B42, ipiv, B38, info, unit);
+}
+
+}  // namespace grating::coupled

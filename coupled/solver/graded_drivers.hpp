@@ -1,0 +1,61 @@
+// The operator drivers of quelmara's solver for curved profiles on the
+// graded mesh: the blocks of a curved lowest profile (LAYEROP), the profile
+// below seen from the layer above it (HDOWNOP) and the final system of a
+// curved top profile against the cover (TWOPROFOP). They fill through the
+// slot fills (slot_fills.hpp) and combine as the flat drivers do
+// (BLOCKELIM, invert_coupling). Corner corrections are not part of these
+// drivers yet: a caller must not pass a profile whose corners need them.
+#pragma once
+#include "coupled/solver/block_system.hpp"
+#include "coupled/solver/slot_fills.hpp"
+
+namespace grating::coupled {
+
+// A profile on the graded mesh: n nodes, its node table (LD rows x 7, node
+// j at row (j-1)*ND+1) and its corners.
+struct GradedProfile {
+  int n = 0, LD = 0, ND = 1;
+  const double* table = nullptr;
+  const CornerTable* corners = nullptr;
+};
+
+// The two media of the kernel set-up around a profile (first: above it,
+// second: below it) as the fills read them: a1, a2 the fills' wave-number
+// quantities, the Rayleigh tables and the Ewald records of each medium, and
+// the log weights of the profile's node count.
+struct GradedMedia {
+  const KernelCommon* kernels = nullptr;
+  cplx a1, a2;
+  const double* rayleigh1 = nullptr;
+  const double* rayleigh2 = nullptr;
+  const EwaldRecords* ew1 = nullptr;
+  const EwaldRecords* ew2 = nullptr;
+  const double* Wlog = nullptr;
+  const cplx* Wcot = nullptr;
+  double eps = 1e-13;
+};
+
+// LAYEROP: the lowest curved profile over the substrate (the second
+// medium): B41 := V (n x n), quarter 11 of B42 := K' - I; B39 := V and
+// B40 := K' - I on quarters 11 and 22 (conical: quarters 12 and 21
+// cleared; classical: left as they are). status: 0, 300 on cancellation,
+// or the fill's kernel status.
+void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
+             cplx* B42, int& status, int unit = 15);
+
+// TWOPROFOP: the curved top profile against the cover (the first medium):
+// V into B41, K + I and T into quarters 11 and 12 of B42, and the final
+// system c (.) (V B40) - W B39 into B38 (classical: quarters 11 and 22).
+// status as LAYEROP.
+void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, const Coupling& c, cplx* B38,
+               const cplx* B39, const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = 15);
+
+// HDOWNOP: the curved profile b below the layer (the second medium of `m`)
+// with its blocks B39, B40 and coupling c: V into B41, K + I and T into
+// quarters 11 and 12 of B38, R := c (.) (V B40) - W B39 and B42 := R^-1
+// (invert_coupling; work B38). status as LAYEROP; info as invert_coupling.
+void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, cplx* B42,
+             const cplx* B39, const cplx* B40, cplx* B41, cplx* B38, int* ipiv, int& info, int& status,
+             int unit = 15);
+
+}  // namespace grating::coupled
