@@ -125,20 +125,9 @@ void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, 
   invert_coupling(classical, nb, B42, ipiv, B38, info, unit);
 }
 
-void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, VectorPool& pool,
-               const FlatMedium& layer, cplx* B38, cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status,
-               int unit) {
-  status = 0;
+void couple_pair(bool classical, int nb, int na, int slot, VectorPool& pool, cplx* B38, cplx* B41, cplx* B42,
+                 int& status) {
   const int la = 2 * na, lb = 2 * nb;
-  const cplx kappa2 = layer.q * layer.m;
-  const double s = layer.record.u + layer.alpha;
-  // Profile b is the source profile p, a the observation profile q.
-  const int st = FLATFFTOPPQ(nb, na, kappa2, s, ya - yb, B41, B38, col(B38, la, nb), W1, W2);
-  if (st != 0) {
-    status = st;
-    return;
-  }
-  if (CANCELCHECK(status, unit) != 0) return;
   const std::int64_t doubles = 8LL * na * nb;
   int ps = 0;
   if (slot == 1) {
@@ -165,10 +154,49 @@ void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, V
   for (int j = 0; j < nb; ++j) std::copy_n(col(B42, la, j) + na, na, col(B41, na, j));
 }
 
+void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, VectorPool& pool,
+               const FlatMedium& layer, cplx* B38, cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status,
+               int unit) {
+  status = 0;
+  const int la = 2 * na;
+  const cplx kappa2 = layer.q * layer.m;
+  const double s = layer.record.u + layer.alpha;
+  // Profile b is the source profile p, a the observation profile q.
+  const int st = FLATFFTOPPQ(nb, na, kappa2, s, ya - yb, B41, B38, col(B38, la, nb), W1, W2);
+  if (st != 0) {
+    status = st;
+    return;
+  }
+  if (CANCELCHECK(status, unit) != 0) return;
+  couple_pair(classical, nb, na, slot, pool, B38, B41, B42, status);
+}
+
+void add_to_diagonal_quarters(int n, const cplx* V, cplx* B39) {
+  const int ld = 2 * n;
+  for (int q = 0; q < 2; ++q)
+    for (int j = 0; j < n; ++j) {
+      cplx* b = col(B39, ld, q * n + j) + q * n;
+      const cplx* v = col(V, n, j);
+      for (int i = 0; i < n; ++i) b[i] += v[i];
+    }
+}
+
+void layer_map(bool classical, int n, const cplx* M, const cplx* B39, cplx* B40) {
+  const int ld = 2 * n;
+  const cplx one(1, 0), zero(0, 0);
+  if (classical) {
+    for (int q = 0; q < 2; ++q)
+      zgemm_("N", "N", &n, &n, &n, &one, M, &n, col(B39, ld, q * n) + q * n, &ld, &zero,
+             col(B40, ld, q * n) + q * n, &ld);
+  } else {
+    for (int q = 0; q < 2; ++q) zgemm_("N", "N", &n, &ld, &n, &one, M, &n, B39 + q * n, &ld, &zero, B40 + q * n, &ld);
+  }
+  ADDIDENT(ld, ld, -2.0, B40);
+}
+
 void SINGLELAYEROP_FLAT(bool classical, int n, const FlatMedium& layer, cplx* B39, cplx* B40, cplx* B41,
                         cplx* B42, int& status, int unit) {
   status = 0;
-  const int ld = 2 * n;
   const std::int64_t nn = static_cast<std::int64_t>(n) * n;
   int st = FLATFFTOP1(n, layer.q, layer.alpha, layer.m, layer.record, B41, reinterpret_cast<double*>(B42));
   if (st != 0) {
@@ -176,12 +204,7 @@ void SINGLELAYEROP_FLAT(bool classical, int n, const FlatMedium& layer, cplx* B3
     return;
   }
   if (CANCELCHECK(status, unit) != 0) return;
-  for (int q = 0; q < 2; ++q)
-    for (int j = 0; j < n; ++j) {
-      cplx* b = col(B39, ld, q * n + j) + q * n;
-      const cplx* v = col(B41, n, j);
-      for (int i = 0; i < n; ++i) b[i] += v[i];
-    }
+  add_to_diagonal_quarters(n, B41, B39);
   // M = V^-1 from the mode values of V's generating vector (its first
   // column), diagonal in modes; FFTCOLUMNS brings it to nodal form.
   double* save = reinterpret_cast<double*>(B42 + nn);
@@ -195,15 +218,7 @@ void SINGLELAYEROP_FLAT(bool classical, int n, const FlatMedium& layer, cplx* B3
   for (int k = 0; k < n; ++k) B42[static_cast<std::int64_t>(k) * n + k] = (1.0 / n) / B41[k];
   FFTCOLUMNS(false, n, B42, n, B41, save);
   if (CANCELCHECK(status, unit) != 0) return;
-  const cplx one(1, 0), zero(0, 0);
-  if (classical) {
-    for (int q = 0; q < 2; ++q)
-      zgemm_("N", "N", &n, &n, &n, &one, B42, &n, col(B39, ld, q * n) + q * n, &ld, &zero,
-             col(B40, ld, q * n) + q * n, &ld);
-  } else {
-    for (int q = 0; q < 2; ++q) zgemm_("N", "N", &n, &ld, &n, &one, B42, &n, B39 + q * n, &ld, &zero, B40 + q * n, &ld);
-  }
-  ADDIDENT(ld, ld, -2.0, B40);
+  layer_map(classical, n, B42, B39, B40);
 }
 
 }  // namespace grating::coupled

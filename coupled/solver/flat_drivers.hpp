@@ -45,6 +45,19 @@ namespace grating::coupled {
 // 300 on cancellation; a negative LAPACK info unchanged.
 void invert_coupling(bool classical, int n, cplx* B42, int* ipiv, cplx* work, int& info, int unit = 15);
 
+// The end of PQOP: the raw block R in B38 (2n_a x 2n_b) is kept in pool
+// slot `slot` (slot 1 overwritten, any other allocated; status 110 when it
+// cannot be had), X := -2 H Q^T (H in B42, Q = B41 n_a x n_b) is left in
+// B38, R comes back into B42 and its single-layer block P into B41.
+void couple_pair(bool classical, int nb, int na, int slot, VectorPool& pool, cplx* B38, cplx* B41, cplx* B42,
+                 int& status);
+
+// The steps of SINGLELAYEROP around the inverse: B39 += V on quarters 11
+// and 22 (V n x n), and B40 := M B39 - 2 I row-blockwise (classical: the
+// diagonal quarters of M B39).
+void add_to_diagonal_quarters(int n, const cplx* V, cplx* B39);
+void layer_map(bool classical, int n, const cplx* M, const cplx* B39, cplx* B40);
+
 // FLATOP: the flat profile b (n_b nodes) seen from the layer above it (the
 // medium `layer`): R := c (.) (V B40) - W B39 with V and T of the layer on
 // profile b and W = [[I, -c3 T], [c4 T, I]] (classical: the diagonal

@@ -6,6 +6,8 @@
 
 #include "common/array_helpers.hpp"
 #include "common/cancel_check.hpp"
+#include "common/lapack.hpp"
+#include "common/status_codes.hpp"
 #include "coupled/solver/flat_drivers.hpp"
 
 namespace grating::coupled {
@@ -68,6 +70,40 @@ void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const
   BLOCKELIM(classical, n, n, status, c, B42, B39, B40, B41, B38, unit);
   if (status != 0) return;
   invert_coupling(classical, n, B42, ipiv, B38, info, unit);
+}
+
+void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
+                   cplx* B42, int* ipiv, int& info, int& status, int unit) {
+  status = 0;
+  info = 0;
+  const int n = p.n;
+  cplx* E = B42 + static_cast<std::int64_t>(n) * n;
+  status = FILVK(n, p.LD, p.ND, p.table, m.Wlog, m.a2, m.rayleigh2, B41, E, *m.ew2, fill_setup(p, m));
+  if (status != 0) return;
+  ADDIDENT(n, n, 1.0, E);
+  if (CANCELCHECK(status, unit) != 0) return;
+  add_to_diagonal_quarters(n, B41, B39);
+  INVBLOCK(n, n, B41, n, ipiv, B42, info, unit);
+  if (info == status::kCancelled) {
+    status = info;
+    return;
+  }
+  if (info != 0) return;
+  const cplx one(1, 0), zero(0, 0);
+  zgemm_("N", "N", &n, &n, &n, &one, B41, &n, E, &n, &zero, B42, &n);
+  if (CANCELCHECK(status, unit) != 0) return;
+  layer_map(classical, n, B42, B39, B40);
+}
+
+void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int slot, VectorPool& pool,
+          const GradedMedia& m, cplx* B38, cplx* B41, cplx* B42, int& status, int unit) {
+  status = 0;
+  const int la = 2 * a.n;
+  status = FILPQMATRIX3(true, true, b.n, b.LD, b.ND, a.n, a.LD, a.ND, b.table, a.table, m.a2, m.rayleigh2, B41, B38,
+                        col(B38, la, b.n), *m.ew2, fill_setup(b, m));
+  if (status != 0) return;
+  if (CANCELCHECK(status, unit) != 0) return;
+  couple_pair(classical, b.n, a.n, slot, pool, B38, B41, B42, status);
 }
 
 }  // namespace grating::coupled

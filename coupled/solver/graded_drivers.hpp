@@ -35,6 +35,24 @@ struct GradedMedia {
   double eps = 1e-13;
 };
 
+// SINGLELAYEROP: the layer below the curved profile (the second medium):
+// V and K of the layer on the profile (FILVK), B39 += V on quarters 11 and
+// 22, M := V^-1 (K + I) in the first n^2 entries of B42 and B40 := M B39 -
+// 2 I (classical: quarters 11 and 22). B41 ends holding V^-1. status as
+// LAYEROP, or 300 when the inversion is cancelled; info: LAPACK's info of
+// the inversion (the step then ends).
+void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
+                   cplx* B42, int* ipiv, int& info, int& status, int unit = 15);
+
+// PQOP: the coupling of the curved profiles b (below, source of the fill's
+// pq blocks) and a through the layer between them (the second medium of
+// `m`), after HDOWNOP left H in B42: FILPQMATRIX3 with both fills, then as
+// couple_pair (flat_drivers.hpp): R kept in pool slot `slot`, X := -2 H Q^T
+// in B38, R back in B42 and P in B41. status: 0, 110, 300 or the fill's
+// kernel status.
+void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int slot, VectorPool& pool,
+          const GradedMedia& m, cplx* B38, cplx* B41, cplx* B42, int& status, int unit = 15);
+
 // LAYEROP: the lowest curved profile over the substrate (the second
 // medium): B41 := V (n x n), quarter 11 of B42 := K' - I; B39 := V and
 // B40 := K' - I on quarters 11 and 22 (conical: quarters 12 and 21

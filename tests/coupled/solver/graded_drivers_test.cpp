@@ -11,6 +11,8 @@
 #include <complex>
 #include <vector>
 
+#include "frame/level_memory.hpp"
+
 #include "tests/assembly/graded_fixture.hpp"
 #include "tests/coupled/solver/scratch_unit.hpp"
 
@@ -150,6 +152,84 @@ TEST(GradedDrivers, LowestProfileBlocksCarryVAndTheAdjointBlockMinusI) {
         const cplx k = diag ? K[r % n + (s % n) * l] - (r == s ? 1.0 : 0.0) : (classical ? kMark : 0.0);
         ASSERT_EQ(B39[r + s * l], v) << r << " " << s;
         ASSERT_EQ(B40[r + s * l], k) << r << " " << s;
+      }
+  }
+}
+
+// SINGLELAYEROP: V (B40 + 2 I) = (K + I) (B39 + V) on the blocks of FILVK
+// (quarters 11 and 22, row blocks in conical mounting), checked by plain
+// products without inverting.
+TEST(GradedDrivers, LayerBelowAProfileMapsByTheInverseSingleLayer) {
+  Rig g;
+  const int n = g.n, l = 2 * n;
+  Mat V(n * n), E(n * n);
+  ASSERT_EQ(FILVK(n, n, 1, g.table.data(), g.w.wlog.data(), g.m.k2, g.m.t2.data(), V.data(), E.data(), g.m.ew2,
+                  GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
+            0);
+  for (int i = 0; i < n; ++i) E[i + i * n] += 1.0;
+  for (bool classical : {false, true}) {
+    SCOPED_TRACE(classical);
+    Mat B39 = g.B39, B40(l * l, kMark), B41(n * n), B42(2 * n * n);
+    std::vector<int> ipiv(n);
+    int info = -1, status = -1;
+    SINGLELAYEROP(classical, g.p, g.media, B39.data(), B40.data(), B41.data(), B42.data(), ipiv.data(), info, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(info, 0);
+    for (int r = 0; r < l; ++r)
+      for (int s = 0; s < l; ++s) {
+        const bool diag = diagonal_quarter(r, s, n);
+        const cplx added = diag ? V[r % n + (s % n) * n] : 0.0;
+        ASSERT_EQ(B39[r + s * l], g.B39[r + s * l] + added);
+        if (classical && !diag) {
+          ASSERT_EQ(B40[r + s * l], kMark);
+          continue;
+        }
+        const int q = r / n;  // row block
+        cplx lhs = 0, rhs = 0;
+        for (int k = 0; k < n; ++k) {
+          lhs += V[r % n + k * n] * (B40[q * n + k + s * l] + (q * n + k == s ? 2.0 : 0.0));
+          rhs += E[r % n + k * n] * B39[q * n + k + s * l];
+        }
+        ASSERT_NEAR(std::abs(lhs - rhs), 0.0, 1e-11 * (1 + std::abs(rhs))) << r << " " << s;
+      }
+  }
+}
+
+// PQOP on two curved profiles: X = -2 H Q^T with Q the single layer from a
+// to b (A of FILPQMATRIX3), R kept in the pool slot and back in B42, P in
+// B41.
+TEST(GradedDrivers, CouplingOfTwoCurvedProfilesFormsXFromHAndTheSingleLayer) {
+  Rig g;
+  const int nb = g.n, na = 10, lb = 2 * nb, la = 2 * na;
+  const auto ta = sine_table(na, 0.25, 1.3);
+  const GradedProfile a{na, na, 1, ta.data(), &g.smooth};
+  Mat A(na * nb), B(la * nb), T(la * nb);
+  ASSERT_EQ(FILPQMATRIX3(true, true, nb, nb, 1, na, na, 1, g.table.data(), ta.data(), g.m.k2, g.m.t2.data(),
+                         A.data(), B.data(), T.data(), g.m.ew2, GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
+            0);
+  Mat H(lb * lb);
+  for (int k = 0; k < lb * lb; ++k) H[k] = cplx(std::cos(0.3 * k), std::sin(0.17 * k));
+  for (bool classical : {false, true}) {
+    SCOPED_TRACE(classical);
+    VectorPool pool(3);
+    Mat B38(lb * la), B41(na * nb), B42 = H;
+    int status = -1;
+    PQOP(classical, g.p, a, 2, pool, g.media, B38.data(), B41.data(), B42.data(), status);
+    ASSERT_EQ(status, 0);
+    for (int r = 0; r < lb; ++r)
+      for (int s = 0; s < la; ++s) {
+        // Column block s / na of X takes column block s / na of H;
+        // classical: only the diagonal quarters.
+        cplx x = 0;
+        if (!classical || r / nb == s / na)
+          for (int k = 0; k < nb; ++k) x += -2.0 * H[r + ((s / na) * nb + k) * lb] * A[s % na + k * na];
+        ASSERT_NEAR(std::abs(B38[r + s * lb] - x), 0.0, 1e-12 * (1 + std::abs(x))) << r << " " << s;
+      }
+    for (int j = 0; j < nb; ++j)
+      for (int i = 0; i < na; ++i) {
+        ASSERT_EQ(B41[i + j * na], B[na + i + j * la]);  // P
+        ASSERT_EQ(B42[i + j * la], B[i + j * la]);        // G
+        ASSERT_EQ(B42[i + (nb + j) * la], T[i + j * la]);  // Y
       }
   }
 }
