@@ -26,14 +26,7 @@ constexpr int kMaxLevels = 12;
 void console(const std::string& s) { units().write_record(UnitRegistry::kConsole, s); }
 
 void write_header(int unit, const RunSetup& s, int levels, double accuracy) {
-  UnitRegistry& u = units();
-  u.write_record(unit, kTitle + kVersion);
-  u.write_record(unit, std::string(70, '-'));
-  u.write_record(unit, " Results for input data");
-  u.write_record(unit, std::string(70, '-'));
-  u.write_record(unit, fmt::Record().A("Discretization    |").I(s.n, 6).I(levels, 6).str());
-  u.write_record(unit, fmt::Record().A("Kernel            |").I(s.nsum, 6).X(2).D(accuracy, 10, 3).str());
-  u.write_record(unit, fmt::Record().A("imod/nscatt/lhelm |").I(s.imod, 6).I(1, 6).I(1, 6).str());
+  write_run_header(unit, kBanner, s, levels, accuracy, "imod/nscatt/lhelm |", 1, 1);
 }
 
 void write_timing(int results_unit) {
