@@ -113,6 +113,7 @@ const HostForm& quelmara_form() {
 
 }  // namespace
 
+// Each library exports its own entry; what it does is the shared drive_host.
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
                 int& status, const ResultArrays& results) {
   drive_host(quelmara_form(), rec, geometry, results_name, status, results);
