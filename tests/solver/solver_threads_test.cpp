@@ -25,12 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testing_host::CancelDuringSolve;
-using testing_host::HostArrays;
-using testing_host::scratch_dir;
+using namespace grating::testing_host;
 
 ParamRecord stack_record(int ndis, int levels) {
-  ParamRecord r = testing_host::glass_record(2, ndis, levels, 0, 600.0);
+  ParamRecord r = glass_record(2, ndis, levels, 0, 600.0);
   r.theta = 20.0;
   r.delta = 30.0;  // both polarisations in the host records
   return r;
@@ -38,7 +36,7 @@ ParamRecord stack_record(int ndis, int levels) {
 const char* kStack = "SIN 0.25\n300.0 (2.0,0.02) 1.0\nSIN 0.15 0.2\n";
 
 int run(const ParamRecord& r, const char* geometry, HostArrays& a, const fs::path& dir) {
-  return testing_host::run_driver(HOSTDRIVER, r, geometry, a, dir);
+  return run_driver(HOSTDRIVER, r, geometry, a, dir);
 }
 
 // Holds the first level's solve until the other thread has sent its

@@ -26,9 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testing_host::CancelDuringSolve;
-using testing_host::HostArrays;
-using testing_host::scratch_dir;
+using namespace grating::testing_host;
 
 // Holds the first solve until the other thread has sent its cancellation.
 void flagged_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
@@ -37,7 +35,7 @@ void flagged_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
 }
 
 ParamRecord film_record(int levels) {
-  ParamRecord r = testing_host::glass_record(2, 64, levels, 0, 600.0);
+  ParamRecord r = glass_record(2, 64, levels, 0, 600.0);
   r.theta = 20.0;
   r.delta = 30.0;
   return r;
@@ -45,7 +43,7 @@ ParamRecord film_record(int levels) {
 const char* kFilm = "PLA\n200.0 (2.0,0.05) 1.0\nPLA\n";
 
 int run(const ParamRecord& r, HostArrays& a, const fs::path& dir) {
-  return testing_host::run_driver(coupled::HOSTDRIVER, r, kFilm, a, dir);
+  return run_driver(coupled::HOSTDRIVER, r, kFilm, a, dir);
 }
 
 TEST(QuelSolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
