@@ -1,5 +1,5 @@
-// What the driver-level tests of both libraries share: a record of vacuum
-// over glass, host result arrays for up to 8 orders a side, a scratch folder
+// What the driver-level tests of both libraries share: the glass record,
+// host result arrays for up to 8 orders a side, a scratch folder
 // per test, a driver run that hands back the fatal code, and the race of
 // abort_dll from a second thread against a solve under way.
 #pragma once
@@ -18,25 +18,11 @@
 #include "frame/run_records.hpp"
 #include "host/exports.hpp"
 #include "host/param_record.hpp"
+#include "tests/support/glass_record.hpp"
 
 namespace grating::testing_host {
 
-// Vacuum over glass (eps 2.25), period 1000, one evanescent order kept.
-inline ParamRecord glass_record(int nprof, int ndis, int levels, int imod, double lambda) {
-  ParamRecord r{};
-  r.nprof = nprof;
-  r.ndis = ndis;
-  r.nlevels = levels;
-  r.imod = imod;
-  r.nscat = 1;
-  r.energy_re = 1.0;
-  r.period = 1000.0;
-  r.lambda = lambda;
-  r.eps_top = r.mu_top = 1.0;
-  r.eps_bot_re = 2.25;
-  r.mu_bot_re = 1.0;
-  return r;
-}
+using testing_support::glass_record;
 
 struct HostArrays {
   std::vector<int> ot = std::vector<int>(8), ob = std::vector<int>(8), et = std::vector<int>(2),
