@@ -14,6 +14,7 @@
 #include "coupled/host/quel_host_driver.hpp"
 #include "coupled/solver/block_system.hpp"
 #include "tests/coupled/solver/flat_chain.hpp"
+#include "tests/support/glass_record.hpp"
 
 namespace {
 
@@ -58,21 +59,11 @@ BENCHMARK(Elimination)->ArgsProduct({{128, 256, 512, 1024}, {0, 1}})->Unit(bench
 // Whole runs through quelmara's host driver: the solver loop over four
 // plane profiles, the results writer and the host records, one level of N.
 void QuelmaFilms(benchmark::State& state) {
-  ParamRecord r{};
-  r.nprof = 4;
-  r.ndis = static_cast<int>(state.range(0));
-  r.nlevels = 1;
-  r.imod = 0;
+  ParamRecord r = testing_support::glass_record(4, static_cast<int>(state.range(0)), 1, 0, 632.8);
   r.nscat = 2;
-  r.energy_re = 1.0;
-  r.period = 1000.0;
-  r.lambda = 632.8;
   r.theta = 30.0;
   r.phi = state.range(1) == 0 ? 0.0 : 25.0;
   r.delta = 35.0;
-  r.eps_top = r.mu_top = 1.0;
-  r.eps_bot_re = 2.25;
-  r.mu_bot_re = 1.0;
   const char* stack = "PLA\n95.0 (3.0,0.05) 1.0\nPLA\n210.0 1.69 1.0\nPLA\n80.0 2.1 1.0\nPLA\n";
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("bench_quelma_" + std::to_string(::getpid()));

@@ -28,6 +28,7 @@
 #include "host/exports.hpp"
 #include "host/host_driver.hpp"
 #include "host_run.hpp"
+#include "tests/support/glass_record.hpp"
 
 namespace {
 
@@ -40,20 +41,11 @@ namespace fs = std::filesystem;
 const char* const kEchelette = "TRI 0.2 0.3 4.0\n";
 
 ParamRecord echelette_record(int n) {
-  ParamRecord r{};
-  r.nprof = 1;
-  r.ndis = n;
-  r.nlevels = 1;
-  r.imod = 0;
+  ParamRecord r = testing_support::glass_record(1, n, 1, 0, 632.8);
   r.nscat = 2;
-  r.energy_re = 1.0;
-  r.period = 1000.0;
-  r.lambda = 632.8;
   r.theta = 10.0;
   r.delta = 0.0;  // TM
-  r.eps_top = r.mu_top = 1.0;
   r.eps_bot_re = r.eps_bot_im = -1e9;  // a perfect conductor
-  r.mu_bot_re = 1.0;
   return r;
 }
 

@@ -114,4 +114,23 @@ void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const double* s
 
 void pool_free_used(int count, VectorPool& table) { pool_free(count, table); }
 
+bool carried_vector_in(VectorPool& pool, bool first_level, std::int64_t n, double* buffer) {
+  if (!first_level) {
+    pool_get(1, pool, n, buffer);
+    return true;
+  }
+  int status = 0;
+  pool_alloc(1, pool, n, status);
+  if (status != 0) return false;
+  std::fill_n(buffer, n, 0.0);
+  return true;
+}
+
+void carried_vector_out(VectorPool& pool, bool last_level, std::int64_t n, const double* buffer) {
+  if (last_level)
+    pool_free(1, pool);
+  else
+    pool_put(1, pool, n, buffer);
+}
+
 }  // namespace grating

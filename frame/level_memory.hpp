@@ -56,4 +56,12 @@ void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const double* s
 // Releases the blocks held among slots 1 .. count (empty slots are skipped).
 void pool_free_used(int count, VectorPool& table);
 
+// The vector a single-polarisation run carries from one level to the next
+// in slot 1. On the first level the slot is allocated (false when that
+// fails) and `buffer` (n doubles) zeroed; later levels read the slot back
+// into `buffer`.
+bool carried_vector_in(VectorPool& pool, bool first_level, std::int64_t n, double* buffer);
+// After a level: the last one releases the slot, the others keep `buffer` in it.
+void carried_vector_out(VectorPool& pool, bool last_level, std::int64_t n, const double* buffer);
+
 }  // namespace grating

@@ -147,8 +147,7 @@ void write_rhs(const char* label, double scale, cplx A, cplx B) {
 }
 
 void incident(const Config& c, double delta, double psi, double& scale, cplx& A, cplx& B) {
-  const double th = c.theta / kDegree;
-  INCAMPL(delta, psi, c.sin_phi, c.phi, std::cos(th), std::sin(th), c.a, kDegree, scale, A, B);
+  incident_amplitudes(delta, psi, c.sin_phi, c.phi, c.theta, c.a, scale, A, B);
 }
 
 // Order ranges of cover and substrate, their union and the evanescent
@@ -273,15 +272,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   out.n_level = n_level;
   out.n = r.setup.n;
   out.nmax = r.setup.nmax;
-  out.lo_t = c.lo_t;
-  out.hi_t = c.hi_t;
-  out.lo_b = c.lo_b;
-  out.hi_b = c.hi_b;
-  out.wlo_t = win[0];
-  out.whi_t = win[1];
-  out.wlo_b = win[2];
-  out.whi_b = win[3];
-  out.window = W;
+  set_order_windows(out, c.lo_t, c.hi_t, c.lo_b, c.hi_b, win, W);
   out.nscat = r.setup.nscat;
   out.period = r.pl.period;
   out.alpha = c.alpha;
@@ -324,27 +315,16 @@ void polarisations(Run& r, Config& c, int n_level, int level, int W, const int (
       const double delta = r.delta.value(id), psi = r.psi.value(ip);
       cplx A = c.A, B = c.B;
       if (r.single) {
-        if (level == 1) {
-          int status = 0;
-          pool_alloc(1, r.pool, pool_n, status);
-          // Later levels read this vector back: without it the run cannot go on.
-          if (status != 0) fatal_with_log("pool_alloc gets no memory, go home", status::kNoLevelMemory);
-          SETNULL(static_cast<int>(pool_n), r.w.zfeldj.get());
-        } else {
-          pool_get(1, r.pool, pool_n, r.w.zfeldj.get());
-        }
+        // Later levels read this vector back: without it the run cannot go
+        // on, and ostrelin ends such a run with its memory code.
+        if (!carried_vector_in(r.pool, level == 1, pool_n, r.w.zfeldj.get()))
+          fatal_with_log("pool_alloc gets no memory, go home", status::kNoLevelMemory);
       } else {
         double scale = 0;
         incident(c, delta, psi, scale, A, B);
-        results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+        pol_line(delta, psi);
         write_rhs(" RHS:  ", scale, A, B);
-        console(fmt::ListRecord() << "------------------------------------");
-        console(fmt::Record()
-                    .A(" Polarisation angles:  ")
-                    .A("delta = ")
-                    .F(delta, 6, 3)
-                    .A(",  psi = ")
-                    .F(psi, 7, 3));
+        polarisation_console(" Polarisation angles:  ", delta, psi);
         A *= c.phase;
         B *= c.phase;
       }
@@ -364,13 +344,8 @@ void levels(Run& r, Config& c) {
       c.nsc += r.w.iwork[2];
       nsc_line(c.nsc, c.lo, c.hi);
     }
-    int win[4] = {0, 0, 0, 0};
-    ORDWINDOW(nmax, c.lo_t, c.hi_t, win[0], win[1]);
-    int W = win[1] - win[0] + 1;
-    if (r.transmission) {
-      ORDWINDOW(nmax, c.lo_b, c.hi_b, win[2], win[3]);
-      W = std::max(W, win[3] - win[2] + 1);
-    }
+    int win[4];
+    const int W = order_windows(nmax, c.lo_t, c.hi_t, c.lo_b, c.hi_b, r.transmission, win);
     solve_level(r, c, n_level, level);
     if (r.mat_lines || (c.lambda != r.lambda_prev && r.lines.cover[0] != ' ')) {
       OUTMAT(true, 0, r.pl.nprof, r.eps_t, r.mu_t);
@@ -378,12 +353,7 @@ void levels(Run& r, Config& c) {
     }
     r.lambda_prev = c.lambda;
     polarisations(r, c, n_level, level, W, win);
-    if (r.single) {
-      if (n_level < nmax)
-        pool_put(1, r.pool, 4LL * W, r.w.zfeldj.get());
-      else
-        pool_free(1, r.pool);
-    }
+    if (r.single) carried_vector_out(r.pool, n_level >= nmax, 4LL * W, r.w.zfeldj.get());
     // N_l grows by N up to Nmax; a non-positive N has a single level.
     if (n_level >= nmax || r.setup.n <= 0) break;
     n_level += r.setup.n;
@@ -392,18 +362,7 @@ void levels(Run& r, Config& c) {
 
 // The configuration of one theta after its Rayleigh test passed.
 void configuration(Run& r, Config& c) {
-  if (c.lambda != c.lambda0) {
-    results(fmt::Record().A(" WAL:  ").F(c.lambda, 17, 10));
-    console(fmt::ListRecord() << " ");
-    console(" Recause of Rayleigh frequency");
-    console(fmt::Record()
-                .A(" wavelength lambda changed from ")
-                .F(c.lambda0, 10, 3)
-                .A(" to ")
-                .F(c.lambda, 17, 10));
-  }
-  results(fmt::Record().A(" PHI:  ").F(c.phi, 9, 4));
-  results(fmt::Record().A(" THE:  ").F(c.theta, 9, 4));
+  configuration_lines(c.lambda0, c.lambda, c.phi, c.theta, fmt::ListRecord() << " ");
   const double th = c.theta / kDegree;
   const double st = std::sin(th), ct = std::cos(th);
   c.a = std::sqrt(c.sin_phi * c.sin_phi * ct * ct + st * st);
@@ -554,6 +513,47 @@ std::string data_set_line(int k, double lambda, double theta, double phi) {
       .F(theta, 8, 3)
       .A(", phi =")
       .F(phi, 8, 3);
+}
+
+void configuration_lines(double lambda0, double lambda, double phi, double theta, const std::string& blank) {
+  if (lambda != lambda0) {
+    results(fmt::Record().A(" WAL:  ").F(lambda, 17, 10));
+    console(blank);
+    console(" Recause of Rayleigh frequency");
+    console(fmt::Record()
+                .A(" wavelength lambda changed from ")
+                .F(lambda0, 10, 3)
+                .A(" to ")
+                .F(lambda, 17, 10));
+  }
+  results(fmt::Record().A(" PHI:  ").F(phi, 9, 4));
+  results(fmt::Record().A(" THE:  ").F(theta, 9, 4));
+}
+
+void pol_line(double delta, double psi) {
+  results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+}
+
+void polarisation_console(const char* heading, double delta, double psi) {
+  console(fmt::ListRecord() << std::string(36, '-'));
+  console(fmt::Record().A(heading).A("delta = ").F(delta, 6, 3).A(",  psi = ").F(psi, 7, 3));
+}
+
+void incident_amplitudes(double delta, double psi, double sin_phi, double phi, double theta, double a,
+                         double& scale, cplx& A, cplx& B) {
+  const double th = theta / kDegree;
+  INCAMPL(delta, psi, sin_phi, phi, std::cos(th), std::sin(th), a, kDegree, scale, A, B);
+}
+
+int order_windows(int nmax, int lo_t, int hi_t, int lo_b, int hi_b, bool transmission, int (&win)[4]) {
+  win[0] = win[1] = win[2] = win[3] = 0;
+  ORDWINDOW(nmax, lo_t, hi_t, win[0], win[1]);
+  int width = win[1] - win[0] + 1;
+  if (transmission) {
+    ORDWINDOW(nmax, lo_b, hi_b, win[2], win[3]);
+    width = std::max(width, win[3] - win[2] + 1);
+  }
+  return width;
 }
 
 bool walk_wavelength(double lambda0, double period, const Sweep& phi, const Sweep& theta, int& data_set,

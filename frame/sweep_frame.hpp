@@ -66,6 +66,41 @@ PeriodLine read_period_line(const char* line, bool blank_after_no_profiles);
 // The console line " Data set <k>: lambda = ... nm, theta = ..., phi = ...".
 std::string data_set_line(int k, double lambda, double theta, double phi);
 
+// The lines that open a configuration: when a Rayleigh anomaly moved the
+// wavelength off lambda0, " WAL:" and its console lines after the record
+// `blank` (the libraries' blank records differ by a column), then " PHI:"
+// and " THE:".
+void configuration_lines(double lambda0, double lambda, double phi, double theta, const std::string& blank);
+
+// The " POL:" results line of a polarisation pair.
+void pol_line(double delta, double psi);
+// The console lines of a polarisation pair: a rule, then the angles after
+// `heading` (the libraries spell the word apart).
+void polarisation_console(const char* heading, double delta, double psi);
+
+// Incident amplitudes (see INCAMPL) at theta in degrees.
+void incident_amplitudes(double delta, double psi, double sin_phi, double phi, double theta, double a,
+                         double& scale, std::complex<double>& A, std::complex<double>& B);
+
+// The order windows of one level: win = {top lo, top hi, bottom lo, bottom
+// hi} (the bottom pair stays 0, 0 without transmission) of at most about
+// 3/4 nmax orders each; returns the width of the wider one.
+int order_windows(int nmax, int lo_t, int hi_t, int lo_b, int hi_b, bool transmission, int (&win)[4]);
+
+// The order ranges and windows of a level in either library's results call.
+template <class Call>
+void set_order_windows(Call& out, int lo_t, int hi_t, int lo_b, int hi_b, const int (&win)[4], int width) {
+  out.lo_t = lo_t;
+  out.hi_t = hi_t;
+  out.lo_b = lo_b;
+  out.hi_b = hi_b;
+  out.wlo_t = win[0];
+  out.whi_t = win[1];
+  out.wlo_b = win[2];
+  out.whi_b = win[3];
+  out.window = width;
+}
+
 // One point (wavelength, phi, theta) of the angle loops.
 struct SweepPoint {
   double lambda = 0, lambda0 = 0, kappa2 = 0;

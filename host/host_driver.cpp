@@ -31,19 +31,8 @@ std::string line100(std::string s) { return fixed_width(s, kParamLineLength); }
 void console(const std::string& s) { units().write_record(UnitRegistry::kConsole, s); }
 
 void write_header(int unit, const RunSetup& setup, int levels, double accuracy) {
-  UnitRegistry& u = units();
-  u.write_record(unit, std::string(" Velmarind  ") + kVersion);
-  u.write_record(unit, std::string(70, '-'));
-  u.write_record(unit, " Results for input data");
-  u.write_record(unit, std::string(70, '-'));
-  u.write_record(unit, fmt::Record().A("Discretization    |").I(setup.n, 6).I(levels, 6).str());
-  u.write_record(unit, fmt::Record().A("Kernel            |").I(setup.nsum, 6).X(2).D(accuracy, 10, 3).str());
-  u.write_record(unit, fmt::Record()
-                           .A("imod/nscat/lhelm  |")
-                           .I(setup.imod, 6)
-                           .I(setup.nscat, 6)
-                           .I(setup.hankel ? 0 : 1, 6)
-                           .str());
+  write_run_header(unit, std::string(" Velmarind  ") + kVersion, setup, levels, accuracy, "imod/nscat/lhelm  |",
+                   setup.nscat, setup.hankel ? 0 : 1);
 }
 
 void write_timing(int results_unit) {
@@ -155,6 +144,18 @@ Levels clip_levels(int n, int nlevels, int max_levels) {
   while (m > 0 && static_cast<long long>(m) * n > kMaxFinestStep) --m;
   lv.count = m + 1;
   return lv;
+}
+
+void write_run_header(int unit, const std::string& title, const RunSetup& setup, int levels, double accuracy,
+                      const char* mode_label, int nscat, int lhelm) {
+  UnitRegistry& u = units();
+  u.write_record(unit, title);
+  u.write_record(unit, std::string(70, '-'));
+  u.write_record(unit, " Results for input data");
+  u.write_record(unit, std::string(70, '-'));
+  u.write_record(unit, fmt::Record().A("Discretization    |").I(setup.n, 6).I(levels, 6).str());
+  u.write_record(unit, fmt::Record().A("Kernel            |").I(setup.nsum, 6).X(2).D(accuracy, 10, 3).str());
+  u.write_record(unit, fmt::Record().A(mode_label).I(setup.imod, 6).I(nscat, 6).I(lhelm, 6).str());
 }
 
 std::string geometry_file_name(const std::string& word) {

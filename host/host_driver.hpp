@@ -82,6 +82,13 @@ constexpr int kKeepStatus = -99999;
 void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
                 const std::string& results_name, int& status, const ResultArrays& results);
 
+// The header block of the results file (or the console): `title`, a rule,
+// " Results for input data", a rule, the discretisation and kernel lines,
+// then the mode line under `mode_label` with imod, nscat and lhelm (the
+// libraries label and fill that line apart).
+void write_run_header(int unit, const std::string& title, const RunSetup& setup, int levels, double accuracy,
+                      const char* mode_label, int nscat, int lhelm);
+
 // The geometry file of a check-only run: the word up to its last "." (the
 // whole word when no "." follows its first character), then ".geo".
 std::string geometry_file_name(const std::string& word);

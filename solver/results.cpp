@@ -125,13 +125,7 @@ void console_reflection(double r) {
 }
 
 void host_records(const ResultsCall& c) {
-  RecordWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.sin_phi = c.sin_phi;
-  w.period = c.period;
-  w.phi_deg = c.phi;
-  w.kappa2 = c.kappa2;
+  RecordWave w = record_incidence(c);
   w.a1 = c.A;
   w.a2 = c.B;
   w.eps_c = c.eps_t;
@@ -154,12 +148,7 @@ void host_records(const ResultsCall& c) {
 }
 
 void conical(const ResultsCall& c, bool compares) {
-  ConicalWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.kappa2 = c.kappa2;
-  w.sin_phi = c.sin_phi;
-  w.phi_deg = c.phi;
+  ConicalWave w = conical_incidence(c);
   w.k2_c = c.k2_t;
   w.k2_s = c.k2_b;
   w.n_s = c.n_b;
@@ -209,10 +198,7 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& top,
 }
 
 void classical(const ResultsCall& c, bool compares) {
-  ClassicalWave top;
-  top.alpha = c.alpha;
-  top.beta0 = c.beta0;
-  top.kappa2 = c.kappa2;
+  ClassicalWave top = classical_incidence(c);
   top.e0 = c.phase;
   top.re_nc = c.n_t.real();
   top.eps_c = c.eps_t;

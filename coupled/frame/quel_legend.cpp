@@ -9,6 +9,8 @@
 namespace grating::coupled {
 namespace {
 
+// quelmara's own line codes (no NSC line, the absorption codes TAE, TAM,
+// TAC): a fixed text apart from ostrelin's, written by the shared writer.
 const char* const kLegend[] = {
     "POL - polarization angles of incoming wave",
     "RHS - values of E_z, B_z",

@@ -66,12 +66,7 @@ void sums_lines(const Sums& s) {
 }
 
 void conical(const ResultsCall& c, bool compare) {
-  ConicalWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.kappa2 = c.kappa2;
-  w.sin_phi = c.sin_phi;
-  w.phi_deg = c.phi;
+  ConicalWave w = conical_incidence(c);
   w.k2_c = c.K_t;
   w.k2_s = c.K_b;
   w.n_s = c.n_s;
@@ -123,10 +118,7 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& w, bool
 }
 
 void classical(const ResultsCall& c, bool compare) {
-  ClassicalWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.kappa2 = c.kappa2;
+  ClassicalWave w = classical_incidence(c);
   w.y = 0;
   w.e0 = 1.0;
   // The tables' medium factors from the working cover pair and the
@@ -151,13 +143,7 @@ void host_side(ResultsCall& c, bool top) {
   const std::int64_t b = 2LL * block_length(lo, hi, c.nscat);  // doubles per block
   // Classical mounting: the TM block 4 moves next to the TE block 1.
   if (c.sin_phi == 0.0) std::copy_n(coef + 3 * b, b, coef + b);
-  RecordWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.sin_phi = c.sin_phi;
-  w.period = c.period;
-  w.phi_deg = c.phi;
-  w.kappa2 = c.kappa2;
+  RecordWave w = record_incidence(c);
   w.y = 0;
   w.a1 = c.A1;
   w.a2 = c.A2;

@@ -85,8 +85,7 @@ void rhs_line(double scale, cplx A1, cplx A2) {
 }
 
 void incident(const Config& c, double delta, double psi, double& scale, cplx& A1, cplx& A2) {
-  const double t = c.theta / kDegree;
-  INCAMPL(delta, psi, c.Q, c.phi, std::cos(t), std::sin(t), c.w, kDegree, scale, A1, A2);
+  incident_amplitudes(delta, psi, c.Q, c.phi, c.theta, c.w, scale, A1, A2);
 }
 
 void set_switches(Run& r) {
@@ -139,10 +138,8 @@ void combine(double* coef, const double* kept, std::int64_t l, cplx A1, cplx A2)
 bool level(Run& r, Config& c, int n_cur, int level_index) {
   results(fmt::Record().A(" DIS:  ").I(n_cur, 8));
   add_misc_time();
-  int win[4] = {0, 0, 0, 0};
-  ORDWINDOW(r.nmax, c.lo_t, c.hi_t, win[0], win[1]);
-  if (c.transmission) ORDWINDOW(r.nmax, c.lo_b, c.hi_b, win[2], win[3]);
-  const int e = std::max(win[1] - win[0] + 1, win[3] - win[2] + 1);
+  int win[4];
+  const int e = order_windows(r.nmax, c.lo_t, c.hi_t, c.lo_b, c.hi_b, c.transmission, win);
   set_switches(r);
 
   SolverCall call;
@@ -222,18 +219,13 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       cplx A1, A2;
       incident(c, delta, psi, scale, A1, A2);
       if (!r.single) {
-        results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+        pol_line(delta, psi);
         rhs_line(scale, A1, A2);
-        console(fmt::ListRecord() << std::string(36, '-'));
-        console(fmt::Record().A(" Polarization angles:  ").A("delta = ").F(delta, 6, 3).A(",  psi = ").F(psi, 7, 3));
-      } else if (n_cur == r.setup.n) {
-        int status = 0;
-        pool_alloc(1, r.pool, eff_n, status);
-        // Later levels read this buffer back: without it the run cannot go on.
-        if (status != 0) return false;
-        std::fill_n(eff, eff_n, 0.0);
-      } else {
-        pool_get(1, r.pool, eff_n, eff);
+        polarisation_console(" Polarization angles:  ", delta, psi);
+      } else if (!carried_vector_in(r.pool, n_cur == r.setup.n, eff_n, eff)) {
+        // Later levels read this buffer back: without it the run cannot go
+        // on, and quelmara ends such a run quietly like a level's memory shortage.
+        return false;
       }
       if (conical) {
         combine(r.w.block41.get(), r.w.fft.get(), kept.lt, A1, A2);
@@ -252,15 +244,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       out.n_level = n_cur;
       out.n = r.setup.n;
       out.nmax = r.nmax;
-      out.lo_t = c.lo_t;
-      out.hi_t = c.hi_t;
-      out.lo_b = c.lo_b;
-      out.hi_b = c.hi_b;
-      out.wlo_t = win[0];
-      out.whi_t = win[1];
-      out.wlo_b = win[2];
-      out.whi_b = win[3];
-      out.window = e;
+      set_order_windows(out, c.lo_t, c.hi_t, c.lo_b, c.hi_b, win, e);
       out.nscat = r.setup.nscat;
       out.period = r.d;
       out.alpha = c.alpha;
@@ -290,25 +274,13 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       r.e.outresults(out);
     }
   }
-  if (r.single) {
-    if (last)
-      pool_free(1, r.pool);
-    else
-      pool_put(1, r.pool, eff_n, eff);
-  }
+  if (r.single) carried_vector_out(r.pool, last, eff_n, eff);
   return true;
 }
 
 // One configuration after its Rayleigh test passed. false: the run ends quietly.
 bool configuration(Run& r, Config& c) {
-  if (c.lambda != c.lambda0) {
-    results(fmt::Record().A(" WAL:  ").F(c.lambda, 17, 10));
-    console(" ");
-    console(" Recause of Rayleigh frequency");
-    console(fmt::Record().A(" wavelength lambda changed from ").F(c.lambda0, 10, 3).A(" to ").F(c.lambda, 17, 10));
-  }
-  results(fmt::Record().A(" PHI:  ").F(c.phi, 9, 4));
-  results(fmt::Record().A(" THE:  ").F(c.theta, 9, 4));
+  configuration_lines(c.lambda0, c.lambda, c.phi, c.theta, " ");
   const double st = std::sin(c.theta / kDegree), ct = std::cos(c.theta / kDegree);
   c.w = std::sqrt(st * st + c.Q * c.Q * ct * ct);
   if (r.single) {

@@ -26,14 +26,7 @@ constexpr int kMaxLevels = 12;
 void console(const std::string& s) { units().write_record(UnitRegistry::kConsole, s); }
 
 void write_header(int unit, const RunSetup& s, int levels, double accuracy) {
-  UnitRegistry& u = units();
-  u.write_record(unit, kTitle + kVersion);
-  u.write_record(unit, std::string(70, '-'));
-  u.write_record(unit, " Results for input data");
-  u.write_record(unit, std::string(70, '-'));
-  u.write_record(unit, fmt::Record().A("Discretization    |").I(s.n, 6).I(levels, 6).str());
-  u.write_record(unit, fmt::Record().A("Kernel            |").I(s.nsum, 6).X(2).D(accuracy, 10, 3).str());
-  u.write_record(unit, fmt::Record().A("imod/nscatt/lhelm |").I(s.imod, 6).I(1, 6).I(1, 6).str());
+  write_run_header(unit, kBanner, s, levels, accuracy, "imod/nscatt/lhelm |", 1, 1);
 }
 
 void write_timing(int results_unit) {
@@ -120,6 +113,7 @@ const HostForm& quelmara_form() {
 
 }  // namespace
 
+// Each library exports its own entry; what it does is the shared drive_host.
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
                 int& status, const ResultArrays& results) {
   drive_host(quelmara_form(), rec, geometry, results_name, status, results);

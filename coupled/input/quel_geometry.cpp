@@ -191,19 +191,36 @@ void sine(Pass& pass, Built& b) {
   b.prefix = "sin-";
 }
 
+// What the lamellar and triangle kinds share once their own first checks
+// passed: the shift and grading checks, their parameter check (params_ok),
+// the set-up with its refusal code and the kind's results line.
+struct GradedKind {
+  int shift_code, grading_code, param_code;
+  const char* param_text;
+  decltype(&LAMELLARPROFILE) set_up;
+  const char* word;
+  const char* prefix;
+};
+
+void graded_kind(Pass& pass, Built& b, const GradedKind& k, bool params_ok) {
+  const double* p = pass.p;
+  if (std::fabs(p[3]) > 0.5) check_fail(k.shift_code, "Horizontal shift not ok!", true);
+  if (p[2] < 1.0 || p[2] > 5.0) check_fail(k.grading_code, "Mesh grading parameter not ok!", true);
+  if (!params_ok) check_fail(k.param_code, k.param_text, true);
+  size(b, pass.n * pass.L);
+  setup_refused(pass, k.set_up(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin),
+                k.param_code);
+  results(k.word + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
+  b.prefix = k.prefix;
+}
+
 void lamellar(Pass& pass, Built& b) {
   pass.scratch(pass.kind_record());
   pass.numbers(pass.rest(), 6, 3);
   const double* p = pass.p;
-  if (std::fabs(p[3]) > 0.5) check_fail(status::kLamellarShift, "Horizontal shift not ok!", true);
-  if (p[2] < 1.0 || p[2] > 5.0) check_fail(status::kLamellarGrading, "Mesh grading parameter not ok!", true);
-  if (!(p[0] > 0.0) || !(p[1] > 0.0) || p[1] >= 1.0)
-    check_fail(status::kLamellarParameters, "Parameters of lamell profile not ok!", true);
-  size(b, pass.n * pass.L);
-  setup_refused(pass, LAMELLARPROFILE(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin),
-                status::kLamellarParameters);
-  results("Lamell" + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
-  b.prefix = "lam-";
+  static const GradedKind kind = {status::kLamellarShift, status::kLamellarGrading, status::kLamellarParameters,
+                                  "Parameters of lamell profile not ok!", &LAMELLARPROFILE, "Lamell", "lam-"};
+  graded_kind(pass, b, kind, p[0] > 0.0 && p[1] > 0.0 && p[1] < 1.0);
 }
 
 void triangle(Pass& pass, Built& b) {
@@ -211,15 +228,9 @@ void triangle(Pass& pass, Built& b) {
   pass.numbers(pass.rest(), 6, 3);
   const double* p = pass.p;
   if (pass.n % 2 != 0) check_fail(status::kTriangleOddNodes, "Please choose even nmin !", true);
-  if (std::fabs(p[3]) > 0.5) check_fail(status::kTriangleShift, "Horizontal shift not ok!", true);
-  if (p[2] < 1.0 || p[2] > 5.0) check_fail(status::kTriangleGrading, "Mesh grading parameter not ok!", true);
-  if (!(p[0] > 0.0) || std::fabs(p[1]) > 2.0)
-    check_fail(status::kTriangleParameters, "Parameters of triangle profile not ok!", true);
-  size(b, pass.n * pass.L);
-  setup_refused(pass, TRIPROFILE(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin),
-                status::kTriangleParameters);
-  results("Triangle " + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
-  b.prefix = "tri-";
+  static const GradedKind kind = {status::kTriangleShift, status::kTriangleGrading, status::kTriangleParameters,
+                                  "Parameters of triangle profile not ok!", &TRIPROFILE, "Triangle ", "tri-"};
+  graded_kind(pass, b, kind, p[0] > 0.0 && !(std::fabs(p[1]) > 2.0));
 }
 
 void polygon(Pass& pass, Built& b) {

@@ -11,6 +11,7 @@
 #include "solver/solver_state.hpp"
 #include "frame/sweep_frame.hpp"
 #include "frame_fixture.hpp"
+#include "tests/support/results_file.hpp"
 #include "frame/level_memory.hpp"
 #include "host/run_memory.hpp"
 
@@ -181,25 +182,12 @@ TEST(LevelMemory, PoolKeepsOneVector) {
   EXPECT_EQ(status, -1);
 }
 
-class ResultsLines : public ::testing::Test {
+class ResultsLines : public testing_support::ResultsFileTest {
  protected:
-  // One file per test process: ctest runs the tests of this suite at once.
-  std::string path = ::testing::TempDir() + "frame_results_lines." + std::to_string(::getpid()) + ".txt";
-  void SetUp() override {
-    unit_table().results = 7;
-    units().open(7, path, OpenStatus::Replace);
-  }
+  ResultsLines() : ResultsFileTest("frame_results_lines.", ".txt") {}
   void TearDown() override {
-    units().close(7);
-    std::remove(path.c_str());
+    ResultsFileTest::TearDown();
     solver_state().pc_switch_bottom = 0;
-  }
-  std::vector<std::string> lines() {
-    units().close(7);
-    std::ifstream in(path);
-    std::vector<std::string> v;
-    for (std::string s; std::getline(in, s);) v.push_back(s);
-    return v;
   }
 };
 

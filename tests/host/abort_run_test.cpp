@@ -17,6 +17,7 @@
 #include "frame/sweep_frame.hpp"
 #include "host/exports.hpp"
 #include "host/host_driver.hpp"
+#include "tests/host/driver_run.hpp"
 
 using namespace grating;
 namespace fs = std::filesystem;
@@ -48,21 +49,8 @@ TEST(Threads, AbortDuringTheSolveEndsTheRunWithCode300) {
   fs::create_directories(dir);
   const std::string results = (dir / "res.txt").string();
 
-  ParamRecord r{};
-  r.nprof = 1;
-  r.ndis = 40;
-  r.nlevels = 1;
-  r.imod = 4;
-  r.nscat = 1;
-  r.energy_re = 1.0;
-  r.period = 1000.0;
-  r.lambda = 633.0;
-  r.eps_top = r.mu_top = 1.0;
-  r.eps_bot_re = 2.25;
-  r.mu_bot_re = 1.0;
-  std::vector<int> ot(8), ob(8), et(2), eb(2);
-  std::vector<double> ct(80), cb(80), ect(20), ecb(20);
-  ResultArrays arrays{ot.data(), ob.data(), ct.data(), cb.data(), et.data(), eb.data(), ect.data(), ecb.data()};
+  const ParamRecord r = testing_host::glass_record(1, 40, 1, 4, 633.0);
+  testing_host::HostArrays arrays;
 
   sweep_frame_state().solver.scatsolv = polling_solver;
   host_log().text.clear();
@@ -74,7 +62,7 @@ TEST(Threads, AbortDuringTheSolveEndsTheRunWithCode300) {
   int code = 0, status = 0;
   testing::internal::CaptureStdout();
   try {
-    HOSTDRIVER(r, "PLA\n", results, status, arrays);
+    HOSTDRIVER(r, "PLA\n", results, status, arrays.view());
   } catch (const FatalError& e) {
     code = e.code();
   }

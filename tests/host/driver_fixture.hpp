@@ -14,16 +14,19 @@ namespace driver_test {
 
 namespace fs = std::filesystem;
 
-class Driver : public ::testing::Test {
+// Either library's driver at `driver`, run in a folder named from `stem`,
+// the test's name and the process.
+class DriverFolder : public ::testing::Test {
  protected:
+  DriverFolder(const char* driver, const char* stem) : driver_(driver), stem_(stem) {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("driver_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
+    dir_ = fs::temp_directory_path() / (stem_ + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string run(const std::string& args) {
-    std::string cmd = "cd '" + dir_.string() + "' && '" OSTRELIN_DRIVER "' " + args + " 2>&1";
+    std::string cmd = "cd '" + dir_.string() + "' && '" + driver_ + "' " + args + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -35,8 +38,14 @@ class Driver : public ::testing::Test {
   }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
+  std::string driver_, stem_;
   fs::path dir_;
   int status_ = -1;
+};
+
+class Driver : public DriverFolder {
+ protected:
+  Driver() : DriverFolder(OSTRELIN_DRIVER, "driver_test_") {}
 };
 
 // The shipped example `name` copied into the run folder; with `check_only`

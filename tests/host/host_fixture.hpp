@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/param_record.hpp"
+#include "tests/host/driver_run.hpp"
 
 namespace grating::testing_host {
 
@@ -71,21 +72,7 @@ class LibraryHost : public ::testing::Test {
   }
 
   // One plane interface over glass at wavelength 500, one level of N = 100.
-  static ParamRecord record() {
-    ParamRecord r{};
-    r.nprof = 1;
-    r.ndis = 100;
-    r.nlevels = 1;
-    r.imod = 4;
-    r.nscat = 1;
-    r.energy_re = 1.0;
-    r.period = 1000.0;
-    r.lambda = 500.0;
-    r.eps_top = r.mu_top = 1.0;
-    r.eps_bot_re = 2.25;
-    r.mu_bot_re = 1.0;
-    return r;
-  }
+  static ParamRecord record() { return glass_record(1, 100, 1, 4, 500.0); }
 
   // Sizes the arrays from count_orders, as a host does, and calls the
   // solver entry with the status preset as given.

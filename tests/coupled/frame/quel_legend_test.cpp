@@ -17,28 +17,17 @@
 
 #include "common/units.hpp"
 #include "coupled/frame/quel_records.hpp"
+#include "tests/support/results_file.hpp"
 
 namespace grating::coupled {
 namespace {
 
-class QuelLegend : public ::testing::Test {
+class QuelLegend : public testing_support::ResultsFileTest {
  protected:
-  std::string path = ::testing::TempDir() + "quel_legend_" + std::to_string(::getpid()) + ".res";
-  void SetUp() override {
-    unit_table().results = 7;
-    ASSERT_EQ(units().open(7, path, OpenStatus::Replace), 0);
-  }
+  QuelLegend() : ResultsFileTest("quel_legend_", ".res") {}
   void TearDown() override {
-    units().close(7);
-    std::remove(path.c_str());
+    ResultsFileTest::TearDown();
     quelmara_record().lower.switchWord = 0;
-  }
-  std::vector<std::string> lines() {
-    units().close(7);
-    std::ifstream in(path);
-    std::vector<std::string> v;
-    for (std::string s; std::getline(in, s);) v.push_back(s);
-    return v;
   }
 };
 

@@ -12,6 +12,7 @@
 #include "coupled/frame/quel_frames.hpp"
 #include "coupled/host/quel_run_memory.hpp"
 #include "host/host_driver.hpp"
+#include "tests/host/driver_run.hpp"
 #include "tests/support/test_library.hpp"
 
 namespace {
@@ -68,15 +69,9 @@ class QuelFrame : public ::testing::Test {
     e.release_curve = [] {};
     unit_table().results = UnitRegistry::kConsole;
     host_log().text.clear();
-    rec = ParamRecord{};
-    rec.nprof = 1;
-    rec.energy_re = 1;
-    rec.period = 1000;
-    rec.lambda = 400;
+    rec = testing_host::glass_record(1, 0, 0, 0, 400);
+    rec.nscat = 0;
     rec.delta = 45;
-    rec.eps_top = rec.mu_top = 1;
-    rec.eps_bot_re = 2.25;
-    rec.mu_bot_re = 1;
   }
   void TearDown() override {
     reset_sweep_entries();

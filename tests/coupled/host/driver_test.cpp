@@ -10,31 +10,15 @@
 #include <string>
 
 #include "coupled/host/standalone.hpp"
+#include "tests/host/driver_fixture.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuelDriver : public ::testing::Test {
+class QuelDriver : public driver_test::DriverFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quel_driver_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string run(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" QUELMARA_DRIVER "' " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-  }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
-  fs::path dir_;
+  QuelDriver() : DriverFolder(QUELMARA_DRIVER, "quel_driver_") {}
 };
 
 std::string keywords(const std::string& period) {

@@ -19,70 +19,31 @@
 #include "coupled/host/quel_host_driver.hpp"
 #include "coupled/solver/quel_solver.hpp"
 #include "host/exports.hpp"
+#include "tests/host/driver_run.hpp"
 
 using namespace grating;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<bool> g_solving{false};
-std::atomic<bool> g_cancel_sent{false};
+using namespace grating::testing_host;
 
-// Holds the first solve until the other thread has sent its cancellation
-// (bounded: 10 s), so that the call arrives inside the solver's call.
+// Holds the first solve until the other thread has sent its cancellation.
 void flagged_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
-  g_solving = true;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!g_cancel_sent && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  CancelDuringSolve::hold();
   coupled::QUELSOLVER(call, work);
 }
 
 ParamRecord film_record(int levels) {
-  ParamRecord r{};
-  r.nprof = 2;
-  r.ndis = 64;
-  r.imod = 0;
-  r.nscat = 1;
-  r.energy_re = 1.0;
-  r.period = 1000.0;
-  r.lambda = 600.0;
+  ParamRecord r = glass_record(2, 64, levels, 0, 600.0);
   r.theta = 20.0;
   r.delta = 30.0;
-  r.eps_top = r.mu_top = 1.0;
-  r.eps_bot_re = 2.25;
-  r.mu_bot_re = 1.0;
-  r.nlevels = levels;
   return r;
 }
 const char* kFilm = "PLA\n200.0 (2.0,0.05) 1.0\nPLA\n";
 
-struct HostArrays {
-  std::vector<int> ot = std::vector<int>(8), ob = std::vector<int>(8), et = std::vector<int>(2),
-                   eb = std::vector<int>(2);
-  std::vector<double> ct = std::vector<double>(80), cb = std::vector<double>(80), ect = std::vector<double>(20),
-                      ecb = std::vector<double>(20);
-  ResultArrays view() {
-    return ResultArrays{ot.data(), ob.data(), ct.data(), cb.data(), et.data(), eb.data(), ect.data(), ecb.data()};
-  }
-};
-
-// Runs the host driver; returns the fatal code (0).
 int run(const ParamRecord& r, HostArrays& a, const fs::path& dir) {
-  int code = 0, status = 0;
-  testing::internal::CaptureStdout();
-  try {
-    coupled::HOSTDRIVER(r, kFilm, (dir / "res.txt").string(), status, a.view());
-  } catch (const FatalError& e) {
-    code = e.code();
-  }
-  testing::internal::GetCapturedStdout();
-  return code;
-}
-
-fs::path scratch_dir(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return dir;
+  return run_driver(coupled::HOSTDRIVER, r, kFilm, a, dir);
 }
 
 TEST(QuelSolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
@@ -107,15 +68,7 @@ TEST(QuelSolverThreads, AbortDuringAFlatSolveEndsWithCode300) {
   HostArrays a;
   coupled::sweep_entries().quelsolver = flagged_solver;
   host_log().text.clear();
-  g_solving = false;
-  g_cancel_sent = false;
-  std::thread canceller([] {
-    while (!g_solving) std::this_thread::yield();
-    abort_dll();
-    g_cancel_sent = true;
-  });
-  const int code = run(film_record(4), a, dir);
-  canceller.join();
+  const int code = CancelDuringSolve::race([&] { return run(film_record(4), a, dir); });
   coupled::reset_sweep_entries();
   EXPECT_EQ(code, 300) << host_log().text;
   EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;
