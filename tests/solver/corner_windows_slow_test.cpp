@@ -70,6 +70,27 @@ Table levels(CornerRuns& t, Setting c, const std::vector<int>& Ns, const std::st
   return tab;
 }
 
+// The same grating without (imod 0) and with corner windows (imod 4),
+// printed as one table under `title`.
+struct WindowPair {
+  Table plain, windows;
+};
+
+WindowPair without_and_with_windows(CornerRuns& t, Setting c, const std::vector<int>& Ns, const std::string& geometry,
+                                    const std::string& title) {
+  WindowPair r;
+  c.imod = 0;
+  r.plain = levels(t, c, Ns, geometry);
+  c.imod = 4;
+  r.windows = levels(t, c, Ns, geometry);
+  if (r.plain.defect.size() != Ns.size() || r.windows.defect.size() != Ns.size()) return r;
+  std::printf("%s\n     N   imod 0: max|diff|  defect      imod 4: max|diff|  defect\n", title.c_str());
+  for (std::size_t k = 0; k < Ns.size(); ++k)
+    std::printf("  %4d          %.3e   %.3e            %.3e   %.3e\n", Ns[k], k ? r.plain.diff[k - 1] : 0.0,
+                r.plain.defect[k], k ? r.windows.diff[k - 1] : 0.0, r.windows.defect[k]);
+  return r;
+}
+
 // A glass ridge 0.4 period high and half a period wide, TE and TM: with
 // corner windows (imod 4) the differences fall markedly faster than with
 // the graded fills alone (imod 0); the energy balance closes better at
@@ -81,18 +102,12 @@ TEST_F(CornerRuns, LamellarGlassConvergesFasterWithCornerWindows) {
   for (bool te : {true, false}) {
     Setting c;
     c.te = te;
-    c.imod = 0;
-    const Table plain = levels(*this, c, Ns, ridge);
-    c.imod = 4;
-    const Table windows = levels(*this, c, Ns, ridge);
+    const WindowPair w = without_and_with_windows(*this, c, Ns, ridge,
+        "lamellar glass ridge h 0.4 w 0.5 q 4, lambda 632.8, theta 10, " + std::string(te ? "TE" : "TM"));
+    const Table& plain = w.plain;
+    const Table& windows = w.windows;
     ASSERT_EQ(plain.diff.size(), 3u);
     ASSERT_EQ(windows.diff.size(), 3u);
-    std::printf("lamellar glass ridge h 0.4 w 0.5 q 4, lambda 632.8, theta 10, %s\n"
-                "     N   imod 0: max|diff|  defect      imod 4: max|diff|  defect\n",
-                te ? "TE" : "TM");
-    for (std::size_t k = 0; k < Ns.size(); ++k)
-      std::printf("  %4d          %.3e   %.3e            %.3e   %.3e\n", Ns[k], k ? plain.diff[k - 1] : 0.0,
-                  plain.defect[k], k ? windows.diff[k - 1] : 0.0, windows.defect[k]);
     for (std::size_t k = 1; k < 3; ++k) EXPECT_LT(windows.diff[k], 0.2 * plain.diff[k]) << k;
     EXPECT_LT(windows.diff[2], windows.diff[1] / 3.0);
     EXPECT_LT(windows.defect.back(), 0.2 * plain.defect.back());
@@ -163,18 +178,12 @@ TEST_F(CornerRuns, LamellarPerfectConductorConvergesWithCornerWindows) {
     Setting c;
     c.te = te;
     c.eps = std::complex<double>(-1e9, -1e9);
-    c.imod = 0;
-    const Table plain = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
-    c.imod = 4;
-    const Table windows = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    const WindowPair w = without_and_with_windows(*this, c, Ns, "LAM 0.4 0.5 4.0\n",
+        "lamellar perfect conductor h 0.4 w 0.5 q 4, lambda 632.8, theta 10, " + std::string(te ? "TE" : "TM"));
+    const Table& plain = w.plain;
+    const Table& windows = w.windows;
     ASSERT_EQ(plain.diff.size(), 3u);
     ASSERT_EQ(windows.diff.size(), 3u);
-    std::printf("lamellar perfect conductor h 0.4 w 0.5 q 4, lambda 632.8, theta 10, %s\n"
-                "     N   imod 0: max|diff|  defect      imod 4: max|diff|  defect\n",
-                te ? "TE" : "TM");
-    for (std::size_t k = 0; k < Ns.size(); ++k)
-      std::printf("  %4d          %.3e   %.3e            %.3e   %.3e\n", Ns[k], k ? plain.diff[k - 1] : 0.0,
-                  plain.defect[k], k ? windows.diff[k - 1] : 0.0, windows.defect[k]);
     // In TE the differences with windows stall near 1.4e-5 from N = 160 on
     // (the conductor's corner singularity is stronger than the dielectric's
     // and the rows outside the windows integrate it with the plain rule), so
@@ -192,18 +201,12 @@ TEST_F(CornerRuns, LamellarGlassConicalWithCornerWindows) {
     Setting c;
     c.te = te;
     c.phi = 30.0;
-    c.imod = 0;
-    const Table plain = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
-    c.imod = 4;
-    const Table windows = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    const WindowPair w = without_and_with_windows(*this, c, Ns, "LAM 0.4 0.5 4.0\n",
+        "lamellar glass h 0.4 w 0.5 q 4, lambda 632.8, theta 10, phi 30, " + std::string(te ? "s" : "p"));
+    const Table& plain = w.plain;
+    const Table& windows = w.windows;
     ASSERT_EQ(plain.diff.size(), 2u);
     ASSERT_EQ(windows.diff.size(), 2u);
-    std::printf("lamellar glass h 0.4 w 0.5 q 4, lambda 632.8, theta 10, phi 30, %s\n"
-                "     N   imod 0: max|diff|  defect      imod 4: max|diff|  defect\n",
-                te ? "s" : "p");
-    for (std::size_t k = 0; k < Ns.size(); ++k)
-      std::printf("  %4d          %.3e   %.3e            %.3e   %.3e\n", Ns[k], k ? plain.diff[k - 1] : 0.0,
-                  plain.defect[k], k ? windows.diff[k - 1] : 0.0, windows.defect[k]);
     EXPECT_LT(windows.diff.back(), 0.2 * plain.diff.back());
     EXPECT_LT(windows.defect.back(), plain.defect.back());
   }
