@@ -22,6 +22,14 @@ GradedFillSetup fill_setup(const GradedProfile& p, const GradedMedia& m) {
   return GradedFillSetup{*m.kernels, *p.corners, m.eps};
 }
 
+// Corner windows: the windowed corner corrections overwrite the corner
+// windows of the blocks a fill has just written, before anything combines
+// them. They go right behind the fill of each driver below, when the
+// profile's corner count times imod is positive: ECKDRIVER3 in LAYEROP and
+// TWOPROFOP, ECKDRIVERHDOWN in HDOWNOP, and the serial corner step (on the
+// FILVK blocks V and K, before K + I is formed) in SINGLELAYEROP. Until they
+// exist the solver refuses such profiles.
+
 }  // namespace
 
 void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,

@@ -4,7 +4,8 @@
 // curved top profile against the cover (TWOPROFOP). They fill through the
 // slot fills (slot_fills.hpp) and combine as the flat drivers do
 // (BLOCKELIM, invert_coupling). Corner corrections are not part of these
-// drivers yet: a caller must not pass a profile whose corners need them.
+// drivers yet: a caller must not pass a profile whose corners need them
+// (corner count times imod > 0); the solver refuses such profiles.
 #pragma once
 #include "coupled/solver/block_system.hpp"
 #include "coupled/solver/slot_fills.hpp"

@@ -6,8 +6,11 @@
 // stay in the block pool for the back-substitution down to the lowest
 // profile; without, one pool slot serves every pass.
 //
-// This build discretises plane profiles only (their operators are diagonal
-// on the Fourier modes); a curved profile ends the run with status 400.
+// Plane profiles take the Fourier-mode operators (diagonal on the modes),
+// curved ones the graded-mesh fills; the coupling of two profiles through
+// their layer is filled on the node tables of both whichever kind each is.
+// Profiles whose corners need windowed corrections, and the spline
+// collocation, end the run with status 400.
 #include "coupled/solver/quel_solver.hpp"
 
 #include <algorithm>
@@ -25,7 +28,12 @@
 #include "common/units.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/input/quel_profile_setup.hpp"
+#include "coupled/solver/ewald_setup.hpp"
 #include "coupled/solver/flat_drivers.hpp"
+#include "coupled/solver/graded_drivers.hpp"
+#include "coupled/frame/quel_records.hpp"
+#include "assembly/log_weights.hpp"
+#include "kernels/kernel_params.hpp"
 #include "coupled/solver/rayleigh_coefficients.hpp"
 #include "coupled/solver/vector_scratch.hpp"
 #include "frame/orders.hpp"
@@ -66,11 +74,26 @@ struct Loop {
   cplx* X50 = nullptr;
   int* ipiv = nullptr;
   Medium lower, upper;
-  // The profile below: node count, coupling, height of its plane.
+  // The profile below: node count, coupling, height of its plane, whether
+  // it is plane, and its node table (n_below rows x 7).
   int n_below = 0;
   Coupling c_below;
   double y_below = 0;
+  bool flat_below = true;
+  double* table_below = nullptr;
   Coupling c;  // of the current profile
+  // The kernel set-up of the two media around the current profile, their
+  // Rayleigh tables (8 nsum doubles each) and Ewald records, and the log
+  // weights of the node count weights_n.
+  KernelCommon kc;
+  double* ray_upper = nullptr;
+  double* ray_lower = nullptr;
+  EwaldRecords ew_upper, ew_lower;
+  double* Wlog = nullptr;
+  cplx* Wcot = nullptr;
+  double* weights_work = nullptr;
+  int weights_n = 0;
+  std::vector<double> kernel_scratch;
 };
 
 // Any status that ends the call at a poll: the pool's slots go with it.
@@ -182,8 +205,78 @@ int next_materials(Loop& s, const QuelProfileSetup& ps, bool top, int l) {
   return 0;
 }
 
-// The profile is read; the blocks of the lowest one.
-int lowest_blocks(Loop& s, int n, int pc) {
+// The log weights of n nodes, unless they are the ones in place.
+int weights_for(Loop& s, int n) {
+  if (s.weights_n == n) return 0;
+  s.weights_n = 0;
+  if (LOGWEIGHTS(n, s.Wlog, s.Wcot, s.weights_work) != 0) return status::kQuelSolverNoMemory;
+  s.weights_n = n;
+  return 0;
+}
+
+// The discretisation check and the kernel set-up of the two media around
+// profile l; the lowest profile (first) also sets up the substrate, every
+// later one steps the layer above the last profile down to below it.
+// n_check: the node count, its square for a plane profile (whose operators
+// are exact on the modes).
+int kernel_setup(Loop& s, bool first, int l, int n_check, int pc_layer) {
+  const SolverCall& c = s.call;
+  const int pc_lower = first ? s.kc.lower.switchWord : 0;
+  if (DISCRCHECK(n_check, c.kappa2, c.alpha, s.upper.K, s.lower.K, 0, pc_lower) != 0) return status::kTooCoarse;
+  if (!first) {
+    const std::int64_t table = (s.kc.upper.complexFlag == 1 ? 8LL : 4LL) * c.nsum;
+    std::copy_n(s.ray_upper, table, s.ray_lower);
+  }
+  double* work = c.block38;
+  if (c.block38_size < 8LL * c.nsum) {
+    s.kernel_scratch.resize(8 * static_cast<std::size_t>(c.nsum));
+    work = s.kernel_scratch.data();
+  }
+  int32_t code = 0, nterms = 0;
+  KERNPARAM(s.kc, first, c.alpha, c.kappa2, s.upper.K, s.lower.K, work, pc_layer, code, c.nsum, nterms, s.ray_upper,
+            s.ray_lower, run_state().kernel_accuracy);
+  switch (code) {
+    case 0:
+      return 0;
+    case status::kKernelTableShort:
+      console(fmt::Record().X(1).A("Kernel parameter nsum = ").I(c.nsum, 6).A(" to small! "));
+      return status::kKernelTableShort;
+    case status::kLowerZeroWaveNumber:
+      return zero_wave_number(true, l);
+    case status::kZeroWaveNumber:
+      return zero_wave_number(false, l);
+    default:
+      // A series that did not converge: the tables are not complete.
+      return status::kKernelFailed;
+  }
+}
+
+GradedProfile graded(int n, const double* table, const ProfileSlot& slot) {
+  return GradedProfile{n, n, 1, table, &slot.rec.corners};
+}
+
+// The media around the current profile as the graded-mesh drivers read
+// them: first the layer (or cover) above, second the medium below.
+GradedMedia graded_media(const Loop& s) {
+  const double k2 = s.call.kappa2;
+  return GradedMedia{&s.kc,         k2 * s.upper.K, k2 * s.lower.K, s.ray_upper, s.ray_lower,
+                     &s.ew_upper,   &s.ew_lower,    s.Wlog,         s.Wcot,      run_state().kernel_accuracy};
+}
+
+void ewald_below(Loop& s) {
+  SERIESCOEFZC(s.call.kappa2, s.lower.K, s.call.alpha, s.ew_lower, run_state().kernel_accuracy);
+}
+
+// A driver's status: a cancellation frees the pool, anything else non-zero
+// (a kernel that failed inside a fill) ends the call with it.
+int driver_status(Loop& s, int st) {
+  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
+  return st;
+}
+
+// The profile is read; the blocks of the lowest one (n nodes, node table
+// T, plane or curved).
+int lowest_blocks(Loop& s, int n, int pc, const double* T, bool plane) {
   const std::int64_t slot_size = 8LL * s.call.n * s.call.n;  // the largest block of the level
   int st = 0;
   if (pc == 1) {
@@ -193,7 +286,14 @@ int lowest_blocks(Loop& s, int n, int pc) {
     pool_alloc(1, s.w.pool, slot_size, st);
     return st != 0 ? status::kQuelSolverNoMemory : 0;
   }
-  if ((st = BLOCKFILL(n, flat(s, s.lower.K), s.B39, s.B40, s.B41, s.B42)) != 0) return st;
+  if (plane) {
+    if ((st = BLOCKFILL(n, flat(s, s.lower.K), s.B39, s.B40, s.B41, s.B42)) != 0) return st;
+  } else {
+    if ((st = weights_for(s, n)) != 0) return st;
+    ewald_below(s);
+    LAYEROP(s.classical, graded(n, T, current_profile()), graded_media(s), s.B39, s.B40, s.B41, s.B42, st);
+    if ((st = driver_status(s, st)) != 0) return st;
+  }
   if (s.call.transmission)
     BLOCKSTORE(s.w.pool, n, s.B41, s.B40, st);
   else
@@ -206,20 +306,33 @@ int lowest_blocks(Loop& s, int n, int pc) {
 int inversion_status(int info, int l, const char* what_illegal, const char* singular) {
   if (info < 0) {
     console(fmt::Record().X(1).A("  Illegal arguments for  ").A(what_illegal).I(l, 4));
-    return status::kSolveIllegalArgument;
+    return status::kLayerIllegalArgument;
   }
   console(fmt::Record().X(1).A(singular).A("discretization on layer").I(l, 4));
   return status::kSolveSingular;
 }
 
-// Profile l >= 2 (na nodes, plane at height ya) coupled to the profile below
-// through the layer between them, which is then eliminated.
-int coupled_blocks(Loop& s, int l, int na, double ya) {
+// Profile l >= 2 (na nodes, node table T, plane at height ya when `plane`)
+// coupled to the profile below through the layer between them, which is
+// then eliminated. Two plane profiles couple on their modes; as soon as one
+// of them is curved the coupling is filled on both node tables (a plane's
+// table is a curve like any other, and the two never touch).
+int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   const int nb = s.n_below;
   const FlatMedium layer = flat(s, s.lower.K);
+  const bool both_plane = plane && s.flat_below;
+  const GradedProfile b = graded(nb, s.table_below, lower_profile());
+  const GradedProfile a = graded(na, T, current_profile());
+  if (!both_plane) ewald_below(s);
   int info = 0, st = 0;
-  FLATOP(s.classical, nb, layer, s.c_below, s.B42, s.B39, s.B40, s.B41, s.X50, s.B38, s.X49, s.ipiv, info);
-  if (info == status::kCancelled || poll_cancelled()) return cancelled(s);
+  if (s.flat_below) {
+    FLATOP(s.classical, nb, layer, s.c_below, s.B42, s.B39, s.B40, s.B41, s.X50, s.B38, s.X49, s.ipiv, info);
+  } else {
+    if ((st = weights_for(s, nb)) != 0) return st;
+    HDOWNOP(s.classical, b, graded_media(s), s.c_below, s.B42, s.B39, s.B40, s.B41, s.B38, s.ipiv, info, st);
+    if (st != 0 && st != status::kCancelled) return st;
+  }
+  if (st == status::kCancelled || info == status::kCancelled || poll_cancelled()) return cancelled(s);
   if (info != 0) {
     static const char* const kSingular[] = {"", "  Singular TE system matrix ", "  Singular TM system matrix ", "",
                                             "  Singular system matrix "};
@@ -227,17 +340,25 @@ int coupled_blocks(Loop& s, int l, int na, double ya) {
                             info > 0 && info <= 4 ? kSingular[info] : "  Singular system matrix ");
   }
   const int slot = s.call.transmission ? l + 1 : 1;
-  PQOP_FLAT(s.classical, nb, na, s.y_below, ya, slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50, st);
-  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
-  if (st != 0) return st;
+  if (both_plane)
+    PQOP_FLAT(s.classical, nb, na, s.y_below, T[na], slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50, st);
+  else
+    PQOP(s.classical, b, a, slot, s.w.pool, graded_media(s), s.B38, s.B41, s.B42, st);
+  if ((st = driver_status(s, st)) != 0) return st;
   pool_put(slot, s.w.pool, 8LL * nb * na, reinterpret_cast<const double*>(s.B38));
   BLOCKELIM(s.classical, nb, na, st, s.c_below, s.B38, s.B39, s.B40, s.B41, s.B42);
   if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
   if ((st = BLOCKUPDATE(s.classical, nb, na, slot, s.w.pool, s.B38, s.B39, s.B40)) != 0) return st;
   if (poll_cancelled()) return cancelled(s);
-  SINGLELAYEROP_FLAT(s.classical, na, layer, s.B39, s.B40, s.B41, s.B42, st);
-  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
-  if (st != 0) return st;
+  if (plane) {
+    SINGLELAYEROP_FLAT(s.classical, na, layer, s.B39, s.B40, s.B41, s.B42, st);
+  } else {
+    if ((st = weights_for(s, na)) != 0) return st;
+    SINGLELAYEROP(s.classical, a, graded_media(s), s.B39, s.B40, s.B41, s.B42, s.ipiv, info, st);
+    if (st == 0 && info == status::kCancelled) st = info;
+  }
+  if ((st = driver_status(s, st)) != 0) return st;
+  if (info != 0) return inversion_status(info, l, "inversion of single layer on layer", "  Singular single layer ");
   s.c = coupling(s, s.lower, s.upper);
   return 0;
 }
@@ -251,17 +372,23 @@ bool fits(const OrderWindow& ow, std::int64_t size) { return 8LL * std::max(ow.c
 
 // The top system, its solve and the coefficients. n: nodes of the top
 // profile; T its node table (ld rows).
-int top_and_results(Loop& s, int P, int n, const double* T, int ld) {
+int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) {
   int st = 0, info = 0;
-  TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
-  if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
-  if (st != 0) return st;
+  if (plane) {
+    TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
+  } else {
+    if ((st = weights_for(s, n)) != 0) return st;
+    SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_state().kernel_accuracy);
+    TWOPROFOP(s.classical, graded(n, T, current_profile()), graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42,
+              st);
+  }
+  if ((st = driver_status(s, st)) != 0) return st;
   charge(s, kMatrix);
   EXPCOLUMN(n, ld, 1, s.call.beta0, T, s.X49);
   SOLVEPAIR(s.classical, n, s.ipiv, s.B38, s.X49, info);
   if (info < 0) {
     console(fmt::Record().X(1).A("Illegal arguments for solution ").A("of the linear system"));
-    return status::kSolveIllegalArgument;
+    return status::kLayerIllegalArgument;
   }
   if (info > 0) {
     console("");
@@ -331,6 +458,24 @@ int to_profiles() {
   fatal_error(status::kNotInThisBuild);
 }
 
+// The profile kinds this build discretises: plane profiles on the modes,
+// curved ones on the graded mesh, with their corners when no corner window
+// asks for a correction. Returns 0, 120 for corners on a kind that cannot
+// carry them, or ends the run with 400 for what is not built.
+int admitted(const ProfileSlot& p, int imod, int l) {
+  const int kind = p.rec.corners.kind, corners = p.rec.corners.count;
+  if (corners > 0 && imod >= 0 && (kind == 1 || kind == 5 || kind > 6)) {
+    console(fmt::Record().X(1).A("Unknow profile").I(l, 6).A(" with corners!"));
+    return status::kCornersOnUnknownKind;
+  }
+  if (kind == 0) return 0;
+  if (imod < 0) not_available("The spline collocation of the coupled solver");
+  // The windowed corner corrections (ECKDRIVER3, ECKDRIVERHDOWN) belong
+  // into the graded drivers; until they exist such a profile is refused.
+  if (corners > 0 && imod > 0) not_available("The corner correction of the coupled solver");
+  return 0;
+}
+
 int solve(SolverCall& call, SolverWork& w) {
   Loop s(call, w);
   s.classical = call.sin_phi == 0.0;
@@ -339,7 +484,13 @@ int solve(SolverCall& call, SolverWork& w) {
     s.gamma2 = g * g;
   }
   const int N = call.n, j = std::max(call.level, 1);
-  if (call.block38_size < 8LL * N * N || call.upper == nullptr || call.lower == nullptr)
+  if (call.block38_size < 8LL * N * N || call.upper == nullptr || call.lower == nullptr || call.run == nullptr)
+    return status::kQuelSolverNoMemory;
+  RahmenWork& run = *call.run;
+  // The run's arrays for the graded mesh: log weights (3N), their transform
+  // work, the node table of the profile below (7N) and two Rayleigh tables.
+  if (run.size[1] < 3LL * N || run.size[15] < log_weights_work_size(N) || run.size[3] < 7LL * N ||
+      run.size[12] < 16LL * call.nsum || call.nsum < 1)
     return status::kQuelSolverNoMemory;
   s.B38 = reinterpret_cast<cplx*>(call.block38);
   s.B39 = reinterpret_cast<cplx*>(w.block39.get());
@@ -349,10 +500,18 @@ int solve(SolverCall& call, SolverWork& w) {
   s.X49 = reinterpret_cast<cplx*>(w.columns.get());
   s.X50 = reinterpret_cast<cplx*>(w.column_work.get());
   s.ipiv = w.pivots.get();
+  s.Wlog = run.weights.get();
+  s.Wcot = reinterpret_cast<cplx*>(run.weights.get() + N);
+  s.weights_work = run.fft.get();
+  s.table_below = run.profile_below.get();
+  s.ray_upper = run.rayleigh.get();
+  s.ray_lower = run.rayleigh.get() + 8LL * call.nsum;
+  s.kc.lower.switchWord = call.substrate_switch;
   // B41 is an n x n block and B42 a 2n x 2n one while the profiles are
   // built; the coefficients go there only at the end.
   if (call.upper_size < 2LL * N * N || call.lower_size < 8LL * N * N) return status::kQuelSolverNoMemory;
   call.absorbing = false;
+  lower_profile().rec.corners.count = 0;
   if (int st = to_profiles()) return st;
 
   const double scale = kTwoPi / call.period;
@@ -375,7 +534,9 @@ int solve(SolverCall& call, SolverWork& w) {
     }
     const int l = ps.l, n = ps.nN;
     thickness = ps.thickness;
-    if (current_profile().rec.corners.kind != 0) not_available("The coupled solver for curved profiles");
+    const ProfileSlot& cur = current_profile();
+    if (int st = admitted(cur, std::min(ps.e, call.imod), l)) return st;
+    const bool plane = cur.rec.corners.kind == 0;
     if (n < 2 || n > N || l > call.nprof) return status::kQuelSolverNoMemory;
     w.nodes[l - 1] = n;
     w.counts[l - 1] = 1;
@@ -384,6 +545,7 @@ int solve(SolverCall& call, SolverWork& w) {
     const bool top = l == P;
     Medium read{top ? call.n_w : ps.layer_n, top ? call.m_w : ps.layer_m};
     set_K(s, read);
+    const int pc_layer = top ? 0 : ps.pc;
     int st = 0;
     if (l == 1) {
       s.upper = read;
@@ -400,17 +562,22 @@ int solve(SolverCall& call, SolverWork& w) {
       s.upper = read;
       if ((st = next_materials(s, ps, top, l)) != 0) return st;
     }
+    const int n_check = plane ? static_cast<int>(std::min<std::int64_t>(std::int64_t(N) * N, INT_MAX)) : n;
+    if ((st = kernel_setup(s, l == 1, l, n_check, pc_layer)) != 0) return st;
     // The cover's pair as the shift left it is the run's working pair.
     if (top) call.n_w = s.upper.n;
     if ((s.lower.n * s.lower.m).imag() != 0) call.absorbing = true;
     charge(s, kMisc);
-    st = l == 1 ? lowest_blocks(s, n, pc) : coupled_blocks(s, l, n, T[n]);
+    st = l == 1 ? lowest_blocks(s, n, pc, T, plane) : coupled_blocks(s, l, n, T, plane);
     charge(s, kMatrix);
     if (st != 0) return st;
-    if (top) return top_and_results(s, P, n, T, n);
+    if (top) return top_and_results(s, P, n, T, n, plane);
     s.n_below = n;
     s.c_below = s.c;
     s.y_below = T[n];
+    s.flat_below = plane;
+    if (cur.rec.corners.kind == kKindSpline) save_lower_spline();
+    SAVELOWERPROFILE(n, T, s.table_below);
   }
 }
 

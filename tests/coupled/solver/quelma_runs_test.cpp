@@ -1,9 +1,9 @@
 // Whole computations of quelmara through its entry, as a host runs them:
 // flat interfaces and films (classical and conical) against the
 // transfer-matrix recursion, the absorbed energy of a lossy film against
-// 1 - R - T, the host records against the results file, a curved profile
-// refused with 400, cancellation from another thread, and both libraries
-// loaded into one process.
+// 1 - R - T, the host records against the results file, profiles needing
+// parts not built refused with 400, cancellation from another thread, and
+// both libraries loaded into one process.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -146,12 +146,26 @@ TEST_F(QuelmaRuns, HostRecordsMatchTheResultsFile) {
   }
 }
 
-// A curved profile is refused with 400 while plane ones solve.
-TEST_F(QuelmaRuns, CurvedProfileIsNotAvailable) {
-  const Solved s = solve(base(1.0, 2.25, 10.0), "SIN 0.2\n");
-  EXPECT_EQ(s.o.status, 400);
-  EXPECT_NE(s.o.log.find("The coupled solver for curved profiles is not available in this build"), std::string::npos)
-      << s.o.log;
+// Profiles this build cannot discretise yet end the run with 400 and a
+// line naming what is missing: corners with correction windows, and the
+// spline collocation (a negative window) of a curved profile.
+TEST_F(QuelmaRuns, ProfilesNeedingMissingPartsAreRefused) {
+  struct Case {
+    const char* geometry;
+    int imod;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"LAM 0.4 0.5 4.0\n", 4, "The corner correction of the coupled solver is not available in this build"},
+      {"SIN 0.2 0.0 20 -1\n", 4, "The spline collocation of the coupled solver is not available in this build"},
+  };
+  for (const Case& c : cases) {
+    ParamRecord r = base(1.0, 2.25, 10.0);
+    r.imod = c.imod;
+    const Solved s = solve(r, c.geometry);
+    EXPECT_EQ(s.o.status, 400) << c.geometry;
+    EXPECT_NE(s.o.log.find(c.line), std::string::npos) << s.o.log;
+  }
 }
 
 // Both libraries loaded into one process keep their own state: quelma and
