@@ -1,0 +1,189 @@
+// Curved profiles through quelma. Where the profiles lie in separate strips
+// ostrel solves the same grating by another method (the layers coupled
+// through their Rayleigh expansions), and the two agree to the
+// level-to-level difference; where they overlap, which only quelma
+// handles, the conservation laws are the check: the energy balance of a
+// lossless stack, the absorbed energy of a lossy one against 1 - R - T, and
+// total reflection by a perfectly conducting substrate.
+#include <dlfcn.h>
+
+#include <fstream>
+
+#include "coupled/frame/quel_records.hpp"
+#include "coupled/host/quel_host_driver.hpp"
+#include "coupled/solver/quel_solver.hpp"
+#include "frame/run_state.hpp"
+#include "tests/host/driver_run.hpp"
+#include "tests/solver/solver_run_fixture.hpp"
+
+namespace grating::testing_host {
+namespace {
+
+struct Mount {
+  const char* name;
+  double phi, delta, psi;
+};
+const Mount kMounts[] = {{"TE", 0.0, 90.0, 0.0}, {"TM", 0.0, 0.0, 0.0}, {"conical", 30.0, 35.0, 20.0}};
+
+ParamRecord mounted(ParamRecord r, const Mount& m, int ndis) {
+  r.phi = m.phi;
+  r.delta = m.delta;
+  r.psi = m.psi;
+  r.ndis = ndis;
+  return r;
+}
+
+// Two sinusoids whose height ranges overlap: the troughs of the upper one
+// (amplitude 75 nm, 100 nm above the lower) reach below the crests of the
+// lower one (amplitude 100 nm); the two stay at least 75 nm apart.
+std::string overlapping(C layer_eps) { return "SIN 0.2\n" + layer(100.0, layer_eps) + "SIN 0.15\n"; }
+
+class CurvedRuns : public LibraryRuns<QuelmaraLib> {
+ protected:
+  void SetUp() override {
+    LibraryRuns<QuelmaraLib>::SetUp();
+    other_ = dlopen(OSTRELIN_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(other_, nullptr) << dlerror();
+    ostrel_ = reinterpret_cast<SolverEntry>(dlsym(other_, "ostrel"));
+    ASSERT_NE(ostrel_, nullptr);
+  }
+  void TearDown() override {
+    if (other_) dlclose(other_);
+    LibraryRuns<QuelmaraLib>::TearDown();
+  }
+  Solved ostrel(const ParamRecord& r, const std::string& g) { return solve_with(ostrel_, r, g, "ores.txt"); }
+  // quelma and ostrel at N and 2N: their difference at 2N against the
+  // larger of the two level-to-level differences.
+  void expect_agreement(const ParamRecord& r, const std::string& g) {
+    ParamRecord fine = r;
+    fine.ndis = 2 * r.ndis;
+    const Solved q1 = solve(r, g), q2 = solve(fine, g), o1 = ostrel(r, g), o2 = ostrel(fine, g);
+    for (const Solved* s : {&q1, &q2, &o1, &o2}) ASSERT_EQ(s->o.status, 0) << s->o.log;
+    ASSERT_EQ(q2.top, o2.top);
+    ASSERT_EQ(q2.bottom, o2.bottom);
+    const double level = std::max(max_difference(q1, q2), max_difference(o1, o2));
+    EXPECT_LE(max_difference(q2, o2), level);
+    EXPECT_GT(level, 0.0);
+  }
+  void* other_ = nullptr;
+  SolverEntry ostrel_ = nullptr;
+};
+
+// One sinusoid on glass: both libraries discretise it alike, so quelma's
+// efficiencies are ostrel's well within the level difference.
+TEST_F(CurvedRuns, OneSinusoidGivesOstrelsEfficiencies) {
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    expect_agreement(mounted(base(1.0, 2.25, 10.0), m, 40), "SIN 0.3\n");
+  }
+}
+
+// Two sinusoids in separate strips over a plane interface, glass and a
+// lossy film between them. ostrel couples its layers through a window of
+// evanescent orders; five beyond the propagating ones take its truncation
+// below the level difference.
+TEST_F(CurvedRuns, SeparatedStackGivesOstrelsEfficiencies) {
+  const std::string g =
+      "PLA\n" + layer(250.0, 2.0) + "SIN 0.15\n" + layer(300.0, C(1.7, 0.05)) + "SIN 0.2 0.1\n";
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+    r.nprof = 3;
+    r.nscat = 5;
+    expect_agreement(r, g);
+  }
+}
+
+// The absorbed energy that quelma prints (from the boundary data of the top
+// and lowest profiles) is what the orders do not carry away, to the level
+// difference and the print's rounding.
+TEST_F(CurvedRuns, LossyOverlappingStackAbsorbsWhatIsNotDiffracted) {
+  const std::string g = overlapping(C(1.7, 0.2));
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+    r.nprof = 2;
+    const Solved coarse = solve(r, g);
+    r.ndis = 80;
+    const Solved s = solve(r, g);
+    ASSERT_EQ(s.o.status, 0) << s.o.log;
+    std::ifstream in("res.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string code = m.phi != 0 ? "\n TAC: " : (m.delta == 90 ? "\n TAE: " : "\n TAM: ");
+    const auto at = text.rfind(code);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream line(text.substr(at + code.size(), text.find('\n', at + 1) - at - code.size()));
+    double v[3] = {};
+    line >> v[0] >> v[1] >> v[2];
+    ASSERT_TRUE(line) << text.substr(at, 80);
+    EXPECT_GT(v[2], 1.0);  // the film absorbs noticeably
+    EXPECT_NEAR(v[2], 100.0 - s.sum(), 100 * max_difference(coarse, s) + 5.1e-6);
+  }
+}
+
+// ------------------------------------------------- with accurate kernels
+
+// The host's kernel line asks for the kernel series to 1e-8; overlapping
+// profiles bring pairs of nodes so close that the balance then stays near
+// 4e-10. These runs go through the host driver in the process with the
+// series summed to 1e-13, so that the balance shows the discretisation.
+void accurate_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
+  run_state().kernel_accuracy = 1e-13;
+  coupled::QUELSOLVER(call, work);
+}
+
+double power(const HostArrays& a) {
+  double s = 0;
+  for (int k = 0; k < 8; ++k) s += a.ct[10 * k] + a.cb[10 * k];
+  return s;
+}
+
+class AccurateKernels : public ::testing::Test {
+ protected:
+  void SetUp() override { coupled::sweep_entries().quelsolver = accurate_solver; }
+  void TearDown() override {
+    coupled::reset_sweep_entries();
+    std::filesystem::remove_all(dir_);
+  }
+  // The efficiencies in percent of the finest level (ndis), or an empty
+  // record on failure (the code then in `code`).
+  HostArrays run(const ParamRecord& r, const std::string& g, int& code) {
+    HostArrays a;
+    code = run_driver(coupled::HOSTDRIVER, r, g.c_str(), a, dir_);
+    return a;
+  }
+  std::filesystem::path dir_ = scratch_dir("curved_accurate");
+};
+
+TEST_F(AccurateKernels, LosslessOverlappingStackConservesEnergy) {
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    const ParamRecord r = mounted(glass_record(2, 160, 1, 0, 632.8), m, 160);
+    int code = -1;
+    const HostArrays a = run(r, overlapping(1.7), code);
+    ASSERT_EQ(code, 0);
+    EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
+  }
+}
+
+// Over a perfect conductor nothing is transmitted: one sinusoid, and two
+// with a film between them, reflect all the incident power.
+TEST_F(AccurateKernels, PerfectConductorUnderCurvedProfilesReflectsEverything) {
+  const std::string gratings[] = {"SIN 0.3\n", "SIN 0.2\n" + layer(300.0, 1.7) + "SIN 0.15\n"};
+  for (const Mount& m : kMounts) {
+    for (int p = 0; p < 2; ++p) {
+      SCOPED_TRACE(::testing::Message() << m.name << ", profiles " << p + 1);
+      ParamRecord r = mounted(glass_record(p + 1, 160, 1, 0, 632.8), m, 160);
+      r.theta = 10.0;
+      r.eps_bot_re = r.eps_bot_im = -1e9;
+      int code = -1;
+      const HostArrays a = run(r, gratings[p], code);
+      ASSERT_EQ(code, 0);
+      EXPECT_NEAR(power(a), 100.0, 1e-8);
+      for (int k = 0; k < 8; ++k) EXPECT_EQ(a.cb[10 * k], 0.0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grating::testing_host
