@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <functional>
 #include <vector>
 
 #include "frame/level_memory.hpp"
@@ -232,6 +233,48 @@ TEST(GradedDrivers, CouplingOfTwoCurvedProfilesFormsXFromHAndTheSingleLayer) {
         ASSERT_EQ(B42[i + (nb + j) * la], T[i + j * la]);  // Y
       }
   }
+}
+
+// With the scratch unit closed (a cancellation) every curved driver stops
+// at its poll behind the fill with 300; PQOP then keeps nothing in the
+// pool.
+TEST(GradedDrivers, EveryDriverReportsACancellation) {
+  Rig g;
+  const int n = g.n, l = 2 * n;
+  Mat B38(l * l), B39 = g.B39, B40 = g.B40, B41(n * n), B42(l * l);
+  std::vector<int> ipiv(l);
+  VectorPool pool(3);
+  units().close(15, CloseStatus::Delete);
+  const std::function<int()> drivers[] = {
+      [&] {
+        int st = 0;
+        LAYEROP(false, g.p, g.media, B39.data(), B40.data(), B41.data(), B42.data(), st);
+        return st;
+      },
+      [&] {
+        int st = 0;
+        TWOPROFOP(false, g.p, g.media, g.c, B38.data(), B39.data(), B40.data(), B41.data(), B42.data(), st);
+        return st;
+      },
+      [&] {
+        int st = 0, info = 0;
+        HDOWNOP(false, g.p, g.media, g.c, B42.data(), B39.data(), B40.data(), B41.data(), B38.data(), ipiv.data(),
+                info, st);
+        return st;
+      },
+      [&] {
+        int st = 0, info = 0;
+        SINGLELAYEROP(false, g.p, g.media, B39.data(), B40.data(), B41.data(), B42.data(), ipiv.data(), info, st);
+        return st;
+      },
+      [&] {
+        int st = 0;
+        PQOP(false, g.p, g.p, 2, pool, g.media, B38.data(), B41.data(), B42.data(), st);
+        return st;
+      },
+  };
+  for (std::size_t d = 0; d < std::size(drivers); ++d) EXPECT_EQ(drivers[d](), 300) << d;
+  EXPECT_EQ(pool.slot(2).size, 0);
 }
 
 }  // namespace

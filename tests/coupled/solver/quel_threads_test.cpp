@@ -1,7 +1,8 @@
-// quelmara's solver with several threads: a stack solves alike with 1 and
-// with 8 threads, and abort_dll from a second thread while a solve is under
-// way ends the run with code 300, the results file kept and nothing leaked
-// (run under the sanitizers by CI).
+// quelmara's solver with several threads: a stack of plane profiles and one
+// of overlapping curved profiles solve alike with 1 and with 8 threads, and
+// abort_dll from a second thread while a solve is under way ends the run
+// with code 300, the results file kept and nothing leaked (run under the
+// sanitizers by CI).
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <unistd.h>
@@ -41,38 +42,50 @@ ParamRecord film_record(int levels) {
   return r;
 }
 const char* kFilm = "PLA\n200.0 (2.0,0.05) 1.0\nPLA\n";
+// Two sinusoids whose height ranges overlap, a lossy film between them.
+const char* kOverlapping = "SIN 0.2\n100.0 (1.7,0.1) 1.0\nSIN 0.15\n";
 
-int run(const ParamRecord& r, HostArrays& a, const fs::path& dir) {
-  return run_driver(coupled::HOSTDRIVER, r, kFilm, a, dir);
+int run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir) {
+  return run_driver(coupled::HOSTDRIVER, r, grating, a, dir);
 }
 
+// Conical mounting, so that every quarter of the blocks is filled.
 TEST(QuelSolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
   const fs::path dir = scratch_dir("quel_threads");
   const int saved = omp_get_max_threads();
-  HostArrays one, eight;
-  omp_set_num_threads(1);
-  ASSERT_EQ(run(film_record(2), one, dir), 0) << host_log().text;
-  omp_set_num_threads(8);
-  ASSERT_EQ(run(film_record(2), eight, dir), 0) << host_log().text;
-  omp_set_num_threads(saved);
-  for (std::size_t k = 0; k < one.ct.size(); ++k) {
-    EXPECT_NEAR(one.ct[k], eight.ct[k], 1e-13 * std::max(1.0, std::fabs(one.ct[k]))) << k;
-    EXPECT_NEAR(one.cb[k], eight.cb[k], 1e-13 * std::max(1.0, std::fabs(one.cb[k]))) << k;
+  ParamRecord curved = film_record(2);
+  curved.phi = 25.0;
+  for (const char* grating : {kFilm, kOverlapping}) {
+    SCOPED_TRACE(grating);
+    const ParamRecord& r = grating == kFilm ? film_record(2) : curved;
+    HostArrays one, eight;
+    omp_set_num_threads(1);
+    ASSERT_EQ(run(r, grating, one, dir), 0) << host_log().text;
+    omp_set_num_threads(8);
+    ASSERT_EQ(run(r, grating, eight, dir), 0) << host_log().text;
+    omp_set_num_threads(saved);
+    for (std::size_t k = 0; k < one.ct.size(); ++k) {
+      EXPECT_NEAR(one.ct[k], eight.ct[k], 1e-13 * std::max(1.0, std::fabs(one.ct[k]))) << k;
+      EXPECT_NEAR(one.cb[k], eight.cb[k], 1e-13 * std::max(1.0, std::fabs(one.cb[k]))) << k;
+    }
+    EXPECT_GT(one.ct[0], 0.0);  // the records were written
   }
-  EXPECT_GT(one.ct[0], 0.0);  // the records were written
   fs::remove_all(dir);
 }
 
-TEST(QuelSolverThreads, AbortDuringAFlatSolveEndsWithCode300) {
+TEST(QuelSolverThreads, AbortDuringASolveEndsWithCode300) {
   const fs::path dir = scratch_dir("quel_abort");
-  HostArrays a;
-  coupled::sweep_entries().quelsolver = flagged_solver;
-  host_log().text.clear();
-  const int code = CancelDuringSolve::race([&] { return run(film_record(4), a, dir); });
-  coupled::reset_sweep_entries();
-  EXPECT_EQ(code, 300) << host_log().text;
-  EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;
-  EXPECT_TRUE(fs::exists(dir / "res.txt"));
+  for (const char* grating : {kFilm, kOverlapping}) {
+    SCOPED_TRACE(grating);
+    HostArrays a;
+    coupled::sweep_entries().quelsolver = flagged_solver;
+    host_log().text.clear();
+    const int code = CancelDuringSolve::race([&] { return run(film_record(4), grating, a, dir); });
+    coupled::reset_sweep_entries();
+    EXPECT_EQ(code, 300) << host_log().text;
+    EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;
+    EXPECT_TRUE(fs::exists(dir / "res.txt"));
+  }
   fs::remove_all(dir);
 }
 
