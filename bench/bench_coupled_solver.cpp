@@ -2,15 +2,20 @@
 // profiles at increasing N, classical and conical, through the blocks, the
 // elimination, the single-layer operator, the top solve and the Rayleigh
 // coefficients; and the elimination of the profile below alone (one ZGEMM
-// per quarter), the dense core of every profile of a stack; and a whole
-// quelma run of a three-film stack (four plane profiles) at one level.
+// per quarter), the dense core of every profile of a stack; a whole
+// quelma run of a three-film stack (four plane profiles) at one level; and
+// whole runs of two overlapping sinusoids, TE and TM, by N.
 #include <benchmark/benchmark.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "bench/host_run.hpp"
 #include "common/units.hpp"
+#include "coupled/frame/quel_records.hpp"
 #include "coupled/host/quel_host_driver.hpp"
 #include "coupled/solver/block_system.hpp"
 #include "tests/coupled/solver/flat_chain.hpp"
@@ -78,5 +83,52 @@ void QuelmaFilms(benchmark::State& state) {
   state.SetLabel(state.range(1) == 0 ? "classical" : "conical");
 }
 BENCHMARK(QuelmaFilms)->ArgsProduct({{64, 128, 256, 512}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Two sinusoids on glass whose height ranges overlap (the troughs of the
+// upper one below the crests of the lower one), a film between them; one
+// level of N, TE or TM. Counters: the phase timers of the run (fills; block
+// elimination: products and inversions; the final solve), the kernel calls
+// of the fills (each fill of one profile evaluates N (N - 1)/2 pairs, four
+// of them, and the coupling of the two profiles N^2), the threads, the
+// largest change of an efficiency against the run at N/2 (fraction of the
+// incident power; its -log10 is the digits reached) and the energy defect.
+void QuelmaOverlappingSinusoids(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool te = state.range(1) == 0;
+  ParamRecord r = testing_support::glass_record(2, n, 1, 0, 632.8);
+  r.theta = 10.0;
+  r.delta = te ? 90.0 : 0.0;
+  const char* stack = "SIN 0.2\n100.0 1.7 1.0\nSIN 0.15\n";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("bench_overlap_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ParamRecord half = r;
+  half.ndis = n / 2;
+  bench::HostArrays a(r), coarse(half);
+  int status = bench::run_driver(half, stack, coarse, dir, coupled::HOSTDRIVER);
+  double seconds = 0, timers[5] = {};
+  for (auto _ : state) {
+    status = std::max(status, bench::timed_run(r, stack, a, dir, seconds, coupled::HOSTDRIVER));
+    for (int t = 0; t < 5; ++t) timers[t] += coupled::quelmara_record().timers[t];
+  }
+  fs::remove_all(dir);
+  if (status != 0) state.SkipWithError("a run did not end with status 0");
+  double change = 0;
+  for (std::size_t k = 0; k < a.ct.size(); k += 10) change = std::max(change, std::fabs(a.ct[k] - coarse.ct[k]));
+  for (std::size_t k = 0; k < a.cb.size(); k += 10) change = std::max(change, std::fabs(a.cb[k] - coarse.cb[k]));
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["fill_s"] = timers[coupled::kTimerKernels] / runs;
+  state.counters["elim_s"] = (timers[coupled::kTimerMatrix] + timers[coupled::kTimerInversion]) / runs;
+  state.counters["solve_s"] = timers[coupled::kTimerSolving] / runs;
+  state.counters["kernel_calls"] = 2.0 * n * (n - 1) + 1.0 * n * n;
+  state.counters["threads"] = omp_get_max_threads();
+  state.counters["change"] = change / 100;
+  state.counters["defect"] = std::fabs(a.efficiency_sum() - 100) / 100;
+  state.SetLabel(te ? "TE" : "TM");
+}
+BENCHMARK(QuelmaOverlappingSinusoids)
+    ->ArgsProduct({{40, 80, 160, 320, 640}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -22,6 +22,11 @@ GradedFillSetup fill_setup(const GradedProfile& p, const GradedMedia& m) {
   return GradedFillSetup{*m.kernels, *p.corners, m.eps};
 }
 
+enum Timer { kKernels = 0, kMatrix = 3, kInversion = 4 };
+void charge(const GradedMedia& m, Timer t) {
+  if (m.charge) m.charge(t);
+}
+
 // Corner windows: the windowed corner corrections overwrite the corner
 // windows of the blocks a fill has just written, before anything combines
 // them. They go right behind the fill of each driver below, when the
@@ -41,6 +46,7 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, -1.0, B42);
+  charge(m, kKernels);
   for (int j = 0; j < n; ++j) {
     for (int q = 0; q < 2; ++q) {
       std::copy_n(col(B41, n, j), n, col(B39, ld, q * n + j) + q * n);
@@ -62,7 +68,9 @@ void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, con
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B42);
+  charge(m, kKernels);
   BLOCKELIM(classical, n, n, status, c, B38, B39, B40, B41, B42, unit);
+  charge(m, kMatrix);
 }
 
 void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, cplx* B42,
@@ -75,9 +83,12 @@ void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B38);
+  charge(m, kKernels);
   BLOCKELIM(classical, n, n, status, c, B42, B39, B40, B41, B38, unit);
+  charge(m, kMatrix);
   if (status != 0) return;
   invert_coupling(classical, n, B42, ipiv, B38, info, unit);
+  charge(m, kInversion);
 }
 
 void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
@@ -90,8 +101,10 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
   if (status != 0) return;
   ADDIDENT(n, n, 1.0, E);
   if (CANCELCHECK(status, unit) != 0) return;
+  charge(m, kKernels);
   add_to_diagonal_quarters(n, B41, B39);
   INVBLOCK(n, n, B41, n, ipiv, B42, info, unit);
+  charge(m, kInversion);
   if (info == status::kCancelled) {
     status = info;
     return;
@@ -111,6 +124,7 @@ void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int sl
                         col(B38, la, b.n), *m.ew2, fill_setup(b, m));
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
+  charge(m, kKernels);
   couple_pair(classical, b.n, a.n, slot, pool, B38, B41, B42, status);
 }
 

@@ -34,6 +34,9 @@ struct GradedMedia {
   const double* Wlog = nullptr;
   const cplx* Wcot = nullptr;
   double eps = 1e-13;
+  // Charges the time since the last reading to a phase timer (0 kernels,
+  // 3 matrices, 4 inversions); none when null.
+  void (*charge)(int timer) = nullptr;
 };
 
 // SINGLELAYEROP: the layer below the curved profile (the second medium):

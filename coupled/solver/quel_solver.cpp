@@ -259,8 +259,9 @@ GradedProfile graded(int n, const double* table, const ProfileSlot& slot) {
 // them: first the layer (or cover) above, second the medium below.
 GradedMedia graded_media(const Loop& s) {
   const double k2 = s.call.kappa2;
-  return GradedMedia{&s.kc,         k2 * s.upper.K, k2 * s.lower.K, s.ray_upper, s.ray_lower,
-                     &s.ew_upper,   &s.ew_lower,    s.Wlog,         s.Wcot,      run_state().kernel_accuracy};
+  return GradedMedia{&s.kc,       k2 * s.upper.K, k2 * s.lower.K, s.ray_upper,
+                     s.ray_lower, &s.ew_upper,    &s.ew_lower,    s.Wlog,
+                     s.Wcot,      run_state().kernel_accuracy,    s.call.charge};
 }
 
 void ewald_below(Loop& s) {
