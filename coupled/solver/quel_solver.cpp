@@ -473,6 +473,8 @@ int admitted(const ProfileSlot& p, int imod, int l) {
   if (imod < 0) not_available("The spline collocation of the coupled solver");
   // The windowed corner corrections (ECKDRIVER3, ECKDRIVERHDOWN) belong
   // into the graded drivers; until they exist such a profile is refused.
+  // With them, the corner quadrature of the windows decides here whether
+  // the grading must be lowered first (regrade_corners, regrading.hpp).
   if (corners > 0 && imod > 0) not_available("The corner correction of the coupled solver");
   return 0;
 }
