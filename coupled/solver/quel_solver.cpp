@@ -18,7 +18,9 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <vector>
 
+#include "assembly/log_weights.hpp"
 #include "common/cancel_check.hpp"
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
@@ -26,18 +28,17 @@
 #include "common/log.hpp"
 #include "common/status_codes.hpp"
 #include "common/units.hpp"
+#include "coupled/frame/quel_records.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/input/quel_profile_setup.hpp"
 #include "coupled/solver/ewald_setup.hpp"
 #include "coupled/solver/flat_drivers.hpp"
 #include "coupled/solver/graded_drivers.hpp"
-#include "coupled/frame/quel_records.hpp"
-#include "assembly/log_weights.hpp"
-#include "kernels/kernel_params.hpp"
 #include "coupled/solver/rayleigh_coefficients.hpp"
 #include "coupled/solver/vector_scratch.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
+#include "kernels/kernel_params.hpp"
 #include "solver/interface_ops.hpp"
 
 namespace grating::coupled {
