@@ -69,12 +69,15 @@ class CurvedRuns : public LibraryRuns<QuelmaraLib> {
   SolverEntry ostrel_ = nullptr;
 };
 
-// One sinusoid on glass: both libraries discretise it alike, so quelma's
-// efficiencies are ostrel's well within the level difference.
-TEST_F(CurvedRuns, OneSinusoidGivesOstrelsEfficiencies) {
-  for (const Mount& m : kMounts) {
-    SCOPED_TRACE(m.name);
-    expect_agreement(mounted(base(1.0, 2.25, 10.0), m, 40), "SIN 0.3\n");
+// One profile on glass: a sinusoid, a Fourier profile, and a lamellar
+// ridge without corner windows (imod 0), which both libraries then solve on
+// the graded mesh alone.
+TEST_F(CurvedRuns, OneProfileGivesOstrelsEfficiencies) {
+  for (const char* g : {"SIN 0.3\n", "FOU 2\nC 1 0.08\nS 2 0.05\n", "LAM 0.2 0.5 3.0\n"}) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << g << m.name);
+      expect_agreement(mounted(base(1.0, 2.25, 10.0), m, 40), g);
+    }
   }
 }
 
