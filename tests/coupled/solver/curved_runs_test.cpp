@@ -81,19 +81,24 @@ TEST_F(CurvedRuns, OneProfileGivesOstrelsEfficiencies) {
   }
 }
 
-// Two sinusoids in separate strips over a plane interface, glass and a
-// lossy film between them. ostrel couples its layers through a window of
+// Stacks of separated profiles: two sinusoids over a plane interface, glass
+// and a lossy film between them (each coupling of a plane or curved profile
+// to a curved one), and a plane film surface over a sinusoid (a curved
+// profile below a plane one). ostrel couples its layers through a window of
 // evanescent orders; five beyond the propagating ones take its truncation
 // below the level difference.
-TEST_F(CurvedRuns, SeparatedStackGivesOstrelsEfficiencies) {
-  const std::string g =
-      "PLA\n" + layer(250.0, 2.0) + "SIN 0.15\n" + layer(300.0, C(1.7, 0.05)) + "SIN 0.2 0.1\n";
-  for (const Mount& m : kMounts) {
-    SCOPED_TRACE(m.name);
-    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
-    r.nprof = 3;
-    r.nscat = 5;
-    expect_agreement(r, g);
+TEST_F(CurvedRuns, SeparatedStacksGiveOstrelsEfficiencies) {
+  const std::string stacks[] = {
+      "PLA\n" + layer(250.0, 2.0) + "SIN 0.15\n" + layer(300.0, C(1.7, 0.05)) + "SIN 0.2 0.1\n",
+      "SIN 0.15\n" + layer(250.0, 2.0) + "PLA\n"};
+  for (const std::string& g : stacks) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << g << m.name);
+      ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+      r.nprof = g[0] == 'P' ? 3 : 2;
+      r.nscat = 5;
+      expect_agreement(r, g);
+    }
   }
 }
 
