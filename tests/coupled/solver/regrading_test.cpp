@@ -1,15 +1,19 @@
 // The grading retry of a cornered profile: the exponent steps down until
 // the quadrature copes, the table is then the one a fresh set-up with the
-// lowered exponent builds, and a quadrature that never copes ends the retry
-// at q = 1 with its status.
+// lowered exponent builds (a spline profile's from its spline, not from the
+// polygon of its corners), and a quadrature that never copes ends the
+// retry at q = 1 with its status.
 #include "coupled/solver/regrading.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "coupled/geometry/coupled_setups.hpp"
+#include "tests/coupled/geometry/spline_slot.hpp"
 
 namespace grating::coupled {
 namespace {
@@ -37,6 +41,26 @@ TEST(Regrading, LowersTheExponentUntilTheQuadratureCopes) {
   EXPECT_EQ(console, "refinement changed to 3.500  2\nrefinement changed to 3.000  2\n");
   const Lamellar fresh(3.0);
   for (std::size_t i = 0; i < p.table.size(); ++i) EXPECT_NEAR(p.table[i], fresh.table[i], 1e-13) << i;
+}
+
+TEST(Regrading, SplineProfileIsRebuiltFromItsSpline) {
+  testing_spline::SplineSlot s = testing_spline::tent(0.2, 3.0, 24, 48);
+  const std::vector<double> before = s.table;
+  int calls = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(regrade_corners(*s.slot, *s.cv, 48, Mat1<double>(s.table.data(), 48, 7), 1,
+                            [&] { return ++calls == 1 ? -10 : 0; }),
+            0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.slot->q, 2.5);
+  EXPECT_EQ(s.slot->rec.corners.kind, kKindSpline);
+  const testing_spline::SplineSlot fresh = testing_spline::tent(0.2, 2.5, 24, 48);
+  double moved = 0;
+  for (std::size_t i = 0; i < s.table.size(); ++i) {
+    EXPECT_NEAR(s.table[i], fresh.table[i], 1e-13) << i;
+    moved = std::max(moved, std::fabs(s.table[i] - before[i]));
+  }
+  EXPECT_GT(moved, 1e-3);  // the nodes near the corners did move
 }
 
 TEST(Regrading, EndsAtExponentOneWithTheQuadraturesStatus) {
