@@ -365,7 +365,7 @@ void set_defaults(SweepEntries& s) {
   s.energybalance = energy_balance;
   s.outresults = OUTRESULTS;
   s.release_curve = [] { curve_free2(spline_curve()); };
-  s.release_lower_spline = [] {};
+  s.release_lower_spline = lower_spline_free;
 }
 
 }  // namespace
