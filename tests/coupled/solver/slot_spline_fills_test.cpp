@@ -21,6 +21,7 @@
 #include "coupled/solver/slot_curves.hpp"
 #include "coupled/solver/spline_quadrature.hpp"
 #include "tests/assembly/cardinal_fixture.hpp"
+#include "tests/coupled/geometry/spline_slots.hpp"
 #include "tests/coupled/solver/slot_reference.hpp"
 
 namespace grating::coupled {
@@ -303,6 +304,55 @@ TEST(SlotSplineFills, OneAndEightThreadsGiveTheSameBlocks) {
     EXPECT_LE(diff(out[0].T, out[1].T), 1e-13);
   }
   omp_set_num_threads(saved);
+}
+
+// A spline profile with graded corners, filled while it is the current
+// profile and again after the solver has moved it into the lower slot and
+// set up another spline profile in the current one: the lower slot's copy
+// of the spline, its corner parameters and grading give the same blocks.
+// Exponents below 2 take the corner's adjoint double-layer entry from the
+// sub-point extrapolation on the slot's curve, 2 and above from the closed
+// form.
+TEST(SlotSplineFills, LowerSplineSlotFillsAsItDidInTheCurrentSlot) {
+  const Media m(4.7, 2.3, 0.29);
+  const int n = 48;
+  CoupledProfiles& r = coupled_profiles();
+  for (double q : {1.5, 3.0}) {
+    SCOPED_TRACE(q);
+    SplineSlot a = tent(0.2, q, n, n);
+    r.current = *a.slot;
+    curve_free2(spline_curve());
+    spline_curve() = *a.cv;
+    ASSERT_EQ(r.current.rec.corners.count, 2);
+    const SlotNearCurve cc(r, r.current, spline_curve());
+    Call before(m, r.current.rec.corners, n, NodeView{a.table.data(), n, 1}, &cc, 2);
+    Blocks b1(n), adjoint(n);
+    const auto flags = std::make_unique<bool[]>(n);
+    ASSERT_EQ(fill(4, before.c, b1, flags.get()), 0);
+    ASSERT_EQ(fill(2, before.c, adjoint), 0);
+    for (int j = 1; j <= n; ++j) {
+      const bool corner = j == r.current.rec.corners.node(1) || j == r.current.rec.corners.node(2);
+      EXPECT_EQ(flags[j - 1], corner) << j;
+      EXPECT_TRUE(std::isfinite(std::abs(adjoint.K[(j - 1) * (2 * n + 1)]))) << j;
+    }
+    save_lower_spline();
+    std::vector<double> low(a.table.size());
+    SAVELOWERPROFILE(n, a.table.data(), low.data());
+    SplineSlot b = tent(0.45, 2.0, n, n);
+    r.current = *b.slot;
+    curve_free2(spline_curve());
+    spline_curve() = *b.cv;
+    const SlotNearCurve cl(r, r.lower, r.lower_spline);
+    Call after(m, r.lower.rec.corners, n, NodeView{low.data(), n, 1}, &cl, 2);
+    Blocks b2(n);
+    ASSERT_EQ(fill(4, after.c, b2), 0);
+    EXPECT_EQ(b1.V, b2.V);
+    EXPECT_EQ(b1.K, b2.K);
+    EXPECT_EQ(b1.T, b2.T);
+    EXPECT_EQ(take_point_fault(r), kPointOk);
+  }
+  lower_spline_free();
+  curve_free2(spline_curve());
 }
 
 // A rule that needs more points than the lists hold ends the fill with the
