@@ -196,11 +196,6 @@ TEST(SlotFills, OneAndEightThreadsGiveTheSameBlocks) {
   const int n = 37, nq = 23;
   const auto table = sine_table(n, 0.5), tq = sine_table(nq, 0.2, 1.4);
   const int saved = omp_get_max_threads();
-  auto diff = [](const std::vector<cplx>& a, const std::vector<cplx>& b) {
-    double d = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) d = std::max(d, std::abs(a[k] - b[k]));
-    return d;
-  };
   for (int which : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(which);
     std::vector<SlotBlocks> out;
@@ -217,9 +212,9 @@ TEST(SlotFills, OneAndEightThreadsGiveTheSameBlocks) {
       }
       out.push_back(std::move(b));
     }
-    EXPECT_LE(diff(out[0].V, out[1].V), 1e-13);
-    EXPECT_LE(diff(out[0].K, out[1].K), 1e-13);
-    EXPECT_LE(diff(out[0].T, out[1].T), 1e-13);
+    EXPECT_LE(max_difference(out[0].V, out[1].V), 1e-13);
+    EXPECT_LE(max_difference(out[0].K, out[1].K), 1e-13);
+    EXPECT_LE(max_difference(out[0].T, out[1].T), 1e-13);
   }
   omp_set_num_threads(saved);
 }

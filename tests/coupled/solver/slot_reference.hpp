@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -92,6 +93,13 @@ inline cplx row_times(const std::vector<cplx>& A, int ld, int n, int j, double (
 }
 
 inline double one(double) { return 1.0; }
+
+// The largest entry difference of two blocks of one size.
+inline double max_difference(const std::vector<cplx>& a, const std::vector<cplx>& b) {
+  double d = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) d = std::max(d, std::abs(a[k] - b[k]));
+  return d;
+}
 
 }  // namespace slot_testing
 }  // namespace grating::coupled

@@ -275,11 +275,6 @@ TEST(SlotSplineFills, OneAndEightThreadsGiveTheSameBlocks) {
   Slot ridge(n, 3.0), below(n, 0.3, -1.2, true), above(nq, 0.2, 1.4);
   const SlotNearCurve cr = ridge.curve(), cb = below.curve(), ca = above.curve();
   const int saved = omp_get_max_threads();
-  auto diff = [](const std::vector<cplx>& a, const std::vector<cplx>& b) {
-    double d = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) d = std::max(d, std::abs(a[k] - b[k]));
-    return d;
-  };
   for (int which : {1, 2, 3, 5}) {
     SCOPED_TRACE(which);
     std::vector<Blocks> out;
@@ -299,9 +294,9 @@ TEST(SlotSplineFills, OneAndEightThreadsGiveTheSameBlocks) {
       }
       out.push_back(std::move(b));
     }
-    EXPECT_LE(diff(out[0].V, out[1].V), 1e-13);
-    EXPECT_LE(diff(out[0].K, out[1].K), 1e-13);
-    EXPECT_LE(diff(out[0].T, out[1].T), 1e-13);
+    EXPECT_LE(max_difference(out[0].V, out[1].V), 1e-13);
+    EXPECT_LE(max_difference(out[0].K, out[1].K), 1e-13);
+    EXPECT_LE(max_difference(out[0].T, out[1].T), 1e-13);
   }
   omp_set_num_threads(saved);
 }
