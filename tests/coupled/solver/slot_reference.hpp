@@ -39,11 +39,12 @@ using CurveFn = std::function<CurvePt(double)>;
 
 // -(1/2pi) * integral over the period of the source curve's parameter of
 // value `which` of the kernel (observation o, source src(tau)) times
-// w(tau), with the four-value kernel (source tangent in the derivative) or
-// the six-value one; real wave numbers. The integral is cut at t0, the
-// observation's parameter when it lies on the source curve.
+// w(tau), with the four-value kernel (source tangent in the derivative, or
+// the observation's when `adjoint`) or the six-value one; real wave
+// numbers. The integral is cut at t0, the observation's parameter when it
+// lies on the source curve.
 inline cplx reference(const Media& m, bool lower, bool six, int which, const CurvePt& o, double t0,
-                      const CurveFn& src, double (*w)(double)) {
+                      const CurveFn& src, double (*w)(double), bool adjoint = false) {
   const KernelMedium& km = lower ? m.kc.lower : m.kc.upper;
   const KernelConstants& kk = lower ? m.kc.lowerConstants : m.kc.upperConstants;
   const EwaldRecords& ew = lower ? m.ew2 : m.ew1;
@@ -61,8 +62,11 @@ inline cplx reference(const Media& m, bool lower, bool six, int which, const Cur
                 0);
       g = v(which);
     } else {
+      // The tangent of the derivative first, then the other one.
+      const CurvePt& P = adjoint ? o : p;
+      const CurvePt& Q = adjoint ? p : o;
       KernelValues4 v;
-      EXPECT_EQ(GREENMAT1R(kappa, 0, dx, sg * dy, p.y, sg * p.xp, sg * o.xp, p.xp, p.yp, o.yp, m.kc.alpha, km,
+      EXPECT_EQ(GREENMAT1R(kappa, 0, dx, sg * dy, p.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, m.kc.alpha, km,
                            table, kk, v, ew.real, ew.counts, ew.coeffs, m.eps),
                 0);
       g = v(which);

@@ -123,8 +123,10 @@ TEST(SlotSplineFills, OneProfileActsOnASmoothDensityAsAdaptiveIntegralsOfItsKern
   struct Case {
     int fill;
     bool lower, six;
+    double sK;  // K' carries +1/n where V and K carry -1/n
   };
-  for (const Case c : {Case{1, false, true}, Case{3, true, false}, Case{4, true, true}}) {
+  for (const Case c : {Case{1, false, true, 1}, Case{2, true, false, -1}, Case{3, true, false, 1},
+                       Case{4, true, true, 1}}) {
     double previous = 0;
     for (int n : {64, 128, 256}) {
       Slot s(n, sine.a, sine.lift, c.fill == 4);
@@ -132,13 +134,13 @@ TEST(SlotSplineFills, OneProfileActsOnASmoothDensityAsAdaptiveIntegralsOfItsKern
       Call call(m, s.slot().rec.corners, n, s.nodes(), &curve, medium_of_fill(c.fill));
       Blocks b(n);
       ASSERT_EQ(fill(c.fill, call.c, b), 0);
-      const int ldk = c.fill == 3 ? n : 2 * n;
+      const int ldk = c.fill == 3 ? n : 2 * n;  // K' of mode 2 has 2n rows too
       double worst = 0;
       for (int j : {1, n / 4 + 3, n / 2 + 1}) {
         const double t0 = 2 * kPi * (j - 1) / n;
         for (auto w : {&density, &one}) {
           const cplx rv = reference(m, c.lower, c.six, 1, s.node(j), t0, s.fn(), w);
-          const cplx rk = reference(m, c.lower, c.six, 2, s.node(j), t0, s.fn(), w);
+          const cplx rk = c.sK * reference(m, c.lower, c.six, 2, s.node(j), t0, s.fn(), w, c.fill == 2);
           worst = std::max({worst, std::abs(row_times(b.V, n, n, j, w) - rv) / (1 + std::abs(rv)),
                             std::abs(row_times(b.K, ldk, n, j, w) - rk) / (1 + std::abs(rk))});
         }
