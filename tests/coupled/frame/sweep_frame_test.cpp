@@ -8,6 +8,7 @@
 
 #include "common/errors.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/units.hpp"
 #include "coupled/frame/quel_frames.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
@@ -224,6 +225,21 @@ TEST_F(QuelFrame, NoSplineStorageSurvivesASolve) {
   lambda_line = "  v3 600 650 700 #";
   EXPECT_EQ(run(100, 2), 0) << out;
   EXPECT_EQ(seen().solve_lambda.size(), 6u);
+  EXPECT_TRUE(released(spline_curve()));
+  EXPECT_TRUE(released(lower_spline()));
+}
+
+// A code raised inside the solver ends the run without leaving a spline.
+TEST_F(QuelFrame, NoSplineStorageSurvivesASolveThatRaises) {
+  SweepEntries kept = sweep_entries();
+  reset_sweep_entries();
+  kept.release_curve = sweep_entries().release_curve;
+  sweep_entries() = kept;
+  sweep_entries().quelsolver = [](SolverCall&, SolverWork&) {
+    build_splines();
+    fatal_error(status::kScratchUnreadable);
+  };
+  EXPECT_EQ(run(100, 2), 10000 + status::kScratchUnreadable) << out;
   EXPECT_TRUE(released(spline_curve()));
   EXPECT_TRUE(released(lower_spline()));
 }
