@@ -120,6 +120,7 @@ bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, 
   c.table2 = table2;
   c.ewald = &ew;
   c.setup = &setup;
+  c.curve = nullptr;  // ostrelin's profile; quelmara's fills set their slot's curve afterwards
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "assembly/graded_fills.hpp"
+#include "assembly/near_quadrature.hpp"
 #include "geometry/profile_records.hpp"
 #include "kernels/kernel_records.hpp"
 
@@ -63,6 +64,10 @@ struct CornerWindowCall {
   const double* table2 = nullptr;
   const EwaldRecords* ewald = nullptr;
   const GradedFillSetup* setup = nullptr;
+  // The curve of the profile for the rules and points of the spline fills;
+  // null reads ostrelin's process-wide profile (NEARQUAD, PROFCURVE). When
+  // set, its exponent q1 grades the corner rows.
+  const NearCurve* curve = nullptr;
 };
 
 // Sets every field of c for an N-node mesh: the point lists carved from

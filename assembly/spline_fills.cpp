@@ -60,7 +60,7 @@ int spline_rows(const CornerWindowCall& c, double q, bool* flags, const AtPoint&
     if (flags != nullptr) flags[j - 1] = corner;
     if (!row_geometry(c, j, corner, q, row)) return kNearQuadRegrade;
     int n = 0;
-    const int st = NEARQUAD(c.N, j, rule, n);
+    const int st = c.curve != nullptr ? NEARQUAD(*c.curve, c.N, j, rule, n) : NEARQUAD(c.N, j, rule, n);
     if (st < 0) return st;
 
     FirstStatus failed;
@@ -68,7 +68,7 @@ int spline_rows(const CornerWindowCall& c, double q, bool* flags, const AtPoint&
     for (int p = 0; p < n; ++p) {
       if (failed.failed()) continue;
       Point s;
-      if (!curve_at(P.tau[p], q, s)) {
+      if (!curve_at(c, P.tau[p], q, s)) {
         failed.set(kNearQuadRegrade);
         continue;
       }
@@ -79,6 +79,13 @@ int spline_rows(const CornerWindowCall& c, double q, bool* flags, const AtPoint&
     accumulate(row, n);
   }
   return 0;
+}
+
+// The exponent of the corner rows: the call's curve's, else corner 1's.
+double grading_exponent(const CornerWindowCall& c) {
+  const CornerTable& ct = c.setup->corners;
+  if (ct.count < 1) return 1.0;
+  return c.curve != nullptr ? c.curve->q1() : ct.refinement(1);
 }
 
 int piece_of(const CornerTable& ct, double t, double tau) {
@@ -139,7 +146,7 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
   const int N = c.N;
   const double h = kTwoPi / N;
   const CornerTable& ct = c.setup->corners;
-  const double q = ct.count > 0 ? ct.refinement(1) : 1.0;
+  const double q = grading_exponent(c);
   const Medium m = medium_of(c, 1);
   const CornerPoints& P = c.points;
   clear(N, V);
@@ -204,7 +211,7 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
 int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   const int N = c.N;
   const CornerTable& ct = c.setup->corners;
-  const double q = ct.count > 0 ? ct.refinement(1) : 1.0;
+  const double q = grading_exponent(c);
   const Medium m = medium_of(c, medium);
   const bool lower = medium == 2;
   clear(N, V);
@@ -242,7 +249,7 @@ int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
 int FILHANKSPLINE1(const CornerWindowCall& c, cplx kappa2, cplx* V, cplx* D) {
   const int N = c.N;
   const CornerTable& ct = c.setup->corners;
-  const double q = ct.count > 0 ? ct.refinement(1) : 1.0;
+  const double q = grading_exponent(c);
   const cplx k = interior_wave_number(kappa2);
   clear(N, V);
   clear(N, D);

@@ -22,29 +22,32 @@ constexpr int kScratchUnit = 15;
 constexpr int kScratchRecord = 150;
 constexpr int kRowValuesPerLine = 10;
 
+}  // namespace
+
+namespace dump {
+
 std::string name_text(const char* name, int length) {
   if (name == nullptr || length <= 0) return {};
-  return std::string(name, static_cast<std::size_t>(length));
+  // A name shorter than its stated length ends at its terminator.
+  return std::string(name, strnlen(name, static_cast<std::size_t>(length)));
 }
 
-// Opens the dump file (trailing blanks of the name are not part of the
-// path) and writes the name line; false when the file cannot be opened.
-bool open_dump(int unit, const std::string& name) {
+bool open(int unit, const std::string& name) {
   std::string path = name;
   while (!path.empty() && path.back() == ' ') path.pop_back();
   if (path.empty()) return false;
   return units().open(unit, path, OpenStatus::Replace) == 0;
 }
 
-void entry(int unit, int row, int col, double re, double im, int decimals) {
-  units().write_record(unit, fmt::Record().I(row, 5).I(col, 5).F(re, 15, decimals).F(im, 15, decimals).str());
+void entry(int unit, int row, int col, double re, double im, int w, int decimals) {
+  units().write_record(unit, fmt::Record().I(row, 5).I(col, 5).F(re, w, decimals).F(im, w, decimals).str());
 }
 
 cplx element(const cplx* a, int ld, int row, int col) {
   return a[static_cast<long long>(col - 1) * ld + (row - 1)];
 }
 
-void write_plain(int unit, const std::string& name, const cplx* a, int n, int ld) {
+void plain(int unit, const std::string& name, const cplx* a, int n, int ld) {
   units().write_record(unit, name);
   for (int i = 1; i <= n; ++i) {
     fmt::Record line;
@@ -59,27 +62,29 @@ void write_plain(int unit, const std::string& name, const cplx* a, int n, int ld
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       const cplx z = element(a, ld, j, i);
-      entry(unit, j, i, z.real(), z.imag(), 8);
+      entry(unit, j, i, z.real(), z.imag(), 15, 8);
     }
 }
 
-}  // namespace
+}  // namespace dump
+
+using namespace dump;
 
 void DUMPCMAT(const char* name, int name_length, const double* a, int n, int ld) {
   const std::string text = name_text(name, name_length);
-  if (!open_dump(kDumpUnit, text)) return;
+  if (!open(kDumpUnit, text)) return;
   units().write_record(kDumpUnit, text);
   for (int i = 1; i <= n; ++i) {
     const double* column = a + 2LL * ld * (i - 1);
-    for (int j = 1; j <= n; ++j) entry(kDumpUnit, j, i, column[j - 1], column[ld + j - 1], 8);
+    for (int j = 1; j <= n; ++j) entry(kDumpUnit, j, i, column[j - 1], column[ld + j - 1], 15, 8);
   }
   units().close(kDumpUnit);
 }
 
 void DUMPCMATR(const char* name, int name_length, const cplx* a, int n, int ld) {
   const std::string text = name_text(name, name_length);
-  if (!open_dump(kDumpUnitR, text)) return;
-  write_plain(kDumpUnitR, text, a, n, ld);
+  if (!open(kDumpUnitR, text)) return;
+  plain(kDumpUnitR, text, a, n, ld);
   units().close(kDumpUnitR);
 }
 
@@ -90,7 +95,7 @@ void DUMPCMATS(const char* name, int name_length, double scale, const cplx* a, i
     return;
   }
   const std::string text = name_text(name, name_length);
-  if (!open_dump(kDumpUnitR, text)) return;
+  if (!open(kDumpUnitR, text)) return;
   int first = 1, last = n;
   if (ipar == 0) {
     units().write_record(kDumpUnitR, text);
@@ -105,7 +110,7 @@ void DUMPCMATS(const char* name, int name_length, double scale, const cplx* a, i
   for (int i = first; i <= last; ++i)
     for (int j = first; j <= last; ++j) {
       const cplx z = element(a, ld, j, i);
-      entry(kDumpUnitR, j, i, scale * z.real(), scale * z.imag(), 10);
+      entry(kDumpUnitR, j, i, scale * z.real(), scale * z.imag(), 15, 10);
     }
   units().close(kDumpUnitR);
 }

@@ -5,6 +5,7 @@
 // nothing. COPYSCRATCH lists the geometry scratch file on the console.
 #pragma once
 #include <complex>
+#include <string>
 
 namespace grating {
 
@@ -26,5 +27,21 @@ void DUMPCMATS(const char* name, int name_length, double scale, const std::compl
 // to the console, each as 150 characters through `line` (150 characters,
 // may be null); with delete_after set the scratch file is then deleted.
 void COPYSCRATCH(bool delete_after, char* line);
+
+// The pieces of the dumps, shared with quelmara's.
+namespace dump {
+// The name's first `length` characters, or fewer when it ends earlier.
+std::string name_text(const char* name, int length);
+// Opens `unit` on the file `name` (trailing blanks are not part of it),
+// created or overwritten; false when it cannot be opened.
+bool open(int unit, const std::string& name);
+// An entry line: row and column (I5 each) and the two parts (Fw.d each).
+void entry(int unit, int row, int col, double re, double im, int w, int decimals);
+// Element (row, col) of a column-major matrix of leading dimension ld.
+std::complex<double> element(const std::complex<double>* a, int ld, int row, int col);
+// The name line, the real parts row by row (ten F15.4 a line), then every
+// entry (F15.8), unscaled.
+void plain(int unit, const std::string& name, const std::complex<double>* a, int n, int ld);
+}  // namespace dump
 
 }  // namespace grating

@@ -134,6 +134,23 @@ void combine(double* coef, const double* kept, std::int64_t l, cplx A1, cplx A2)
   for (std::int64_t i = l; i < 2 * l; ++i) z[i] = k[i];
 }
 
+// Releases the profile curve's spline and the lower slot's copy when a
+// solve is over, however it ends: a code raised inside the solver, or a
+// failed allocation, passes through here too.
+class SplineRelease {
+ public:
+  explicit SplineRelease(const SweepEntries& e) : e_(e) {}
+  ~SplineRelease() {
+    e_.release_curve();
+    e_.release_lower_spline();
+  }
+  SplineRelease(const SplineRelease&) = delete;
+  SplineRelease& operator=(const SplineRelease&) = delete;
+
+ private:
+  const SweepEntries& e_;
+};
+
 // One level of one configuration. Returns false when the run ends quietly.
 bool level(Run& r, Config& c, int n_cur, int level_index) {
   results(fmt::Record().A(" DIS:  ").I(n_cur, 8));
@@ -179,12 +196,14 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
   call.upper_size = r.w.size[13];
   call.lower = r.w.block42.get();
   call.lower_size = r.w.size[11];
-  const int result = solveralloc(call, r.e.quelsolver);
+  int result = 0;
+  {
+    const SplineRelease release(r.e);
+    result = solveralloc(call, r.e.quelsolver);
+  }
   if (result == -1 && call.status >= 0) return false;  // memory shortage of the level
   r.n_w = call.n_w;
   r.m_w = call.m_w;
-  r.e.release_curve();
-  r.e.release_lower_spline();
   if (r.mat_lines || (c.lambda != r.lambda_prev && r.lines.cover[0] != ' ')) {
     r.e.outmat(true, -1, r.nprof, r.n_w, r.m_w);
     r.mat_lines = false;
@@ -365,7 +384,7 @@ void set_defaults(SweepEntries& s) {
   s.energybalance = energy_balance;
   s.outresults = OUTRESULTS;
   s.release_curve = [] { curve_free2(spline_curve()); };
-  s.release_lower_spline = [] {};
+  s.release_lower_spline = lower_spline_free;
 }
 
 }  // namespace

@@ -310,8 +310,9 @@ void spline(Pass& pass, Built& b) {
   double xext[2] = {0, 0};
   // The check builds its own curve on an empty module.
   curve_free2(spline_curve());
-  const int status = SPLINECHECK(slot, spline_curve(), true, pass.k + 1, nN, p, m, nodes.data(), cleaned.data(),
-                                 xext, marks.data(), b.xtop, b.ymax, b.ymin);
+  // Messages about corners the check adds or drops only in a check-only run.
+  const int status = SPLINECHECK(slot, spline_curve(), pass.c.check_only, pass.k + 1, nN, p, m, nodes.data(),
+                                 cleaned.data(), xext, marks.data(), b.xtop, b.ymax, b.ymin);
   if (status == kPolygonCrossing)
     self_crossing(pass, true);
   else

@@ -14,28 +14,25 @@ std::size_t at(int32_t row, int32_t col, int32_t ld) {
   return static_cast<std::size_t>(row - 1) + static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(ld);
 }
 
-// dst(1..n, 1..n) of leading dimension ld := sign * src (n x n, leading n).
-void place(int32_t n, double sign, const cplx* src, int32_t ld, cplx* dst) {
+}  // namespace
+
+void place_block(int32_t n, double sign, const cplx* src, int32_t ld, cplx* dst) {
 #pragma omp parallel for schedule(static)
   for (int32_t i = 1; i <= n; ++i)
     for (int32_t j = 1; j <= n; ++j) dst[at(j, i, ld)] = sign * src[at(j, i, n)];
 }
 
-void negate(int32_t n, cplx* A) {
+void negate_block(int32_t n, cplx* A) {
   const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   for (std::size_t k = 0; k < nn; ++k) A[k] = -A[k];
 }
 
-// The kernel set-up with the second medium in the first medium's place, for
-// ostrelin's fills that read the first medium.
 KernelCommon second_as_first(const KernelCommon& kc) {
   KernelCommon s = kc;
   s.upper = kc.lower;
   s.upperConstants = kc.lowerConstants;
   return s;
 }
-
-}  // namespace
 
 int32_t FILVK(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W, cplx kappa2,
               const double* rayleigh2, cplx* V, cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup) {
@@ -44,8 +41,8 @@ int32_t FILVK(int32_t n, int32_t LD, int32_t ND, const double* table, const doub
   const GradedFillSetup s{kc, setup.corners, setup.eps};
   const int32_t st = FILMATRIX1(1, n, LD, ND, table, W, kappa2, kappa2, rayleigh2, rayleigh2, V, K, ew, s);
   if (st != 0) return st;
-  negate(n, V);
-  negate(n, K);
+  negate_block(n, V);
+  negate_block(n, K);
   return 0;
 }
 
@@ -59,16 +56,16 @@ int32_t QUELFILMATRIX3(int32_t medium, int32_t n, int32_t LD, int32_t ND, const 
   if (medium == 2) {
     st = FILMATRIX1(2, n, LD, ND, table, W, kappa1, kappa2, rayleigh1, rayleigh2, V, k.data(), ew, setup);
     if (st != 0) return st;
-    negate(n, V);
-    place(n, 1.0, k.data(), 2 * n, K);
+    negate_block(n, V);
+    place_block(n, 1.0, k.data(), 2 * n, K);
     return 0;
   }
   std::vector<cplx> t(nn);
   st = FILMATRIX3(1, n, LD, ND, table, W, Ct, kappa1, kappa2, rayleigh1, rayleigh2, V, k.data(), t.data(), ew, setup);
   if (st != 0) return st;
-  negate(n, V);
-  place(n, -1.0, k.data(), 2 * n, K);
-  place(n, 1.0, t.data(), 2 * n, T);
+  negate_block(n, V);
+  place_block(n, -1.0, k.data(), 2 * n, K);
+  place_block(n, 1.0, t.data(), 2 * n, T);
   return 0;
 }
 

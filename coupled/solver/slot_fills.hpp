@@ -59,4 +59,13 @@ using cplx = std::complex<double>;
                                    cplx kappa2, const double* rayleigh2, cplx* A, cplx* B, cplx* Tpq,
                                    const EwaldRecords& ew, const GradedFillSetup& setup);
 
+// Layout steps shared with the spline fills of the slots: dst(1..n, 1..n)
+// of leading dimension ld := sign * src (n x n, leading dimension n), in
+// parallel over the columns; A := -A over n x n entries; the kernel set-up
+// with the second medium in the first medium's place, for ostrelin's fills
+// that read the first medium.
+void place_block(int32_t n, double sign, const cplx* src, int32_t ld, cplx* dst);
+void negate_block(int32_t n, cplx* A);
+KernelCommon second_as_first(const KernelCommon& kc);
+
 }  // namespace grating::coupled

@@ -8,8 +8,10 @@
 
 #include "common/errors.hpp"
 #include "common/log.hpp"
+#include "common/status_codes.hpp"
 #include "common/units.hpp"
 #include "coupled/frame/quel_frames.hpp"
+#include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/host/quel_run_memory.hpp"
 #include "host/host_driver.hpp"
 #include "tests/host/driver_run.hpp"
@@ -84,6 +86,7 @@ class QuelFrame : public ::testing::Test {
   int run(int n, int levels, bool check_only = false) {
     lines = build_param_lines(rec, "out.res");
     if (!delta_line.empty()) lines.delta = fixed_width(delta_line, 100);
+    if (!lambda_line.empty()) lines.lambda = fixed_width(lambda_line, 100);
     RunSetup s;
     s.check_only = check_only;
     s.n = n;
@@ -117,7 +120,7 @@ class QuelFrame : public ::testing::Test {
   }
 
   ParamRecord rec;
-  std::string delta_line;
+  std::string delta_line, lambda_line;
   ParamLines lines;
   std::string out;
 };
@@ -187,6 +190,58 @@ TEST_F(QuelFrame, RayleighAnomalyMovesTheWavelength) {
   EXPECT_DOUBLE_EQ(seen().solve_lambda[0], 500 * 1.0001);
   EXPECT_NE(out.find(" WAL:     500.0500000000\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" wavelength lambda changed from    500.000 to    500.0500000000"), std::string::npos);
+}
+
+// A spline in the profile-curve module and its copy for the lower slot,
+// as a solve over a spline profile leaves them.
+void build_splines() {
+  const std::vector<double> t = {0, 1, 2, 3, 4}, x = {0, 1, 2, 3, 4}, y = {0, 0.3, -0.2, 0.1, 0};
+  int node[1] = {1};
+  double term[1];
+  ASSERT_EQ(curve_init(spline_curve(), 5, 0, t.data(), x.data(), y.data(), nullptr, false, 40, node, term), 0);
+  save_lower_spline();
+  ASSERT_TRUE(lower_spline().built());
+}
+
+bool released(const SplineCurve& c) {
+  return c.segments.capacity() == 0 && c.coef_x.capacity() == 0 && c.coef_y.capacity() == 0 &&
+         c.node_t.capacity() == 0 && c.arc.capacity() == 0 && c.piece_end.capacity() == 0;
+}
+
+// Every solve finds both splines released by the frame after the solve
+// before it, over three wavelengths of two levels each, and nothing is left
+// after the run.
+TEST_F(QuelFrame, NoSplineStorageSurvivesASolve) {
+  SweepEntries kept = sweep_entries();
+  reset_sweep_entries();
+  kept.release_curve = sweep_entries().release_curve;
+  sweep_entries() = kept;
+  sweep_entries().quelsolver = [](SolverCall& c, SolverWork& w) {
+    EXPECT_TRUE(released(spline_curve()));
+    EXPECT_TRUE(released(lower_spline()));
+    build_splines();
+    solver_double(c, w);
+  };
+  lambda_line = "  v3 600 650 700 #";
+  EXPECT_EQ(run(100, 2), 0) << out;
+  EXPECT_EQ(seen().solve_lambda.size(), 6u);
+  EXPECT_TRUE(released(spline_curve()));
+  EXPECT_TRUE(released(lower_spline()));
+}
+
+// A code raised inside the solver ends the run without leaving a spline.
+TEST_F(QuelFrame, NoSplineStorageSurvivesASolveThatRaises) {
+  SweepEntries kept = sweep_entries();
+  reset_sweep_entries();
+  kept.release_curve = sweep_entries().release_curve;
+  sweep_entries() = kept;
+  sweep_entries().quelsolver = [](SolverCall&, SolverWork&) {
+    build_splines();
+    fatal_error(status::kScratchUnreadable);
+  };
+  EXPECT_EQ(run(100, 2), 10000 + status::kScratchUnreadable) << out;
+  EXPECT_TRUE(released(spline_curve()));
+  EXPECT_TRUE(released(lower_spline()));
 }
 
 TEST_F(QuelFrame, SmallAzimuthIsClassicalMounting) {

@@ -14,13 +14,10 @@
 #include "coupled/geometry/edge_cross.hpp"
 #include "geometry/spline_profile.hpp"
 #include "geometry/spline_read.hpp"
-#include "tests/coupled/geometry/spline_slot.hpp"
+#include "tests/coupled/geometry/spline_slots.hpp"
 
 namespace grating::coupled {
 namespace {
-
-using testing_spline::SplineSlot;
-using testing_spline::tent;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 

@@ -109,6 +109,19 @@ TEST_F(QuelGeometry, CheckOnlySkipsInclusionsAndStillRefusesContact) {
 }
 
 // The contact test on hand-drawn polygons (period 2 pi).
+// The spline check reports what it changes in the node list (a corner mark
+// that does not turn is dropped) in a check-only run, and keeps quiet in a
+// run that solves.
+TEST_F(QuelGeometry, SplineCheckReportsDroppedCornersOnlyInACheckOnlyRun) {
+  const std::string grating = "spl 6 2\n0 0\n0.2 0\nc 0.4 0\n0.6 0\n0.8 0.1\n1 0\n";
+  const Outcome check = run(record(1, 0), grating, "out.res");
+  EXPECT_EQ(check.status, 0) << check.log << check.console;
+  EXPECT_NE(check.console.find("Steffen algorithm deletes corner at scaled nodes"), std::string::npos)
+      << check.console;
+  const Outcome solve = run(record(1, 1), grating, "out.res");
+  EXPECT_EQ(solve.console.find("Steffen algorithm deletes corner"), std::string::npos) << solve.console;
+}
+
 TEST(ProfIntersect, Cases) {
   const double tp = 2 * M_PI;
   const std::vector<double> flat_x{0.0, 2.0, 4.0}, flat_y{0.0, 0.0, 0.0};

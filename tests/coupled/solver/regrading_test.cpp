@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "coupled/geometry/coupled_setups.hpp"
-#include "tests/coupled/geometry/spline_slot.hpp"
+#include "tests/coupled/geometry/spline_slots.hpp"
 
 namespace grating::coupled {
 namespace {
@@ -44,7 +44,7 @@ TEST(Regrading, LowersTheExponentUntilTheQuadratureCopes) {
 }
 
 TEST(Regrading, SplineProfileIsRebuiltFromItsSpline) {
-  testing_spline::SplineSlot s = testing_spline::tent(0.2, 3.0, 24, 48);
+  SplineSlot s = tent(0.2, 3.0, 24, 48);
   const std::vector<double> before = s.table;
   int calls = 0;
   testing::internal::CaptureStdout();
@@ -54,7 +54,7 @@ TEST(Regrading, SplineProfileIsRebuiltFromItsSpline) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(s.slot->q, 2.5);
   EXPECT_EQ(s.slot->rec.corners.kind, kKindSpline);
-  const testing_spline::SplineSlot fresh = testing_spline::tent(0.2, 2.5, 24, 48);
+  const SplineSlot fresh = tent(0.2, 2.5, 24, 48);
   double moved = 0;
   for (std::size_t i = 0; i < s.table.size(); ++i) {
     EXPECT_NEAR(s.table[i], fresh.table[i], 1e-13) << i;

@@ -20,6 +20,7 @@
 #include "kernels/green.hpp"
 #include "tests/assembly/graded_fixture.hpp"
 #include "tests/assembly/quadrature_reference.hpp"
+#include "tests/coupled/solver/slot_reference.hpp"
 
 namespace grating::coupled {
 namespace {
@@ -28,63 +29,7 @@ using testing_graded::kPi;
 using testing_graded::Media;
 using testing_graded::sine_table;
 using testing_graded::Weights;
-using grating::testing::Kronrod;
-
-// The curve y = lift + a sin t, x = t.
-struct Sine {
-  double a, lift;
-  double y(double t) const { return lift + a * std::sin(t); }
-  double yp(double t) const { return a * std::cos(t); }
-};
-
-double density(double t) { return std::exp(std::cos(t)) * (1.0 + 0.3 * std::sin(2 * t)); }
-
-// -(1/2pi) * integral over the source curve of value `which` of the kernel
-// (observation at t0 on `obs`, source at tau on `src`) times w(tau), with
-// the four-value kernel (source tangent in the derivative) or the six-value
-// one; real wave numbers.
-cplx reference(const Media& m, bool lower, bool six, int which, const Sine& obs, double t0, const Sine& src,
-               double (*w)(double)) {
-  const KernelMedium& km = lower ? m.kc.lower : m.kc.upper;
-  const KernelConstants& kk = lower ? m.kc.lowerConstants : m.kc.upperConstants;
-  const EwaldRecords& ew = lower ? m.ew2 : m.ew1;
-  const double* table = lower ? m.t2.data() : m.t1.data();
-  const double kappa = (lower ? m.k2 : m.k1).real();
-  auto value = [&](long double tau) {
-    const double s = static_cast<double>(tau);
-    const double dx = t0 - s, dy = obs.y(t0) - src.y(s), sg = dy >= 0 ? 1.0 : -1.0;
-    cplx g;
-    if (six) {
-      KernelValues6 v;
-      EXPECT_EQ(GREENMAT3R(kappa, 0, dx, dy, sg * dy, sg, sg, 1.0, 1.0, src.yp(s), obs.yp(t0), m.kc.alpha, km, table,
-                           kk, v, ew.real, ew.counts, ew.coeffs, m.eps),
-                0);
-      g = v(which);
-    } else {
-      KernelValues4 v;
-      EXPECT_EQ(GREENMAT1R(kappa, 0, dx, sg * dy, src.y(s), sg, sg, 1.0, src.yp(s), obs.yp(t0), m.kc.alpha, km,
-                           table, kk, v, ew.real, ew.counts, ew.coeffs, m.eps),
-                0);
-      g = v(which);
-    }
-    return g * w(s);
-  };
-  std::vector<long double> cuts{static_cast<long double>(t0)};
-  const long double re = Kronrod::integrate([&](long double t) { return (long double)value(t).real(); }, 0,
-                                            testing::kTwoPiL, cuts, 1e-12L);
-  const long double im = Kronrod::integrate([&](long double t) { return (long double)value(t).imag(); }, 0,
-                                            testing::kTwoPiL, cuts, 1e-12L);
-  return -cplx(static_cast<double>(re), static_cast<double>(im)) / (2 * kPi);
-}
-
-// Row j of the block (leading dimension ld) applied to w at the n nodes.
-cplx row_times(const std::vector<cplx>& A, int ld, int n, int j, double (*w)(double)) {
-  cplx s = 0;
-  for (int i = 1; i <= n; ++i) s += A[(j - 1) + static_cast<std::size_t>(i - 1) * ld] * w(2 * kPi * (i - 1) / n);
-  return s;
-}
-
-double one(double) { return 1.0; }
+using namespace slot_testing;
 
 struct SlotBlocks {
   int n;
@@ -251,11 +196,6 @@ TEST(SlotFills, OneAndEightThreadsGiveTheSameBlocks) {
   const int n = 37, nq = 23;
   const auto table = sine_table(n, 0.5), tq = sine_table(nq, 0.2, 1.4);
   const int saved = omp_get_max_threads();
-  auto diff = [](const std::vector<cplx>& a, const std::vector<cplx>& b) {
-    double d = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) d = std::max(d, std::abs(a[k] - b[k]));
-    return d;
-  };
   for (int which : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(which);
     std::vector<SlotBlocks> out;
@@ -272,9 +212,9 @@ TEST(SlotFills, OneAndEightThreadsGiveTheSameBlocks) {
       }
       out.push_back(std::move(b));
     }
-    EXPECT_LE(diff(out[0].V, out[1].V), 1e-13);
-    EXPECT_LE(diff(out[0].K, out[1].K), 1e-13);
-    EXPECT_LE(diff(out[0].T, out[1].T), 1e-13);
+    EXPECT_LE(max_difference(out[0].V, out[1].V), 1e-13);
+    EXPECT_LE(max_difference(out[0].K, out[1].K), 1e-13);
+    EXPECT_LE(max_difference(out[0].T, out[1].T), 1e-13);
   }
   omp_set_num_threads(saved);
 }

@@ -1,5 +1,5 @@
-// A spline profile in a slot of its own, for the tests of the spline slots
-// and of the grading retry.
+// A spline profile set up in a quelmara profile slot, for the tests of the
+// slots and of the fills that evaluate them.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,10 +9,9 @@
 #include <numbers>
 #include <vector>
 
-#include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/geometry/coupled_setups.hpp"
 
-namespace grating::coupled::testing_spline {
+namespace grating::coupled {
 
 // A tent with a bump: corners at nodes 1 and 7 of 13, curved pieces.
 struct SplineSlot {
@@ -44,4 +43,4 @@ inline SplineSlot tent(double height, double q, int Np, int NT) {
   return s;
 }
 
-}  // namespace grating::coupled::testing_spline
+}  // namespace grating::coupled
