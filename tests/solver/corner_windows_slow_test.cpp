@@ -221,9 +221,9 @@ std::string spline_of(const std::string& profile_line) { return profile_line + "
 // the larger of their last level differences. A corner term, window entry
 // or corner grading that moved the graded mesh's limit would show here
 // although the energy still balanced; without windows the gap is twice the
-// last level difference for glass and fifty times for the metal ridge. The
-// spline collocation is run one level coarser: it costs about ten times as
-// much per level.
+// last level difference for glass and twenty times for the metal ridge.
+// The spline collocation is run one level coarser: it costs about fifteen
+// times as much per level.
 TEST_F(CornerRuns, WindowsAndSplineCollocationConvergeToOneLimit) {
   Setting glass;
   Setting metal;
