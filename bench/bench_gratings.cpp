@@ -15,7 +15,8 @@
 //   final level's run (the process peak is reset before it), run_MB: how
 //   far that peak rose above the resident size before the run;
 //   energy_defect: |1 - sum of the efficiencies| at the final level.
-// Each level's change and energy defect go to stderr as the ladder climbs.
+// Each level's run time, change and energy defect go to stderr as the ladder
+// climbs.
 //
 // Run it with OMP_NUM_THREADS=1 and =8 to compare the fills' scaling.
 #include <benchmark/benchmark.h>
@@ -138,6 +139,7 @@ void BM_Grating(benchmark::State& state) {
     for (int n : ladder(c.n_max)) {
       const ParamRecord r = record(c, n);
       HostArrays a(r);
+      const double ladder_before = ladder_time;
       if (timed_run(r, c.grating, a, dir, ladder_time) != 0) {
         state.SkipWithError(("host driver failed at N = " + std::to_string(n) + ": " + host_log().text).c_str());
         fs::remove_all(dir);
@@ -145,8 +147,8 @@ void BM_Grating(benchmark::State& state) {
       }
       const std::vector<double> e = efficiencies(a);
       if (!before.empty()) change = largest_relative_change(e, before);
-      std::fprintf(stderr, "%-32s N %5d  change %.2e  defect %.2e\n", c.name, n, before.empty() ? 0.0 : change,
-                   std::fabs(a.efficiency_sum() - 100.0) / 100.0);
+      std::fprintf(stderr, "%-32s N %5d  %.3f s  change %.2e  defect %.2e\n", c.name, n, ladder_time - ladder_before,
+                   before.empty() ? 0.0 : change, std::fabs(a.efficiency_sum() - 100.0) / 100.0);
       before = e;
       N = n;
       if (change < kTarget) break;

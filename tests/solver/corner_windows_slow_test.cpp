@@ -4,11 +4,16 @@
 // independence of a horizontal shift of the ridge, and a lossy metal ridge
 // whose absorbed power converges. Prints the tables the notes quote.
 //
-// With exponent q the differences fall like about N^-(q-1) (q = 3: a factor
-// 4 per doubling, q = 4: about 7): the density per unit of the mesh
-// parameter leaves a corner like |t - t_c|^(q-1) with a different factor on
-// each side, with and without windows; the windows lower the constant.
-// Raising the Gauss orders inside the windows changes nothing measurable.
+// The differences fall like about N^-(q-1) for q = 3 and 4 (a factor 4 and
+// about 7 per doubling) and no faster for q = 5: the density per unit of
+// the mesh parameter leaves a corner like |t - t_c|^(q-1) with a different
+// factor on each side, which the cubic cardinal functions of a window
+// interpolate across the corner node. Raising the Gauss orders inside the
+// windows changes nothing measurable. The efficiencies are checked against
+// the spline collocation, an independent discretisation of the same
+// equations: the energy balance and the level differences alone would not
+// show a limit that is off (without windows the graded mesh converges, with
+// small differences and a closing balance, to efficiencies about 1 % away).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,11 +49,6 @@ class CornerRuns : public SolverRuns {
     return s;
   }
 };
-
-// The energy balance with windows closes to a few 1e-6 at N = 320, not to
-// the kernel accuracy: rows outside the windows still integrate the
-// density's corner singularity (graded with q = 4) with the plain rule,
-// which limits the order to about h^2.2 on these ridges.
 
 // Level-to-level differences (largest over all orders) and energy defects
 // of one lamellar grating for the levels Ns.
@@ -209,6 +209,97 @@ TEST_F(CornerRuns, LamellarGlassConicalWithCornerWindows) {
     ASSERT_EQ(windows.diff.size(), 2u);
     EXPECT_LT(windows.diff.back(), 0.2 * plain.diff.back());
     EXPECT_LT(windows.defect.back(), plain.defect.back());
+  }
+}
+
+// The spline collocation of the same profile: a negative corner window on
+// the profile line (the trailing value after shift and node count).
+std::string spline_of(const std::string& profile_line) { return profile_line + " 0 0 -1"; }
+
+// The graded mesh with corner windows (imod 4) and the spline collocation
+// converge to the same efficiencies: the finest levels of the two agree to
+// the larger of their last level differences. A corner term, window entry
+// or corner grading that moved the graded mesh's limit would show here
+// although the energy still balanced; without windows the gap is twice the
+// last level difference for glass and twenty times for the metal ridge.
+// The spline collocation is run one level coarser: it costs about fifteen
+// times as much per level.
+TEST_F(CornerRuns, WindowsAndSplineCollocationConvergeToOneLimit) {
+  Setting glass;
+  Setting metal;
+  metal.lambda = 1000.0;
+  metal.theta = 30.0;
+  metal.eps = std::complex<double>(0.22, 6.71) * std::complex<double>(0.22, 6.71);
+  struct Case {
+    const char* name;
+    Setting s;
+    bool te;
+    std::string profile;  // the profile line without its line end
+    std::vector<int> graded, spline;
+  };
+  const std::string ridge = "LAM 0.4 0.5 4.0", triangle = "TRI 0.3 0.4 4.0";
+  const Case cases[] = {
+      {"glass ridge TE", glass, true, ridge, {320, 640}, {160, 320}},
+      {"glass ridge TM", glass, false, ridge, {320, 640}, {160, 320}},
+      {"metal ridge TM", metal, false, ridge, {640, 1280}, {320, 640}},
+      {"glass echelette TE", glass, true, triangle, {320, 640}, {160, 320}},
+  };
+  std::printf("graded mesh (imod 4) against spline collocation at the finer level of each\n"
+              "  case                  N graded  diff          N spline  diff          gap\n");
+  for (const Case& k : cases) {
+    Setting c = k.s;
+    c.te = k.te;
+    const Table graded = levels(*this, c, k.graded, k.profile + "\n");
+    const Table spline = levels(*this, c, k.spline, spline_of(k.profile) + "\n");
+    ASSERT_EQ(graded.diff.size(), 1u) << k.name;
+    ASSERT_EQ(spline.diff.size(), 1u) << k.name;
+    const double gap = max_difference(graded.runs.back(), spline.runs.back());
+    std::printf("  %-18s %5d     %.3e  %5d     %.3e     %.3e\n", k.name, k.graded.back(), graded.diff[0],
+                k.spline.back(), spline.diff[0], gap);
+    EXPECT_LT(gap, std::max(graded.diff[0], spline.diff[0])) << k.name;
+  }
+}
+
+// Profiles whose corners are not right angles: an echelette (apex angle
+// about 112 degrees, base corners reflex from above) and a trapezoid ridge
+// (obtuse top corners, reflex base corners, one corner on the period seam).
+// Both converge, at least by a factor 3 per doubling, and close the energy
+// balance to a few 1e-9 at N = 1280.
+TEST_F(CornerRuns, EcheletteAndTrapezoidConvergeAndConserveEnergy) {
+  const std::vector<int> Ns{160, 320, 640, 1280};
+  const char* profiles[] = {"TRI 0.3 0.4 4.0\n", "POL 4 4.0 0.0\n0.0 0.0\n0.3 0.15\n0.6 0.15\n0.9 0.0\n"};
+  for (const char* profile : profiles) {
+    for (bool te : {true, false}) {
+      Setting c;
+      c.te = te;
+      const Table t = levels(*this, c, Ns, profile);
+      ASSERT_EQ(t.diff.size(), Ns.size() - 1) << profile;
+      std::printf("%.3s profile, glass, lambda 632.8, theta 10, %s, imod 4\n     N   max|diff|   defect\n", profile,
+                  te ? "TE" : "TM");
+      for (std::size_t k = 0; k < Ns.size(); ++k)
+        std::printf("  %4d   %.3e   %.3e\n", Ns[k], k ? t.diff[k - 1] : 0.0, t.defect[k]);
+      for (std::size_t k = 1; k < t.diff.size(); ++k) EXPECT_LT(t.diff[k], t.diff[k - 1] / 3.0) << profile << Ns[k + 1];
+      EXPECT_LT(t.defect.back(), 3e-9) << profile;
+    }
+  }
+}
+
+// A right-angled ridge written as a polygon gives the lamellar kind's
+// efficiencies to the level difference (the two kinds share the corner
+// grading but not the distribution of the nodes over the sides).
+TEST_F(CornerRuns, RightAngledPolygonMatchesTheLamellarKind) {
+  const std::vector<int> Ns{160, 320};
+  for (bool te : {true, false}) {
+    Setting c;
+    c.te = te;
+    const Table lam = levels(*this, c, Ns, "LAM 0.4 0.5 4.0\n");
+    const Table pol = levels(*this, c, Ns, "POL 4 4.0 0.0\n0.25 0.0\n0.25 0.4\n0.75 0.4\n0.75 0.0\n");
+    ASSERT_EQ(lam.diff.size(), 1u);
+    ASSERT_EQ(pol.diff.size(), 1u);
+    const double gap = max_difference(lam.runs.back(), pol.runs.back());
+    std::printf("right-angled ridge, %s, N = %d: polygon against lamellar %.3e (level differences %.3e, %.3e)\n",
+                te ? "TE" : "TM", Ns.back(), gap, lam.diff[0], pol.diff[0]);
+    EXPECT_LT(gap, std::min(lam.diff[0], pol.diff[0]));
   }
 }
 
