@@ -135,9 +135,12 @@ int near_panel_order(PanelWindows& windows, int L, int s, int e) {
         n = c.first + c.p - L - (L <= c.first + 1 ? 1 : 0);
       else
         n = c.p + (L - c.first) - (L >= c.last - 1 ? 1 : 0);
-      // Deeper graded sub-panels are shorter and see a smoother integrand
-      // relative to their length: fewer points, but at least s + 1 down to
-      // level 6 and at least 1 below.
+      // Deeper graded sub-panels take fewer points: at least s + 1 down to
+      // level 6 and at least 1 below. A logarithm looks the same on every
+      // sub-panel relative to its length, so these 3-point panels leave the
+      // single layer an error that falls only like h: about 3e-4 h times
+      // the density at the node, real, and the same in both media to a
+      // thousandth of itself.
       if (e >= 7)
         n = std::max(1, n - e + 5);
       else if (e >= 1)

@@ -88,6 +88,85 @@ TEST(SplineFills, EntriesAgainstAdaptiveIntegrals) {
   }
 }
 
+// Rows of V and D applied to the nodal values phi_k of a smooth density,
+// against the adaptive integral of the kernel times the density's cubic
+// interpolant sum_k phi_k L_k over the whole period (rows next to the
+// seam and inside). Single entries keep an error of a few 1e-4 of
+// themselves at any N (a cardinal function changes on the scale of h, so
+// the rule's short low-order panels see it as rough); in a row's sum
+// against a smooth density these errors cancel down to what the rule makes
+// of a smooth integrand, which falls fast while its orders rise with N. The
+// logarithmic single layer keeps a floor that falls only like h: its
+// geometric sub-panels next to the node all see the same logarithm relative
+// to their length and take 3 points each (about 1e-6 at N = 320; both media
+// share the logarithm, so their difference does not see it).
+struct RowErrors {
+  double v = 0, d = 0;  // largest error relative to the largest reference
+};
+RowErrors row_errors(Fixture& f, const std::vector<int>& rows) {
+  const int N = f.N;
+  const double h = 2 * kPi / N;
+  std::vector<cplx> phi(static_cast<std::size_t>(N));
+  for (int k = 1; k <= N; ++k) {
+    const double t = (k - 1) * h;
+    phi[static_cast<std::size_t>(k - 1)] = cplx(std::cos(t) + 0.4, 0.7 * std::sin(2 * t));
+  }
+  auto interpolant = [&](double t) {
+    const int m = std::min(static_cast<int>(t / h), N - 1);  // t in [0, 2 pi)
+    cplx s = 0;
+    for (int d = 0; d < 4; ++d) {
+      const int k = (m + d - 1 + N) % N + 1;
+      s += phi[static_cast<std::size_t>(k - 1)] * LAGRANGE3(N, k, t);
+    }
+    return s;
+  };
+  double err[2] = {0, 0}, size[2] = {0, 0};
+  for (int med : {1, 2}) {
+    const Blocks b(f, 1, med);
+    EXPECT_EQ(b.st, 0);
+    for (int i : rows) {
+      const double ti = (i - 1) * h;
+      std::vector<long double> cuts;
+      for (int k = 1; k < N; ++k) cuts.push_back(ti + k * h);
+      for (int value : {1, 2}) {
+        auto part = [&, i = i](bool re) {
+          return Kronrod::integrate(
+              [&](long double t) {
+                double tau = std::fmod(static_cast<double>(t), 2 * kPi);
+                // The singular point itself, which the rounding of t may hit.
+                if (std::fabs(tau - ti) < 1e-14 || 2 * kPi - tau < 1e-14) return 0.0L;
+                const cplx v = interpolant(tau) * kernel4_value(f, med, i, tau, value);
+                return static_cast<long double>(re ? v.real() : v.imag());
+              },
+              ti, ti + 2 * kPi, cuts, 1e-11L);
+        };
+        const cplx ref = cplx(static_cast<double>(part(true)), static_cast<double>(part(false))) / (2 * kPi);
+        cplx sum = 0;
+        for (int k = 1; k <= N; ++k)
+          sum += (value == 1 ? b.v(f, i, k) : b.d(f, i, k)) * phi[static_cast<std::size_t>(k - 1)];
+        err[value - 1] = std::max(err[value - 1], std::abs(sum - ref));
+        size[value - 1] = std::max(size[value - 1], std::abs(ref));
+      }
+    }
+  }
+  return {err[0] / size[0], err[1] / size[1]};
+}
+
+TEST(SplineFills, RowsAgainstASmoothDensity) {
+  // Measured: V 9.0e-4, 6.7e-5, 2.1e-6 and D 2.7e-6, 1.3e-7, 1.4e-8.
+  const struct {
+    int N;
+    double v, d;
+  } cases[] = {{40, 2e-3, 1e-5}, {80, 2e-4, 4e-7}, {160, 6e-6, 4e-8}};
+  for (const auto& c : cases) {
+    const int N = c.N;
+    const RowErrors e = row_errors(*std::make_unique<Fixture>(testing::sinusoid(N), 0), {1, 2, N / 2 + 3, N});
+    std::printf("N %d: V %.2e  D %.2e\n", N, e.v, e.d);
+    EXPECT_LT(e.v, c.v) << N;
+    EXPECT_LT(e.d, c.d) << N;
+  }
+}
+
 // Corner terms of the diagonal: FILSPLINE3 and medium 1 add theta, medium
 // 2 with q >= 2 takes off sin(theta pi/q)/sin(pi/q), below 2 replaces the
 // entry by the sub-point extrapolation, which does not depend on theta.

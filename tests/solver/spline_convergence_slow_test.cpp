@@ -65,11 +65,18 @@ TEST_F(SplineConvergence, SinusoidLevelsBesideTheGradedMesh) {
 }
 
 // A triangle (exponent 5) and a trapezoid (exponent 4) over glass: level
-// differences fall as N doubles and the energy defects at least as h^3
-// (about 2e-8 for the triangle at N = 320 in TE and TM).
+// differences fall as N doubles, the energy defects at about the fourth
+// power of 1/N (a factor 14 to 19 per doubling), and each closes the
+// balance of the lossless substrate to below 1e-8 at its finest level: the
+// triangle at N = 640 (about 2e-9), the trapezoid, whose defect is some
+// twenty times larger at every level, at N = 1280 (about 3e-9). The defect
+// is that of the discretisation, not of the near-singular rule: widening
+// the rule's order window by three or four orders moves it by a tenth at
+// most.
 TEST_F(SplineConvergence, CorneredProfilesLevels) {
-  const std::vector<int> Ns{80, 160, 320};
+  const std::vector<int> tri{80, 160, 320, 640}, trap{80, 160, 320, 640, 1280};
   for (const std::string& g : {triangle(), trapezoid()}) {
+    const std::vector<int>& Ns = g == triangle() ? tri : trap;
     for (bool te : {true, false}) {
       SCOPED_TRACE(::testing::Message() << g << (te ? " TE" : " TM"));
       std::vector<double> d;
@@ -79,7 +86,8 @@ TEST_F(SplineConvergence, CorneredProfilesLevels) {
       for (std::size_t k = 0; k < Ns.size(); ++k)
         std::printf("  %4d   %.3e    %.3e\n", Ns[k], k > 0 ? d[k - 1] : 0.0, defect(s[k]));
       EXPECT_GT(d[0] / d[1], 4.0);
-      EXPECT_GT(defect(s[1]) / defect(s[2]), 8.0);
+      for (std::size_t k = 2; k < Ns.size(); ++k) EXPECT_GT(defect(s[k - 1]) / defect(s[k]), 8.0) << Ns[k];
+      EXPECT_LT(defect(s.back()), 1e-8);
     }
   }
 }
