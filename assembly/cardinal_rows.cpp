@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/graded_gauss.hpp"
@@ -51,6 +52,14 @@ int kernel6(const CornerWindowCall& c, const Medium& m, int piece, double dx, do
 
 bool curve_at(double t, double q, Point& pt) { return PROFCURVE(t, q, pt.x, pt.y, pt.xp, pt.yp) == 0; }
 
+bool curve_at(const CornerWindowCall& c, double t, double q, Point& pt) {
+  if (c.curve == nullptr) return curve_at(t, q, pt);
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  pt = Point{kNaN, kNaN, kNaN, kNaN};
+  c.curve->near().point(t, q, pt.x, pt.y, pt.xp, pt.yp);
+  return std::isfinite(pt.x) && std::isfinite(pt.y) && std::isfinite(pt.xp) && std::isfinite(pt.yp);
+}
+
 bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& r) {
   const double h = kTwoPi / c.N;
   r.i = i;
@@ -60,7 +69,7 @@ bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& 
   if (!corner) return true;
   double tm = r.t - kOneSidedOffset;
   if (tm < 0.0) tm = kTwoPi - kOneSidedOffset;
-  return curve_at(tm, q, r.before) && curve_at(r.t + kOneSidedOffset, q, r.after);
+  return curve_at(c, tm, q, r.before) && curve_at(c, r.t + kOneSidedOffset, q, r.after);
 }
 
 SubpointKernel medium_double_layer(const CornerWindowCall& c, const Medium& m) {
@@ -83,7 +92,7 @@ int subpoint_diagonal(const CornerWindowCall& c, const SubpointKernel& kernel, i
   for (int l = 0; l < 4; ++l) {
     const double ts = wrap_period(tc + kSubPoint[l] * h);
     Point s;
-    if (!curve_at(ts, q, s)) return kNearCornerRegrade;
+    if (!curve_at(c, ts, q, s)) return kNearCornerRegrade;
     std::array<double, kGradedGaussMaxPoints> xi{}, om{};
     std::array<cplx, kGradedGaussMaxPoints> val{};
     int n = 0;
@@ -95,7 +104,7 @@ int subpoint_diagonal(const CornerWindowCall& c, const SubpointKernel& kernel, i
       const double tau = wrap_period(tc + xi[u] * h);
       Point pt;
       double tt = tau;
-      if (!curve_at(tt, q, pt)) {
+      if (!curve_at(c, tt, q, pt)) {
         failed.set(kNearCornerRegrade);
         continue;
       }

@@ -26,16 +26,14 @@ void negate(int32_t n, cplx* A) {
   for (std::size_t k = 0; k < nn; ++k) A[k] = -A[k];
 }
 
-// The kernel set-up with the second medium in the first medium's place, for
-// ostrelin's fills that read the first medium.
+}  // namespace
+
 KernelCommon second_as_first(const KernelCommon& kc) {
   KernelCommon s = kc;
   s.upper = kc.lower;
   s.upperConstants = kc.lowerConstants;
   return s;
 }
-
-}  // namespace
 
 int32_t FILVK(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W, cplx kappa2,
               const double* rayleigh2, cplx* V, cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup) {
