@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/graded_gauss.hpp"
@@ -54,9 +53,8 @@ bool curve_at(double t, double q, Point& pt) { return PROFCURVE(t, q, pt.x, pt.y
 
 bool curve_at(const CornerWindowCall& c, double t, double q, Point& pt) {
   if (c.curve == nullptr) return curve_at(t, q, pt);
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-  pt = Point{kNaN, kNaN, kNaN, kNaN};
-  c.curve->near().point(t, q, pt.x, pt.y, pt.xp, pt.yp);
+  pt.x = pt.y = pt.xp = pt.yp = std::nan("");
+  c.curve->point(t, q, pt.x, pt.y, pt.xp, pt.yp);
   return std::isfinite(pt.x) && std::isfinite(pt.y) && std::isfinite(pt.xp) && std::isfinite(pt.yp);
 }
 

@@ -99,7 +99,8 @@ struct Point {
 
 // The profile point at t; false when the evaluator failed.
 bool curve_at(double t, double q, Point& pt);
-// The same on the call's curve (ostrelin's profile when it has none).
+// The same on the call's curve (c.curve, or ostrelin's profile when null);
+// a curve that writes a non-finite point has failed.
 bool curve_at(const CornerWindowCall& c, double t, double q, Point& pt);
 
 // Geometry of row i: node values from the table, and in a corner row the

@@ -68,7 +68,8 @@ int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int& n) {
     a = i - c.N / 2 + 3;
     b = a + c.N - 4;
   }
-  return c.curve != nullptr ? c.curve->row_rule(c.N, i, a, b, rule, n) : NEARQUADECK(c.N, i, a, b, rule, n);
+  if (c.row_rule != nullptr) return c.row_rule->rule(c.N, i, a, b, rule, n);
+  return c.curve != nullptr ? NEARQUADECK(*c.curve, c.N, i, a, b, rule, n) : NEARQUADECK(c.N, i, a, b, rule, n);
 }
 
 // Calls f(j) for every column j in c1..c2 whose cardinal function can be
@@ -116,6 +117,7 @@ bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, 
   c.table2 = table2;
   c.ewald = &ew;
   c.setup = &setup;
+  c.curve = nullptr;  // ostrelin's profile; quelmara's fills set their slot's curve afterwards
   return true;
 }
 

@@ -48,24 +48,15 @@ struct CornerPoints {
 // the array holds fewer than 38N values (nothing is set then).
 bool corner_points_in(std::complex<double>* work, std::int64_t size, int N, CornerPoints& points);
 
-// The curve a window integrates over and the rule of one of its rows (row
-// j against columns a..b, as NEARQUADECK). Without one the windows read
-// ostrelin's profile records and build their rows with NEARQUADECK;
-// quelmara passes each of its profile slots with its own row rule. The
-// evaluator must be safe for concurrent calls (the kernel values of a row
-// are computed in parallel); a failed evaluation must leave a non-finite
-// coordinate or derivative.
-class WindowCurve {
+// The rule of one window row (row j against columns a..b, as NEARQUADECK)
+// when it is not NEARQUADECK itself: quelmara's corner quadrature, with its
+// own console line and codes.
+class CornerRowRule {
  public:
-  explicit WindowCurve(const NearCurve& near) : near_(near) {}
-  const NearCurve& near() const { return near_; }
-  virtual int row_rule(int N, int j, int a, int b, const NearRule& rule, int& count) const = 0;
+  virtual int rule(int N, int j, int a, int b, const NearRule& rule, int& count) const = 0;
 
  protected:
-  ~WindowCurve() = default;
-
- private:
-  const NearCurve& near_;
+  ~CornerRowRule() = default;
 };
 
 // What the corner loops read besides the blocks: the mesh, the window half
@@ -84,7 +75,12 @@ struct CornerWindowCall {
   const double* table2 = nullptr;
   const EwaldRecords* ewald = nullptr;
   const GradedFillSetup* setup = nullptr;
-  const WindowCurve* curve = nullptr;  // null: ostrelin's profile records
+  // The curve of the profile for the rules and points of the spline fills;
+  // null reads ostrelin's process-wide profile (NEARQUAD, PROFCURVE). When
+  // set, its exponent q1 grades the corner rows.
+  const NearCurve* curve = nullptr;
+  // The corner windows' row rule; null: NEARQUADECK on the curve.
+  const CornerRowRule* row_rule = nullptr;
 };
 
 // Sets every field of c for an N-node mesh: the point lists carved from

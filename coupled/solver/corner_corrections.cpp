@@ -11,7 +11,7 @@ namespace {
 // corrected and the set-up (kernels, the slot's corners).
 CornerWindowCall slot_call(int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
                            const double* rayleigh1, const double* rayleigh2, const EwaldRecords& ew,
-                           const GradedFillSetup& setup, const CornerWork& work, const WindowCurve& curve) {
+                           const GradedFillSetup& setup, const CornerWork& work, const SlotWindowCurve& curve) {
   CornerWindowCall c;
   c.N = n;
   c.nodes = NodeView{table, LD, ND};
@@ -25,7 +25,8 @@ CornerWindowCall slot_call(int n, int LD, int ND, int m, const double* table, cp
   c.table2 = rayleigh2;
   c.ewald = &ew;
   c.setup = &setup;
-  c.curve = &curve;
+  c.curve = &curve.near();
+  c.row_rule = &curve;
   return c;
 }
 
@@ -63,7 +64,7 @@ int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* W
 
 int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
                const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
-               const GradedFillSetup& setup, const CornerWork& work, const WindowCurve& curve) {
+               const GradedFillSetup& setup, const CornerWork& work, const SlotWindowCurve& curve) {
   const CornerWindowCall c =
       slot_call(n, LD, ND, m, table, kappa1, kappa2, rayleigh1, rayleigh2, ew, setup, work, curve);
   const Windows W(work, m);
@@ -79,7 +80,7 @@ int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cp
 
 int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
                    cplx* K, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
-                   const WindowCurve& curve) {
+                   const SlotWindowCurve& curve) {
   // The window integrals read the first medium: the second takes its place.
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup lower{kc, setup.corners, setup.eps};
@@ -91,7 +92,7 @@ int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa
 
 int ECKSERIAL1(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
                cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
-               const WindowCurve& curve) {
+               const SlotWindowCurve& curve) {
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup second{kc, setup.corners, setup.eps};
   const CornerWindowCall c =

@@ -73,14 +73,14 @@ int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* W
 int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
                const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
                const GradedFillSetup& setup, const CornerWork& work,
-               const WindowCurve& curve = current_window_curve());
+               const SlotWindowCurve& curve = current_window_curve());
 
 // ECKDRIVERHDOWN: the same over the blocks of QUELFILVKHDOWN3 (V, K, T of
 // the profile below in the second medium; setup.corners the lower slot's):
 // V := -W_V, K := -W_K, T := +W_T. A capacity shortfall is -40.
 int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
                    cplx* K, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
-                   const WindowCurve& curve = lower_window_curve());
+                   const SlotWindowCurve& curve = lower_window_curve());
 
 // ECKSERIAL1: the corner step of the single-layer operator over the blocks
 // of FILVK (V and the double layer K with the source's tangent, second
@@ -89,6 +89,6 @@ int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa
 // sub-point formula, sine term or tangential table.
 int ECKSERIAL1(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
                cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
-               const WindowCurve& curve = current_window_curve());
+               const SlotWindowCurve& curve = current_window_curve());
 
 }  // namespace grating::coupled

@@ -34,21 +34,21 @@ SlotWindowCurve lower_window_curve() {
 }
 
 int QUELQUADRATURE(int n, int j, int lo, int hi, const QuadPointList& list, int& count) {
-  return current_window_curve().row_rule(n, j, lo, hi, list, count);
+  return current_window_curve().rule(n, j, lo, hi, list, count);
 }
 
 int QUELQUADRATUREDOWN(int n, int j, int lo, int hi, const QuadPointList& list, int& count) {
-  return lower_window_curve().row_rule(n, j, lo, hi, list, count);
+  return lower_window_curve().rule(n, j, lo, hi, list, count);
 }
 
-int CORNERQUAD(const WindowCurve& slot, const CornerTable& corners, int n, int ratio, int m,
+int CORNERQUAD(const SlotWindowCurve& slot, const CornerTable& corners, int n, int ratio, int m,
                const QuadPointList& list) {
   return corner_window_loop(
       corners, n, ratio, m,
       [&](const WindowPiece& p) {
         for (int j = p.r1; j <= p.r2; ++j) {
           int count = 0;
-          const int st = slot.row_rule(n, j, p.c1, p.c2, list, count);
+          const int st = slot.rule(n, j, p.c1, p.c2, list, count);
           if (st != 0) return st;
         }
         return 0;

@@ -54,22 +54,17 @@ int QUELQUADRATUREDOWN(int n, int j, int lo, int hi, const QuadPointList& list, 
 // A profile slot as the curve of the corner windows, with the point list
 // above as its row rule. The slot, its record and its spline must outlive
 // it and stay unchanged while windows read it.
-struct SlotCurveHolder {
-  SlotNearCurve near;
-};
-class SlotWindowCurve final : private SlotCurveHolder, public WindowCurve {
+class SlotWindowCurve final : public CornerRowRule {
  public:
   SlotWindowCurve(CoupledProfiles& record, ProfileSlot& slot, const SplineCurve& spline, int capacity_status)
-      : SlotCurveHolder{SlotNearCurve(record, slot, spline)}, WindowCurve(SlotCurveHolder::near),
-        capacity_status_(capacity_status) {}
-  // The base refers to the holder's curve: a copy would refer to the original's.
-  SlotWindowCurve(const SlotWindowCurve&) = delete;
-  SlotWindowCurve& operator=(const SlotWindowCurve&) = delete;
-  int row_rule(int N, int j, int a, int b, const NearRule& rule, int& count) const override {
-    return corner_point_list(SlotCurveHolder::near, N, j, a, b, rule, count, capacity_status_);
+      : near_(record, slot, spline), capacity_status_(capacity_status) {}
+  const NearCurve& near() const { return near_; }
+  int rule(int N, int j, int a, int b, const NearRule& list, int& count) const override {
+    return corner_point_list(near_, N, j, a, b, list, count, capacity_status_);
   }
 
  private:
+  SlotNearCurve near_;
   int capacity_status_;
 };
 
@@ -85,7 +80,7 @@ SlotWindowCurve lower_window_curve();
 // kCornerMeshTooCoarse when n < 6 (no window fits). The solver lowers the
 // grading and rebuilds the node table while this is not 0, and gives up
 // once the exponent is 1.
-int CORNERQUAD(const WindowCurve& slot, const CornerTable& corners, int n, int ratio, int m,
+int CORNERQUAD(const SlotWindowCurve& slot, const CornerTable& corners, int n, int ratio, int m,
                const QuadPointList& list);
 // The same on the current slot of the process-wide record.
 int CORNERQUAD(int n, int ratio, int m, const QuadPointList& list);

@@ -80,7 +80,7 @@ TEST(CornerQuadrature, ListsCoverTheirIntervalsOnceAndIntegrateAsAdaptiveGaussKr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     List l(8 * n);
-    ASSERT_EQ(f.curve->row_rule(n, c.j, c.lo, c.hi, l.view(), l.count), 0);
+    ASSERT_EQ(f.curve->rule(n, c.j, c.lo, c.hi, l.view(), l.count), 0);
     ASSERT_LE(l.count, 8 * n);
     const std::set<int> expect = covered(n, c.lo, c.hi);
     std::map<int, long double> ref, plain;
@@ -118,7 +118,7 @@ TEST(CornerQuadrature, ListsCoverTheirIntervalsOnceAndIntegrateAsAdaptiveGaussKr
     for (int side = 0; side < 2; ++side) {
       const int j = s.corner(2) + side;
       List l(8 * nn);
-      ASSERT_EQ(s.curve->row_rule(nn, j, j - 3, j + 3, l.view(), l.count), 0);
+      ASSERT_EQ(s.curve->rule(nn, j, j - 3, j + 3, l.view(), l.count), 0);
       const double h = kTwoPi / nn, tj = (j - 1) * h;
       const double power = side ? 0.0 : s.q() - 1;
       const auto logk = [&](double t) {
@@ -145,7 +145,7 @@ TEST(CornerQuadrature, StatusesStoreNothingAndSayWhy) {
   CornerSlot f(n, 3, 3.0);
   const int g = f.corner(2);
   List full(8 * n);
-  ASSERT_EQ(f.curve->row_rule(n, g, g - 3, g + 3, full.view(), full.count), 0);
+  ASSERT_EQ(f.curve->rule(n, g, g - 3, g + 3, full.view(), full.count), 0);
 
   // One point short: nothing stored, the line with both numbers, -10 on the
   // current slot and -40 on the lower one.
@@ -153,7 +153,7 @@ TEST(CornerQuadrature, StatusesStoreNothingAndSayWhy) {
     testing_support::ConsoleCapture console("corner_quadrature_status");
     List cut(full.count - 1);
     int count = 0;
-    EXPECT_EQ(c->row_rule(n, g, g - 3, g + 3, cut.view(), count), c == f.down.get() ? kQuadCapacityDown : kQuadCapacity);
+    EXPECT_EQ(c->rule(n, g, g - 3, g + 3, cut.view(), count), c == f.down.get() ? kQuadCapacityDown : kQuadCapacity);
     EXPECT_EQ(count, full.count);
     EXPECT_TRUE(cut.untouched());
     const std::vector<std::string> lines = console.lines();
@@ -167,7 +167,7 @@ TEST(CornerQuadrature, StatusesStoreNothingAndSayWhy) {
   {
     CornerSlot u(32, 2, 1.0);
     List l(8 * 32);
-    ASSERT_EQ(u.curve->row_rule(32, u.corner(2), u.corner(2) - 2, u.corner(2) + 2, l.view(), l.count), 0);
+    ASSERT_EQ(u.curve->rule(32, u.corner(2), u.corner(2) - 2, u.corner(2) + 2, l.view(), l.count), 0);
     EXPECT_EQ(l.count, 2 * 8);
     for (int p = 0; p < l.count; ++p) EXPECT_EQ(l.wref[p], l.wplain[p]);
   }
@@ -180,7 +180,7 @@ TEST(CornerQuadrature, StatusesStoreNothingAndSayWhy) {
     u.record->current.rec.corners.kind = kKindNodeFile;
     List l(8 * n);
     l.count = 4711;
-    EXPECT_EQ(u.curve->row_rule(n, g, g - 3, g + 3, l.view(), l.count), kQuadRegrade);
+    EXPECT_EQ(u.curve->rule(n, g, g - 3, g + 3, l.view(), l.count), kQuadRegrade);
     EXPECT_EQ(l.count, 4711);
     EXPECT_TRUE(l.untouched());
     take_point_fault(*u.record);
@@ -234,9 +234,9 @@ TEST(CornerQuadrature, ProcessWideEntriesReadTheirSlots) {
   const int g = f.corner(2);
   List a(8 * n), b(8 * n), c(8 * n), d(8 * n);
   ASSERT_EQ(QUELQUADRATURE(n, g, g - 3, g + 3, a.view(), a.count), 0);
-  ASSERT_EQ(f.curve->row_rule(n, g, g - 3, g + 3, b.view(), b.count), 0);
+  ASSERT_EQ(f.curve->rule(n, g, g - 3, g + 3, b.view(), b.count), 0);
   ASSERT_EQ(QUELQUADRATUREDOWN(n, g, g - 3, g + 3, c.view(), c.count), 0);
-  ASSERT_EQ(smooth.curve->row_rule(n, g, g - 3, g + 3, d.view(), d.count), 0);
+  ASSERT_EQ(smooth.curve->rule(n, g, g - 3, g + 3, d.view(), d.count), 0);
   EXPECT_EQ(a.t, b.t);
   EXPECT_EQ(a.wref, b.wref);
   EXPECT_EQ(c.t, d.t);
