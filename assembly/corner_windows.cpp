@@ -349,10 +349,6 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
   return 0;
 }
 
-namespace {
-
-}  // namespace
-
 void copy_piece(const WindowPiece& p, int w, const cplx* B, cplx* A, int ld, double sign) {
   for (int j = p.c1; j <= p.c2; ++j)
     for (int i = p.r1; i <= p.r2; ++i) A[at(i, j, ld)] = sign * B[at(i - p.r1 + 1, j - p.c1 + 1, w)];
