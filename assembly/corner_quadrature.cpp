@@ -67,29 +67,37 @@ int NEARQUADECK(const NearCurve& curve, int N, int j, int a, int b, const NearRu
   for (int k = 0; k < levels; ++k) left_end += kSubPanelFraction * h * std::pow(kShrink, k);
   const double r = tj - left_end;
 
-  CornerBuild bld{gauss_tables(), rule, N, h};
-  for (int L = range.first; L <= range.last; ++L) {
-    if (L < j - m - 1 || L > j + m - 2) {
-      bld.whole(kModeShared, L, kNearBaseOrder);
-      continue;
+  // The panels are laid out twice: once into no storage to count them, then
+  // into the rule only when all of them fit, so that a rule too long for its
+  // arrays stores nothing at all.
+  const auto build = [&](const NearRule& into) {
+    CornerBuild bld{gauss_tables(), into, N, h};
+    for (int L = range.first; L <= range.last; ++L) {
+      if (L < j - m - 1 || L > j + m - 2) {
+        bld.whole(kModeShared, L, kNearBaseOrder);
+        continue;
+      }
+      const int I0 = L < j - 1 ? L - (j - m - 1) + 3 - (L >= j - 3 ? 1 : 0)
+                               : (j + m - 2 - L) + 3 - (L <= j ? 1 : 0);
+      if (L == j - 2) {
+        bld.whole(kModePlain, L, I0);
+        double s = (j - 2) * h;
+        for (int k = 0; k < levels; ++k) s = bld.sub(L, s, sub_panel_points(I0, k), bld.sub_width(k));
+        bld.sub(L, s, sub_panel_points(I0, levels), r);
+      } else if (L == j - 1) {
+        bld.whole(kModePlain, L, I0);
+        double s = bld.sub(L, tj, sub_panel_points(I0, levels), r);
+        for (int k = levels - 1; k >= 0; --k) s = bld.sub(L, s, sub_panel_points(I0, k), bld.sub_width(k));
+      } else {
+        bld.whole(kModeShared, L, I0);
+      }
     }
-    const int I0 = L < j - 1 ? L - (j - m - 1) + 3 - (L >= j - 3 ? 1 : 0)
-                             : (j + m - 2 - L) + 3 - (L <= j ? 1 : 0);
-    if (L == j - 2) {
-      bld.whole(kModePlain, L, I0);
-      double s = (j - 2) * h;
-      for (int k = 0; k < levels; ++k) s = bld.sub(L, s, sub_panel_points(I0, k), bld.sub_width(k));
-      bld.sub(L, s, sub_panel_points(I0, levels), r);
-    } else if (L == j - 1) {
-      bld.whole(kModePlain, L, I0);
-      double s = bld.sub(L, tj, sub_panel_points(I0, levels), r);
-      for (int k = levels - 1; k >= 0; --k) s = bld.sub(L, s, sub_panel_points(I0, k), bld.sub_width(k));
-    } else {
-      bld.whole(kModeShared, L, I0);
-    }
-  }
-  count = bld.pos - 1;
-  return count > rule.capacity ? kNearCornerCapacity : 0;
+    return bld.pos - 1;
+  };
+  count = build(NearRule());
+  if (count > rule.capacity) return kNearCornerCapacity;
+  build(rule);
+  return 0;
 }
 
 int NEARQUADECK(ProfileRecords& rec, const SplineCurve& spline, int N, int j, int a, int b,

@@ -38,7 +38,7 @@ CornerPanelRange corner_panel_range(int N, int j, int a, int b);
 // the shift: the window pieces of the corner loops (rows and columns split
 // at the seam) do. On return `count` is the number of entries the rule
 // needs. Returns 0; kNearCornerRegrade (nothing written, count unchanged);
-// kNearCornerCapacity (count > rule.capacity; nothing stored beyond it).
+// kNearCornerCapacity (count > rule.capacity; nothing stored).
 // Fills the gauss tables if no one has.
 int NEARQUADECK(const NearCurve& curve, int N, int j, int a, int b, const NearRule& rule, int& count);
 // The same on the profile in `rec`.

@@ -49,10 +49,6 @@ using namespace cardinal;
 
 namespace {
 
-// The smallest mesh on which a near-corner rule over one period can be
-// centred on a row (its window a..b must hold the row: N/2 >= 3).
-constexpr int kMinCornerNodes = 6;
-
 std::size_t at(int i, int j, int ld) {
   return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(ld);
 }
@@ -72,7 +68,8 @@ int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int& n) {
     a = i - c.N / 2 + 3;
     b = a + c.N - 4;
   }
-  return NEARQUADECK(c.N, i, a, b, rule, n);
+  if (c.row_rule != nullptr) return c.row_rule->rule(c.N, i, a, b, rule, n);
+  return c.curve != nullptr ? NEARQUADECK(*c.curve, c.N, i, a, b, rule, n) : NEARQUADECK(c.N, i, a, b, rule, n);
 }
 
 // Calls f(j) for every column j in c1..c2 whose cardinal function can be
@@ -168,7 +165,7 @@ int window_rows(const CornerWindowCall& c, WindowPiece p, double q, const AtPoin
       if (failed.failed()) continue;
       Point s;
       double tau = P.tau[k];
-      if (!curve_at(tau, q, s)) {
+      if (!curve_at(c, tau, q, s)) {
         failed.set(kNearCornerRegrade);
         continue;
       }
@@ -352,44 +349,20 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
   return 0;
 }
 
-namespace {
-
-// Runs `correct` on every piece of every corner window and copies each
-// finished piece over the blocks.
-template <class Correct, class Copy>
-int window_loop(const CornerWindowCall& c, Correct&& correct, Copy&& copy) {
-  const CornerTable& ct = c.setup->corners;
-  if (ct.count < 1 || c.m < 1) return 0;
-  if (c.N < kMinCornerNodes) return kCornerMeshTooCoarse;
-  for (int k = 1; k <= ct.count; ++k) {
-    WindowPiece pieces[4];
-    const int np = window_pieces(c.N, c.m, corner_node(ct, k, c.nodes.ND), pieces);
-    for (int e = 0; e < np; ++e) {
-      const int st = correct(pieces[e]);
-      if (st != 0) return st;
-      copy(pieces[e]);
-    }
-    if (c.N <= 2 * c.m + 1) return 0;  // the one window was the whole matrix
-  }
-  return 0;
-}
-
-void copy_piece(int N, int w, const WindowPiece& p, const cplx* B, cplx* A) {
+void copy_piece(const WindowPiece& p, int w, const cplx* B, cplx* A, int ld, double sign) {
   for (int j = p.c1; j <= p.c2; ++j)
-    for (int i = p.r1; i <= p.r2; ++i) A[at(i, j, N)] = B[at(i - p.r1 + 1, j - p.c1 + 1, w)];
+    for (int i = p.r1; i <= p.r2; ++i) A[at(i, j, ld)] = sign * B[at(i - p.r1 + 1, j - p.c1 + 1, w)];
 }
-
-}  // namespace
 
 int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   const int w = 2 * c.m + 1;
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
-  return window_loop(
-      c, [&](const WindowPiece& p) { return FILECK1(c, medium, p, bV, bD); },
+  return corner_window_loop(
+      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p) { return FILECK1(c, medium, p, bV, bD); },
       [&](const WindowPiece& p) {
-        copy_piece(c.N, w, p, bV, V);
-        copy_piece(c.N, w, p, bD, D);
+        copy_piece(p, w, bV, V, c.N);
+        copy_piece(p, w, bD, D, c.N);
       });
 }
 
@@ -397,11 +370,11 @@ int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
   const int w = 2 * c.m + 1;
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
-  return window_loop(
-      c, [&](const WindowPiece& p) { return FILINCECK1(c, p, bV, bD); },
+  return corner_window_loop(
+      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p) { return FILINCECK1(c, p, bV, bD); },
       [&](const WindowPiece& p) {
-        copy_piece(c.N, w, p, bV, V);
-        copy_piece(c.N, w, p, bD, D);
+        copy_piece(p, w, bV, V, c.N);
+        copy_piece(p, w, bD, D, c.N);
       });
 }
 
@@ -411,12 +384,12 @@ int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + w2;
   cplx* bT = c.zmod + 2 * w2;
-  return window_loop(
-      c, [&](const WindowPiece& p) { return FILECK3(c, p, bV, bD, bT); },
+  return corner_window_loop(
+      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p) { return FILECK3(c, p, bV, bD, bT); },
       [&](const WindowPiece& p) {
-        copy_piece(c.N, w, p, bV, V);
-        copy_piece(c.N, w, p, bD, D);
-        copy_piece(c.N, w, p, bT, T);
+        copy_piece(p, w, bV, V, c.N);
+        copy_piece(p, w, bD, D, c.N);
+        copy_piece(p, w, bT, T, c.N);
       });
 }
 

@@ -48,6 +48,17 @@ struct CornerPoints {
 // the array holds fewer than 38N values (nothing is set then).
 bool corner_points_in(std::complex<double>* work, std::int64_t size, int N, CornerPoints& points);
 
+// The rule of one window row (row j against columns a..b, as NEARQUADECK)
+// when it is not NEARQUADECK itself: quelmara's corner quadrature, with its
+// own console line and codes.
+class CornerRowRule {
+ public:
+  virtual int rule(int N, int j, int a, int b, const NearRule& rule, int& count) const = 0;
+
+ protected:
+  ~CornerRowRule() = default;
+};
+
 // What the corner loops read besides the blocks: the mesh, the window half
 // width m >= 1, the point lists, the corner work (room for three w x w
 // blocks, w = 2m + 1), both media's wave numbers kappa^2 and Rayleigh tables,
@@ -68,6 +79,8 @@ struct CornerWindowCall {
   // null reads ostrelin's process-wide profile (NEARQUAD, PROFCURVE). When
   // set, its exponent q1 grades the corner rows.
   const NearCurve* curve = nullptr;
+  // The corner windows' row rule; null: NEARQUADECK on the curve.
+  const CornerRowRule* row_rule = nullptr;
 };
 
 // Sets every field of c for an N-node mesh: the point lists carved from
@@ -91,6 +104,22 @@ struct WindowPiece {
 // R1 (holding node 1) and R2, as (R1,R1), (R1,R2), (R2,R1), (R2,R2).
 // Returns the number of pieces (1 or 4).
 int window_pieces(int N, int m, int c, WindowPiece out[4]);
+
+// Runs `correct`(piece) on every piece of the window of half width m around
+// every corner of `ct` (corner node rows counted ND to a node of the N-node
+// mesh) and, after each piece that returned 0, `copy`(piece). Nothing
+// happens without corners or with m < 1; kCornerMeshTooCoarse when N < 6.
+// Stops at the first nonzero status, whose piece is not copied; pieces
+// copied before stay. When N <= 2m + 1 the first corner's window is the
+// whole matrix and the loop ends after it.
+template <class Correct, class Copy>
+int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy);
+
+// Copies the finished piece p of a window block B (w x w, leading dimension
+// w) over the rows and columns of p in A (leading dimension ld), times
+// `sign`.
+void copy_piece(const WindowPiece& p, int w, const std::complex<double>* B, std::complex<double>* A, int ld,
+                double sign = 1.0);
 
 // The status of the loops besides those of NEARQUADECK (-1 regrade, -10 too
 // many points): kCornerMeshTooCoarse when N < 6, where no near-corner rule
@@ -133,5 +162,25 @@ int FILINCECK1ALL(const CornerWindowCall& c, std::complex<double>* V, std::compl
 // The exact values -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db, F = 0..14, of
 // the Cauchy part of T against the cardinal function L on the unit grid.
 extern const double kCauchyCorrection[15];
+
+template <class Correct, class Copy>
+int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy) {
+  if (ct.count < 1 || m < 1) return 0;
+  // The smallest mesh on which a near-corner rule over one period can be
+  // centred on a row (its window a..b must hold the row: N/2 >= 3).
+  constexpr int kMinCornerNodes = 6;
+  if (N < kMinCornerNodes) return kCornerMeshTooCoarse;
+  for (int k = 1; k <= ct.count; ++k) {
+    WindowPiece pieces[4];
+    const int np = window_pieces(N, m, (ct.node(k) - 1) / ND + 1, pieces);
+    for (int e = 0; e < np; ++e) {
+      const int st = correct(pieces[e]);
+      if (st != 0) return st;
+      copy(pieces[e]);
+    }
+    if (N <= 2 * m + 1) return 0;  // the one window was the whole matrix
+  }
+  return 0;
+}
 
 }  // namespace grating

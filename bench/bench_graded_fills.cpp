@@ -1,16 +1,22 @@
 // Fill time of the graded-mesh operator blocks of one medium on a smooth
 // periodic profile (N (N-1)/2 kernel calls per fill), ostrelin's and
 // quelmara's (the same fill placed in quelmara's layout), and of quelmara's
-// coupling of two profiles (N^2 kernel calls).
+// coupling of two profiles (N^2 kernel calls); and quelmara's corner
+// corrections of a lamellar ridge (four corners, window half width 4): the
+// point lists of every window row (CORNERQUAD) and the corrected windows of
+// the first medium's V, K and T (ECKDRIVER3).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #include "assembly/graded_fills.hpp"
 #include "assembly/log_weights.hpp"
+#include "coupled/geometry/coupled_setups.hpp"
+#include "coupled/solver/corner_corrections.hpp"
 #include "coupled/solver/slot_fills.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/kernel_params.hpp"
@@ -94,5 +100,53 @@ void BM_Filpqmatrix3(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Filpqmatrix3)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A lamellar ridge (grading exponent 3) in a slot of its own and the
+// scratch of its corner corrections.
+struct Corners {
+  static constexpr int kHalfWidth = 4;
+  Setup s;
+  std::unique_ptr<coupled::CoupledProfiles> record = std::make_unique<coupled::CoupledProfiles>();
+  SplineCurve spline;
+  std::vector<double> table, tables;
+  std::vector<std::int32_t> interval;
+  std::vector<cplx> values;
+  coupled::CornerWork work;
+  int status = 0;
+  explicit Corners(int n)
+      : s(n), table(7 * n), tables(24 * n), interval(8 * n),
+        values(static_cast<std::size_t>(coupled::corner_values_size(n, kHalfWidth))) {
+    const double par[4] = {0.25, 0.5, 3.0, 0.0};
+    double xt, yh, yl;
+    status = coupled::LAMELLARPROFILE(record->current, n, n, par, Mat1<double>(table.data(), n, 7), xt, yh, yl);
+    work = coupled::corner_work_in(n, interval.data(), tables.data(), values.data());
+  }
+  coupled::SlotWindowCurve curve() { return coupled::SlotWindowCurve(*record, record->current, spline, -10); }
+};
+
+void BM_QuelCornerquad(benchmark::State& state) {
+  Corners c(static_cast<int>(state.range(0)));
+  const coupled::SlotWindowCurve curve = c.curve();
+  for (auto _ : state) {
+    const int st = coupled::CORNERQUAD(curve, c.record->current.rec.corners, c.s.N, 1, Corners::kHalfWidth,
+                                       c.work.list);
+    if (st != 0 || c.status != 0) state.SkipWithError("CORNERQUAD failed");
+  }
+}
+BENCHMARK(BM_QuelCornerquad)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QuelCornerWindows(benchmark::State& state) {
+  Corners c(static_cast<int>(state.range(0)));
+  const coupled::SlotWindowCurve curve = c.curve();
+  const GradedFillSetup g{c.s.kc, c.record->current.rec.corners, c.s.eps};
+  for (auto _ : state) {
+    const int st = coupled::ECKDRIVER3(1, c.s.N, c.s.N, 1, Corners::kHalfWidth, c.table.data(), 5.3, 2.2,
+                                       c.s.t1.data(), c.s.t2.data(), c.s.V.data(), c.s.D.data(), c.s.T.data(), c.s.ew,
+                                       g, c.work, curve);
+    if (st != 0 || c.status != 0) state.SkipWithError("ECKDRIVER3 failed");
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_QuelCornerWindows)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -25,6 +25,10 @@ namespace grating::coupled {
 
 using cplx = std::complex<double>;
 
+// The kernel set-up with the second medium in the first medium's place, for
+// ostrelin's fills and corner windows, which read the first medium.
+KernelCommon second_as_first(const KernelCommon& kc);
+
 // V and the double-layer block K (tangent of the source node) of one
 // profile in the second medium, both n x n with leading dimension n.
 // table: the node table (LD rows x 7, node j at row (j-1)*ND+1); W the log
