@@ -154,6 +154,22 @@ TEST_F(CurvedRuns, SplineCollocationConvergesToTheGradedMesh) {
   }
 }
 
+// One profile by spline collocation on glass, smooth (a one-term Fourier
+// sinusoid) and with graded corners (a triangle, a trapezoid: the spline
+// fills treat the corners themselves, no corner window is asked for):
+// ostrel's spline collocation of the same grating.
+TEST_F(CurvedRuns, OneSplineProfileGivesOstrelsEfficiencies) {
+  for (const char* g : {"FOU 1 0 4096 -1\nC 1 0.15\n", "TRI 0.2 0.3 5.0 0 4096 -1\n",
+                        "POL 4 5.0 0 4096 -1\n0 0\n0.2 0.25\n0.5 0.25\n0.7 0\n"}) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << g << m.name);
+      ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+      r.imod = 4;
+      expect_agreement(r, g);
+    }
+  }
+}
+
 // Stacks of separated spline-collocated profiles (two sinusoids with a
 // lossy film between them, and a plane film surface over a sinusoid),
 // solved by quelma and by ostrel's own spline collocation.
