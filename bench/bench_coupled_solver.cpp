@@ -102,7 +102,10 @@ void QuelmaOverlappingSinusoids(benchmark::State& state) {
   ParamRecord r = testing_support::glass_record(2, n, 1, 0, 632.8);
   r.theta = 10.0;
   r.delta = te ? 90.0 : 0.0;
-  const char* stack = spline ? "SIN 0.2 0 4096 -1\n100.0 1.7 1.0\nSIN 0.15 0 4096 -1\n"
+  // The spline stack as one-term Fourier profiles (the same grating shifted
+  // by a quarter period): the sinusoidal kind's crowded parametrisation
+  // suits the cubic cardinal functions less well.
+  const char* stack = spline ? "FOU 1 0 4096 -1\nC 1 0.1\n100.0 1.7 1.0\nFOU 1 0 4096 -1\nC 1 0.075\n"
                              : "SIN 0.2\n100.0 1.7 1.0\nSIN 0.15\n";
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("bench_overlap_" + std::to_string(::getpid()));
