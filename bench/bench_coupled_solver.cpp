@@ -4,13 +4,15 @@
 // coefficients; and the elimination of the profile below alone (one ZGEMM
 // per quarter), the dense core of every profile of a stack; a whole
 // quelma run of a three-film stack (four plane profiles) at one level; and
-// whole runs of two overlapping sinusoids, TE and TM, by N.
+// whole runs of two overlapping sinusoids, TE and TM, by N, on the graded
+// mesh and by spline collocation.
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bench/host_run.hpp"
@@ -92,13 +94,19 @@ BENCHMARK(QuelmaFilms)->ArgsProduct({{64, 128, 256, 512}, {0, 1}})->Unit(benchma
 // of them, and the coupling of the two profiles N^2), the threads, the
 // largest change of an efficiency against the run at N/2 (fraction of the
 // incident power; its -log10 is the digits reached) and the energy defect.
+// Third argument 1: the same stack by spline collocation (its fills take a
+// rule per node, not one kernel call per pair: no kernel-call count).
 void QuelmaOverlappingSinusoids(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const bool te = state.range(1) == 0;
+  const bool te = state.range(1) == 0, spline = state.range(2) == 1;
   ParamRecord r = testing_support::glass_record(2, n, 1, 0, 632.8);
   r.theta = 10.0;
   r.delta = te ? 90.0 : 0.0;
-  const char* stack = "SIN 0.2\n100.0 1.7 1.0\nSIN 0.15\n";
+  // The spline stack as one-term Fourier profiles (the same grating shifted
+  // by a quarter period): the sinusoidal kind's crowded parametrisation
+  // suits the cubic cardinal functions less well.
+  const char* stack = spline ? "FOU 1 0 4096 -1\nC 1 0.1\n100.0 1.7 1.0\nFOU 1 0 4096 -1\nC 1 0.075\n"
+                             : "SIN 0.2\n100.0 1.7 1.0\nSIN 0.15\n";
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("bench_overlap_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -120,14 +128,14 @@ void QuelmaOverlappingSinusoids(benchmark::State& state) {
   state.counters["fill_s"] = timers[coupled::kTimerKernels] / runs;
   state.counters["elim_s"] = (timers[coupled::kTimerMatrix] + timers[coupled::kTimerInversion]) / runs;
   state.counters["solve_s"] = timers[coupled::kTimerSolving] / runs;
-  state.counters["kernel_calls"] = 2.0 * n * (n - 1) + 1.0 * n * n;
+  if (!spline) state.counters["kernel_calls"] = 2.0 * n * (n - 1) + 1.0 * n * n;
   state.counters["threads"] = omp_get_max_threads();
   state.counters["change"] = change / 100;
   state.counters["defect"] = std::fabs(a.efficiency_sum() - 100) / 100;
-  state.SetLabel(te ? "TE" : "TM");
+  state.SetLabel(std::string(te ? "TE" : "TM") + (spline ? " spline" : ""));
 }
 BENCHMARK(QuelmaOverlappingSinusoids)
-    ->ArgsProduct({{40, 80, 160, 320, 640}, {0, 1}})
+    ->ArgsProduct({{40, 80, 160, 320, 640}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -35,14 +35,85 @@ void charge(const GradedMedia& m, Timer t) {
 // FILVK blocks V and K, before K + I is formed) in SINGLELAYEROP. Until they
 // exist the solver refuses such profiles.
 
+// ---- Spline collocation -------------------------------------------------
+// The fills of a spline profile take the cardinal-function call record: the
+// profile's node table and curve, both media, the Ewald records of the
+// medium being filled and the point lists carved from the media's point
+// work, for `cap` nodes (8 cap points).
+struct SplineCall {
+  GradedFillSetup setup;
+  CornerWindowCall c;
+  bool fits = false;
+  SplineCall(const GradedProfile& p, const GradedMedia& m, const EwaldRecords& ew, int cap)
+      : setup{*m.kernels, *p.corners, m.eps} {
+    fits = cardinal_call(m.points, m.points_size, cap, NodeView{p.table, p.LD, p.ND}, 0, nullptr, m.a1, m.a2,
+                         m.rayleigh1, m.rayleigh2, ew, setup, c);
+    c.N = p.n;
+    c.curve = p.spline;
+  }
+  SplineCall(const SplineCall&) = delete;
+  SplineCall& operator=(const SplineCall&) = delete;
+};
+
+// FILSPLINE3 of profile p: mode 2 the second medium (V, K'), mode 1 the
+// first (V, K, T).
+int spline_blocks(int mode, const GradedProfile& p, const GradedMedia& m, cplx* V, cplx* K, cplx* T) {
+  const SplineCall s(p, m, mode == 2 ? *m.ew2 : *m.ew1, p.n);
+  if (!s.fits) return status::kQuelSolverNoMemory;
+  return FILSPLINE3(mode, s.c, nullptr, V, K, T);
+}
+
+int spline_vk(const GradedProfile& p, const GradedMedia& m, cplx* V, cplx* K) {
+  const SplineCall s(p, m, *m.ew2, p.n);
+  if (!s.fits) return status::kQuelSolverNoMemory;
+  return FILSPLINEVK(s.c, V, K);
+}
+
+int spline_hdown(const GradedProfile& b, const GradedMedia& m, cplx* V, cplx* K, cplx* T) {
+  const SplineCall s(b, m, *m.ew2, b.n);
+  if (!s.fits) return status::kQuelSolverNoMemory;
+  return FILSPLINEVKHDOWN(s.c, nullptr, V, K, T);
+}
+
+// The coupling blocks of b (below) and a when either is a spline profile:
+// the blocks with sources on a spline profile from FILPQSPLINE, the others
+// from FILPQMATRIX3, in the order both spline: Q then the b blocks; b
+// spline: Q (graded) then the b blocks; a spline: the b blocks (graded)
+// then Q. A poll follows every fill. The point lists take all the work
+// holds: the rule of a target near the other profile grows with its
+// nearness, not with either node count.
+int spline_pair(const GradedProfile& b, const GradedProfile& a, const GradedMedia& m, cplx* B38, cplx* B41,
+                int unit) {
+  const SplineCall s(b, m, *m.ew2, static_cast<int>(std::min<std::int64_t>(m.points_size / 38, 1 << 28)));
+  if (!s.fits) return status::kQuelSolverNoMemory;
+  const int la = 2 * a.n;
+  const ProfilePair pair{b.n, a.n, NodeView{b.table, b.LD, b.ND}, NodeView{a.table, a.LD, a.ND}, b.spline, a.spline};
+  auto graded = [&](bool pq, bool qp) {
+    return FILPQMATRIX3(pq, qp, b.n, b.LD, b.ND, a.n, a.LD, a.ND, b.table, a.table, m.a2, m.rayleigh2, B41, B38,
+                        col(B38, la, b.n), *m.ew2, fill_setup(b, m));
+  };
+  auto b_blocks = [&] {
+    return b.spline ? FILPQSPLINE(true, s.c, pair, nullptr, B38, col(B38, la, b.n)) : graded(true, false);
+  };
+  auto q_block = [&] { return a.spline ? FILPQSPLINE(false, s.c, pair, B41, nullptr, nullptr) : graded(false, true); };
+  int status = 0;
+  const bool q_first = b.spline;
+  if ((status = q_first ? q_block() : b_blocks()) != 0) return status;
+  if (CANCELCHECK(status, unit) != 0) return status;
+  if ((status = q_first ? b_blocks() : q_block()) != 0) return status;
+  CANCELCHECK(status, unit);
+  return status;
+}
+
 }  // namespace
 
 void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
              cplx* B42, int& status, int unit) {
   status = 0;
   const int n = p.n, ld = 2 * n;
-  status = QUELFILMATRIX3(2, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41,
-                          B42, nullptr, *m.ew2, fill_setup(p, m));
+  status = p.spline ? spline_blocks(2, p, m, B41, B42, nullptr)
+                    : QUELFILMATRIX3(2, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1,
+                                     m.rayleigh2, B41, B42, nullptr, *m.ew2, fill_setup(p, m));
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, -1.0, B42);
@@ -63,8 +134,9 @@ void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, con
                const cplx* B39, const cplx* B40, cplx* B41, cplx* B42, int& status, int unit) {
   status = 0;
   const int n = p.n, ld = 2 * n;
-  status = QUELFILMATRIX3(1, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41,
-                          B42, col(B42, ld, n), *m.ew1, fill_setup(p, m));
+  status = p.spline ? spline_blocks(1, p, m, B41, B42, col(B42, ld, n))
+                    : QUELFILMATRIX3(1, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1,
+                                     m.rayleigh2, B41, B42, col(B42, ld, n), *m.ew1, fill_setup(p, m));
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B42);
@@ -78,8 +150,9 @@ void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const
   status = 0;
   info = 0;
   const int n = b.n, ld = 2 * n;
-  status = QUELFILVKHDOWN3(n, b.LD, b.ND, b.table, m.Wlog, m.Wcot, m.a2, m.rayleigh2, B41, B38, col(B38, ld, n),
-                           *m.ew2, fill_setup(b, m));
+  status = b.spline ? spline_hdown(b, m, B41, B38, col(B38, ld, n))
+                    : QUELFILVKHDOWN3(n, b.LD, b.ND, b.table, m.Wlog, m.Wcot, m.a2, m.rayleigh2, B41, B38,
+                                      col(B38, ld, n), *m.ew2, fill_setup(b, m));
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B38);
@@ -97,7 +170,8 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
   info = 0;
   const int n = p.n;
   cplx* E = B42 + static_cast<std::int64_t>(n) * n;
-  status = FILVK(n, p.LD, p.ND, p.table, m.Wlog, m.a2, m.rayleigh2, B41, E, *m.ew2, fill_setup(p, m));
+  status = p.spline ? spline_vk(p, m, B41, E)
+                    : FILVK(n, p.LD, p.ND, p.table, m.Wlog, m.a2, m.rayleigh2, B41, E, *m.ew2, fill_setup(p, m));
   if (status != 0) return;
   ADDIDENT(n, n, 1.0, E);
   if (CANCELCHECK(status, unit) != 0) return;
@@ -120,8 +194,13 @@ void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int sl
           const GradedMedia& m, cplx* B38, cplx* B41, cplx* B42, int& status, int unit) {
   status = 0;
   const int la = 2 * a.n;
-  status = FILPQMATRIX3(true, true, b.n, b.LD, b.ND, a.n, a.LD, a.ND, b.table, a.table, m.a2, m.rayleigh2, B41, B38,
-                        col(B38, la, b.n), *m.ew2, fill_setup(b, m));
+  if (b.spline || a.spline) {
+    status = spline_pair(b, a, m, B38, B41, unit);
+    if (status != 0) return;
+  } else {
+    status = FILPQMATRIX3(true, true, b.n, b.LD, b.ND, a.n, a.LD, a.ND, b.table, a.table, m.a2, m.rayleigh2, B41,
+                          B38, col(B38, la, b.n), *m.ew2, fill_setup(b, m));
+  }
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   charge(m, kKernels);

@@ -6,9 +6,14 @@
 // (BLOCKELIM, invert_coupling). Corner corrections are not part of these
 // drivers yet: a caller must not pass a profile whose corners need them
 // (corner count times imod > 0); the solver refuses such profiles.
+//
+// A profile discretised by spline collocation (GradedProfile::spline set)
+// fills through the spline fills (slot_spline_fills.hpp) in the same
+// places; what follows a fill is the same for both discretisations.
 #pragma once
 #include "coupled/solver/block_system.hpp"
 #include "coupled/solver/slot_fills.hpp"
+#include "coupled/solver/slot_spline_fills.hpp"
 
 namespace grating::coupled {
 
@@ -18,6 +23,9 @@ struct GradedProfile {
   int n = 0, LD = 0, ND = 1;
   const double* table = nullptr;
   const CornerTable* corners = nullptr;
+  // Spline collocation: the profile's curve (its slot's), which the spline
+  // fills integrate over; null for the graded mesh.
+  const NearCurve* spline = nullptr;
 };
 
 // The two media of the kernel set-up around a profile (first: above it,
@@ -34,10 +42,18 @@ struct GradedMedia {
   const double* Wlog = nullptr;
   const cplx* Wcot = nullptr;
   double eps = 1e-13;
+  // The point lists of the spline fills (38 n complex values for the
+  // largest node count n of a spline profile; unused on the graded mesh).
+  cplx* points = nullptr;
+  std::int64_t points_size = 0;
   // Charges the time since the last reading to a phase timer (0 kernels,
   // 3 matrices, 4 inversions); none when null.
   void (*charge)(int timer) = nullptr;
 };
+
+// Every driver below returns, besides the statuses it names, the negative
+// status of a spline fill (slot_spline_fills.hpp) and 110 when the point
+// lists of a spline fill do not fit `points`.
 
 // SINGLELAYEROP: the layer below the curved profile (the second medium):
 // V and K of the layer on the profile (FILVK), B39 += V on quarters 11 and

@@ -7,16 +7,18 @@
 // profile; without, one pool slot serves every pass.
 //
 // Plane profiles take the Fourier-mode operators (diagonal on the modes),
-// curved ones the graded-mesh fills; the coupling of two profiles through
-// their layer is filled on the node tables of both whichever kind each is.
-// Profiles whose corners need windowed corrections, and the spline
-// collocation, end the run with status 400.
+// curved ones the graded-mesh fills or, with a negative corner window, the
+// spline collocation; the coupling of two profiles through their layer is
+// filled on the node tables of both whichever kind each is, the blocks with
+// sources on a spline-collocated profile by the spline fills. Profiles
+// whose corners need windowed corrections end the run with status 400.
 #include "coupled/solver/quel_solver.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <complex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,12 @@
 #include "coupled/solver/flat_drivers.hpp"
 #include "coupled/solver/graded_drivers.hpp"
 #include "coupled/solver/rayleigh_coefficients.hpp"
+#include "coupled/solver/slot_curves.hpp"
+#include "coupled/solver/spline_quadrature.hpp"
 #include "coupled/solver/vector_scratch.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
+#include "geometry/spline_curve.hpp"
 #include "kernels/kernel_params.hpp"
 #include "solver/interface_ops.hpp"
 
@@ -95,6 +100,11 @@ struct Loop {
   double* weights_work = nullptr;
   int weights_n = 0;
   std::vector<double> kernel_scratch;
+  // Spline collocation (a negative corner window) of the current profile
+  // and of the one below, and the point lists of the spline fills (38 N
+  // complex values, taken with the first spline profile of the call).
+  bool spline = false, spline_below = false;
+  std::vector<cplx> spline_points;
 };
 
 // Any status that ends the call at a poll: the pool's slots go with it.
@@ -252,17 +262,60 @@ int kernel_setup(Loop& s, bool first, int l, int n_check, int pc_layer) {
   }
 }
 
-GradedProfile graded(int n, const double* table, const ProfileSlot& slot) {
-  return GradedProfile{n, n, 1, table, &slot.rec.corners};
+GradedProfile graded(int n, const double* table, const ProfileSlot& slot, const NearCurve* spline = nullptr) {
+  return GradedProfile{n, n, 1, table, &slot.rec.corners, spline};
 }
 
 // The media around the current profile as the graded-mesh drivers read
 // them: first the layer (or cover) above, second the medium below.
-GradedMedia graded_media(const Loop& s) {
+GradedMedia graded_media(Loop& s) {
   const double k2 = s.call.kappa2;
-  return GradedMedia{&s.kc,       k2 * s.upper.K, k2 * s.lower.K, s.ray_upper,
-                     s.ray_lower, &s.ew_upper,    &s.ew_lower,    s.Wlog,
-                     s.Wcot,      run_state().kernel_accuracy,    s.call.charge};
+  GradedMedia m{&s.kc,       k2 * s.upper.K, k2 * s.lower.K, s.ray_upper,
+                s.ray_lower, &s.ew_upper,    &s.ew_lower,    s.Wlog,
+                s.Wcot,      run_state().kernel_accuracy};
+  m.points = s.spline_points.data();
+  m.points_size = static_cast<std::int64_t>(s.spline_points.size());
+  m.charge = s.call.charge;
+  return m;
+}
+
+// ---- Spline collocation -------------------------------------------------
+// The slots' curves, which the spline fills integrate over: the current
+// profile's on the spline module's curve, the lower one's on its copy.
+SlotNearCurve current_curve() { return SlotNearCurve(coupled_profiles(), current_profile(), spline_curve()); }
+SlotNearCurve lower_curve() { return SlotNearCurve(coupled_profiles(), lower_profile(), lower_spline()); }
+
+// A quadrature that fell short inside a fill: its console line and the
+// solver's status, 200 minus the rule's code. A target on the other profile
+// of a coupling (QUADPQ's -31) is reported as the adjacent-profile
+// shortfall; the other codes of the spline fills (-1, -2: a node the rules
+// cannot grade, a curve point that cannot be evaluated) as the spline
+// shortfall, so that no negative status leaves the solver as a success.
+int quadrature_shortfall(int code) {
+  switch (code) {
+    case -10:
+    case -40:
+      console(fmt::ListRecord() << "To few elements for quadrature on corners");
+      return 200 - code;
+    case -30:
+    case -31:
+      console(fmt::ListRecord() << "To few elements for quadrature on adjacent");
+      return 200 - kQuadpqCapacity;
+    default:
+      console(fmt::ListRecord() << "To few elements for spline quadrature");
+      return status::kSplineQuadrature;
+  }
+}
+
+// The point lists of the spline fills for the level's node count N.
+int take_spline_points(Loop& s, int N) {
+  if (!s.spline_points.empty()) return 0;
+  try {
+    s.spline_points.resize(38 * static_cast<std::size_t>(N));
+  } catch (const std::bad_alloc&) {
+    return status::kQuelSolverNoMemory;
+  }
+  return 0;
 }
 
 void ewald_below(Loop& s) {
@@ -273,6 +326,7 @@ void ewald_below(Loop& s) {
 // (a kernel that failed inside a fill) ends the call with it.
 int driver_status(Loop& s, int st) {
   if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
+  if (st < 0) return quadrature_shortfall(st);
   return st;
 }
 
@@ -293,7 +347,9 @@ int lowest_blocks(Loop& s, int n, int pc, const double* T, bool plane) {
   } else {
     if ((st = weights_for(s, n)) != 0) return st;
     ewald_below(s);
-    LAYEROP(s.classical, graded(n, T, current_profile()), graded_media(s), s.B39, s.B40, s.B41, s.B42, st);
+    const SlotNearCurve curve = current_curve();
+    LAYEROP(s.classical, graded(n, T, current_profile(), s.spline ? &curve : nullptr), graded_media(s), s.B39, s.B40,
+            s.B41, s.B42, st);
     if ((st = driver_status(s, st)) != 0) return st;
   }
   if (s.call.transmission)
@@ -323,8 +379,9 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   const int nb = s.n_below;
   const FlatMedium layer = flat(s, s.lower.K);
   const bool both_plane = plane && s.flat_below;
-  const GradedProfile b = graded(nb, s.table_below, lower_profile());
-  const GradedProfile a = graded(na, T, current_profile());
+  const SlotNearCurve below_curve = lower_curve(), curve = current_curve();
+  const GradedProfile b = graded(nb, s.table_below, lower_profile(), s.spline_below ? &below_curve : nullptr);
+  const GradedProfile a = graded(na, T, current_profile(), s.spline ? &curve : nullptr);
   if (!both_plane) ewald_below(s);
   int info = 0, st = 0;
   if (s.flat_below) {
@@ -332,7 +389,7 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   } else {
     if ((st = weights_for(s, nb)) != 0) return st;
     HDOWNOP(s.classical, b, graded_media(s), s.c_below, s.B42, s.B39, s.B40, s.B41, s.B38, s.ipiv, info, st);
-    if (st != 0 && st != status::kCancelled) return st;
+    if (st != 0 && st != status::kCancelled) return driver_status(s, st);
   }
   if (st == status::kCancelled || info == status::kCancelled || poll_cancelled()) return cancelled(s);
   if (info != 0) {
@@ -381,8 +438,9 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   } else {
     if ((st = weights_for(s, n)) != 0) return st;
     SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_state().kernel_accuracy);
-    TWOPROFOP(s.classical, graded(n, T, current_profile()), graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42,
-              st);
+    const SlotNearCurve curve = current_curve();
+    TWOPROFOP(s.classical, graded(n, T, current_profile(), s.spline ? &curve : nullptr), graded_media(s), s.c, s.B38,
+              s.B39, s.B40, s.B41, s.B42, st);
   }
   if ((st = driver_status(s, st)) != 0) return st;
   charge(s, kMatrix);
@@ -461,17 +519,17 @@ int to_profiles() {
 }
 
 // The profile kinds this build discretises: plane profiles on the modes,
-// curved ones on the graded mesh, with their corners when no corner window
-// asks for a correction. Returns 0, 120 for corners on a kind that cannot
-// carry them, or ends the run with 400 for what is not built.
+// curved ones by spline collocation (imod < 0) or on the graded mesh, with
+// their corners when no corner window asks for a correction. Returns 0, 120
+// for corners on a kind that cannot carry them, or ends the run with 400 for
+// what is not built.
 int admitted(const ProfileSlot& p, int imod, int l) {
   const int kind = p.rec.corners.kind, corners = p.rec.corners.count;
   if (corners > 0 && imod >= 0 && (kind == 1 || kind == 5 || kind > 6)) {
     console(fmt::Record().X(1).A("Unknow profile").I(l, 6).A(" with corners!"));
     return status::kCornersOnUnknownKind;
   }
-  if (kind == 0) return 0;
-  if (imod < 0) not_available("The spline collocation of the coupled solver");
+  if (kind == 0 || imod < 0) return 0;
   // The windowed corner corrections (ECKDRIVER3, ECKDRIVERHDOWN) belong
   // into the graded drivers; until they exist such a profile is refused.
   // With them, the corner quadrature of the windows decides here whether
@@ -539,8 +597,15 @@ int solve(SolverCall& call, SolverWork& w) {
     const int l = ps.l, n = ps.nN;
     thickness = ps.thickness;
     const ProfileSlot& cur = current_profile();
-    if (int st = admitted(cur, std::min(ps.e, call.imod), l)) return st;
+    const int imod = std::min(ps.e, call.imod);
+    if (int st = admitted(cur, imod, l)) return st;
     const bool plane = cur.rec.corners.kind == 0;
+    // Node data (kinds above 6) have no curve for the spline fills to
+    // integrate over: they keep the graded mesh, as in ostrelin.
+    s.spline = imod < 0 && cur.rec.corners.kind <= kKindSpline;
+    if (s.spline) {
+      if (int st = take_spline_points(s, N)) return st;
+    }
     if (n < 2 || n > N || l > call.nprof) return status::kQuelSolverNoMemory;
     w.nodes[l - 1] = n;
     w.counts[l - 1] = 1;
@@ -580,6 +645,7 @@ int solve(SolverCall& call, SolverWork& w) {
     s.c_below = s.c;
     s.y_below = T[n];
     s.flat_below = plane;
+    s.spline_below = s.spline;
     if (cur.rec.corners.kind == kKindSpline) save_lower_spline();
     SAVELOWERPROFILE(n, T, s.table_below);
   }

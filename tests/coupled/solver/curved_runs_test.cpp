@@ -4,15 +4,23 @@
 // level-to-level difference; where they overlap, which only quelma
 // handles, the conservation laws are the check: the energy balance of a
 // lossless stack, the absorbed energy of a lossy one against 1 - R - T, and
-// total reflection by a perfectly conducting substrate.
+// total reflection by a perfectly conducting substrate. The spline
+// collocation (a negative corner window) is checked against the graded
+// mesh, against ostrel's own spline collocation, and on a spline profile
+// through points of a sinusoid against the sinusoid.
 #include <dlfcn.h>
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
+#include <sstream>
 
 #include "coupled/frame/quel_records.hpp"
 #include "coupled/host/quel_host_driver.hpp"
 #include "coupled/solver/quel_solver.hpp"
+#include "coupled/geometry/coupled_profiles.hpp"
 #include "frame/run_state.hpp"
+#include "geometry/spline_curve.hpp"
 #include "tests/host/driver_run.hpp"
 #include "tests/solver/solver_run_fixture.hpp"
 
@@ -37,6 +45,28 @@ ParamRecord mounted(ParamRecord r, const Mount& m, int ndis) {
 // (amplitude 75 nm, 100 nm above the lower) reach below the crests of the
 // lower one (amplitude 100 nm); the two stay at least 75 nm apart.
 std::string overlapping(C layer_eps) { return "SIN 0.2\n" + layer(100.0, layer_eps) + "SIN 0.15\n"; }
+// The same as one-term Fourier profiles (cosines of depth 0.2 and 0.15, the
+// grating shifted by a quarter period), on the graded mesh or by spline
+// collocation (corner window -1; the sinusoidal kind's own crowded
+// parametrisation suits the cubic cardinal functions less well).
+std::string overlapping_fourier(C layer_eps, bool spline) {
+  const std::string head = spline ? "FOU 1 0 4096 -1\n" : "FOU 1\n";
+  return head + "C 1 0.1\n" + layer(100.0, layer_eps) + head + "C 1 0.075\n";
+}
+
+// A spline profile (SPL) through m + 1 points of the sinusoid "SIN h": y =
+// h/2 sin(2 pi x) in periods, the last point one period after the first.
+// `window`: the corner window of the profile line (none: the graded mesh).
+std::string spline_through_sine(int m, double h, const char* window = "") {
+  std::ostringstream g;
+  g.precision(17);
+  g << "SPL " << m + 1 << (*window ? window : " 0") << "\n";
+  for (int i = 0; i <= m; ++i) {
+    const double x = static_cast<double>(i) / m;
+    g << x << " " << 0.5 * h * std::sin(2 * std::numbers::pi * x) << "\n";
+  }
+  return g.str();
+}
 
 class CurvedRuns : public LibraryRuns<QuelmaraLib> {
  protected:
@@ -99,6 +129,78 @@ TEST_F(CurvedRuns, SeparatedStacksGiveOstrelsEfficiencies) {
       r.nscat = 5;
       expect_agreement(r, g);
     }
+  }
+}
+
+// Overlapping sinusoids by spline collocation converge to what the graded
+// mesh gives: the graded mesh, spectrally accurate on smooth profiles, is
+// the reference (its own level difference is far below the spline's), and
+// the spline collocation differs from it by no more than its own level
+// difference.
+TEST_F(CurvedRuns, SplineCollocationConvergesToTheGradedMesh) {
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+    r.nprof = 2;
+    const std::string spline = overlapping_fourier(1.7, true), graded = overlapping_fourier(1.7, false);
+    const Solved s1 = solve(r, spline), g1 = solve(r, graded);
+    r.ndis = 80;
+    const Solved s2 = solve(r, spline), g2 = solve(r, graded);
+    for (const Solved* x : {&s1, &s2, &g1, &g2}) ASSERT_EQ(x->o.status, 0) << x->o.log;
+    const double spline_level = max_difference(s1, s2), graded_level = max_difference(g1, g2);
+    EXPECT_LT(graded_level, 0.1 * spline_level);
+    EXPECT_LE(max_difference(s2, g2), spline_level);
+    EXPECT_GT(spline_level, 0.0);
+  }
+}
+
+// One profile by spline collocation on glass, smooth (a one-term Fourier
+// sinusoid) and with graded corners (a triangle, a trapezoid: the spline
+// fills treat the corners themselves, no corner window is asked for):
+// ostrel's spline collocation of the same grating.
+TEST_F(CurvedRuns, OneSplineProfileGivesOstrelsEfficiencies) {
+  for (const char* g : {"FOU 1 0 4096 -1\nC 1 0.15\n", "TRI 0.2 0.3 5.0 0 4096 -1\n",
+                        "POL 4 5.0 0 4096 -1\n0 0\n0.2 0.25\n0.5 0.25\n0.7 0\n"}) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << g << m.name);
+      ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+      r.imod = 4;
+      expect_agreement(r, g);
+    }
+  }
+}
+
+// Stacks of separated spline-collocated profiles (two sinusoids with a
+// lossy film between them, and a plane film surface over a sinusoid),
+// solved by quelma and by ostrel's own spline collocation.
+TEST_F(CurvedRuns, SplineStacksGiveOstrelsEfficiencies) {
+  const std::string stacks[] = {
+      "FOU 1 0 4096 -1\nC 1 0.075\n" + layer(300.0, C(1.7, 0.05)) + "FOU 1 0.1 4096 -1\nC 1 0.1\n",
+      "FOU 1 0 4096 -1\nC 1 0.075\n" + layer(250.0, 2.0) + "PLA\n"};
+  for (const std::string& g : stacks) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << g.substr(0, 20) << m.name);
+      ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+      r.nprof = 2;
+      r.nscat = 5;
+      expect_agreement(r, g);
+    }
+  }
+}
+
+// A spline profile through 65 points of a sinusoid (y = 0.15 sin 2 pi x)
+// is that sinusoid to the interpolation error of the spline, some 1e-8
+// periods: the efficiencies of the two agree to the level difference of
+// the spline profile's own solve (its pieces join with a jump in the third
+// derivative, so the graded mesh converges on it only algebraically).
+TEST_F(CurvedRuns, SplineThroughPointsOfASinusoidAgreesWithIt) {
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    const ParamRecord coarse = mounted(base(1.0, 2.25, 10.0), m, 200), fine = mounted(coarse, m, 400);
+    const std::string g = spline_through_sine(64, 0.3);
+    const Solved sine = solve(fine, "SIN 0.3\n"), s1 = solve(coarse, g), s2 = solve(fine, g);
+    for (const Solved* x : {&sine, &s1, &s2}) ASSERT_EQ(x->o.status, 0) << x->o.log;
+    EXPECT_LE(max_difference(s2, sine), max_difference(s1, s2));
   }
 }
 
@@ -172,6 +274,57 @@ TEST_F(AccurateKernels, LosslessOverlappingStackConservesEnergy) {
     ASSERT_EQ(code, 0);
     EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
   }
+}
+
+// A lossless stack of a spline-collocated sinusoid under a plane film
+// surface: the balance closes below 1e-10 at N = 480.
+TEST_F(AccurateKernels, LosslessSplineStackConservesEnergy) {
+  const std::string g = "FOU 1 0 4096 -1\nC 1 0.075\n" + layer(300.0, 1.7) + "PLA\n";
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    const ParamRecord r = mounted(glass_record(2, 480, 1, 0, 632.8), m, 480);
+    int code = -1;
+    const HostArrays a = run(r, g, code);
+    ASSERT_EQ(code, 0);
+    EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
+  }
+}
+
+// A spline profile keeps its spline in the profile-curve module, and a
+// second copy while it is the profile below; neither survives a solve.
+// Over several wavelengths every solve starts with both released, and the
+// run ends so (the AddressSanitizer stage checks that nothing leaks).
+bool released(const SplineCurve& c) {
+  return c.segments.capacity() == 0 && c.coef_x.capacity() == 0 && c.coef_y.capacity() == 0 &&
+         c.node_t.capacity() == 0 && c.arc.capacity() == 0 && c.piece_end.capacity() == 0;
+}
+int solves = 0, unreleased = 0, lower_built = 0;
+void watching_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
+  ++solves;
+  if (!released(spline_curve()) || !released(coupled::lower_spline())) ++unreleased;
+  coupled::QUELSOLVER(call, work);
+  if (coupled::lower_spline().built()) ++lower_built;
+}
+
+TEST(SplineStorage, NoSplineSurvivesASolve) {
+  coupled::sweep_entries().quelsolver = watching_solver;
+  const std::filesystem::path dir = scratch_dir("spline_storage");
+  const std::string g = spline_through_sine(12, 0.2, " 0 0 4096 -1") + layer(100.0, 1.7) + "SIN 0.15 0 4096 -1\n";
+  solves = unreleased = lower_built = 0;
+  for (double lambda : {600.0, 650.0, 700.0}) {
+    SCOPED_TRACE(lambda);
+    ParamRecord r = glass_record(2, 40, 2, 0, lambda);
+    r.theta = 10.0;
+    HostArrays a;
+    ASSERT_EQ(run_driver(coupled::HOSTDRIVER, r, g.c_str(), a, dir), 0);
+    EXPECT_TRUE(released(spline_curve()));
+    EXPECT_TRUE(released(coupled::lower_spline()));
+  }
+  coupled::reset_sweep_entries();
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(solves, 6);
+  EXPECT_EQ(lower_built, 6);  // the spline profile was below the sinusoid
+  EXPECT_EQ(unreleased, 0);
 }
 
 // Over a perfect conductor nothing is transmitted: one sinusoid, and two

@@ -1,5 +1,5 @@
 // quelmara's solver with several threads: a stack of plane profiles and one
-// of overlapping curved profiles solve alike with 1 and with 8 threads, and
+// of overlapping curved profiles (graded mesh and spline collocation) solve alike with 1 and with 8 threads, and
 // abort_dll from a second thread while a solve is under way ends the run
 // with code 300, the results file kept and nothing leaked (run under the
 // sanitizers by CI).
@@ -44,6 +44,8 @@ ParamRecord film_record(int levels) {
 const char* kFilm = "PLA\n200.0 (2.0,0.05) 1.0\nPLA\n";
 // Two sinusoids whose height ranges overlap, a lossy film between them.
 const char* kOverlapping = "SIN 0.2\n100.0 (1.7,0.1) 1.0\nSIN 0.15\n";
+// The same by spline collocation (a negative corner window).
+const char* kOverlappingSplines = "FOU 1 0 4096 -1\nC 1 0.1\n100.0 (1.7,0.1) 1.0\nFOU 1 0 4096 -1\nC 1 0.075\n";
 
 int run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir) {
   return run_driver(coupled::HOSTDRIVER, r, grating, a, dir);
@@ -55,7 +57,7 @@ TEST(QuelSolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
   const int saved = omp_get_max_threads();
   ParamRecord curved = film_record(2);
   curved.phi = 25.0;
-  for (const char* grating : {kFilm, kOverlapping}) {
+  for (const char* grating : {kFilm, kOverlapping, kOverlappingSplines}) {
     SCOPED_TRACE(grating);
     const ParamRecord& r = grating == kFilm ? film_record(2) : curved;
     HostArrays one, eight;

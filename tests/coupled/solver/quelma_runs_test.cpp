@@ -147,8 +147,7 @@ TEST_F(QuelmaRuns, HostRecordsMatchTheResultsFile) {
 }
 
 // Profiles this build cannot discretise yet end the run with 400 and a
-// line naming what is missing: corners with correction windows, and the
-// spline collocation (a negative window) of a curved profile.
+// line naming what is missing: corners with correction windows.
 TEST_F(QuelmaRuns, ProfilesNeedingMissingPartsAreRefused) {
   struct Case {
     const char* geometry;
@@ -157,7 +156,6 @@ TEST_F(QuelmaRuns, ProfilesNeedingMissingPartsAreRefused) {
   };
   const Case cases[] = {
       {"LAM 0.4 0.5 4.0\n", 4, "The corner correction of the coupled solver is not available in this build"},
-      {"SIN 0.2 0.0 20 -1\n", 4, "The spline collocation of the coupled solver is not available in this build"},
   };
   for (const Case& c : cases) {
     ParamRecord r = base(1.0, 2.25, 10.0);
