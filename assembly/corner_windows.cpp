@@ -64,11 +64,25 @@ bool in_piece(int n, const WindowPiece& p) { return n >= p.r1 && n <= p.r2 && n 
 // period, the rule is asked for one period centred on the row instead, so
 // that no mesh interval is counted twice; the accumulation still takes
 // only the piece's columns.
-int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int& n) {
+//
+// NEARQUADECK places columns that do not hold the row before it when they
+// lie above it in 1..N and after it when they lie below (the seam pieces of
+// a window). Columns beyond a window lie on a known side instead
+// (kColumnsAfter / kColumnsBefore): they are handed over one period away
+// where needed so that its unwrapping puts them on that side, and the
+// panels next to the row, which their cardinal functions may reach, are
+// graded as the row's own.
+int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int side, int& n) {
   const CornerPoints& P = c.points;
   const NearRule rule(P.M, P.tau, P.wV, P.panel, P.wD);
   int a = p.c1, b = p.c2;
-  if (b - a + 4 > c.N) {
+  if (side == kColumnsAfter && a > i) {
+    a -= c.N;
+    b -= c.N;
+  } else if (side == kColumnsBefore && b < i) {
+    a += c.N;
+    b += c.N;
+  } else if (b - a + 4 > c.N) {
     a = i - c.N / 2 + 3;
     b = a + c.N - 4;
   }
@@ -151,7 +165,7 @@ int window_pieces(int N, int m, int c, WindowPiece out[4]) {
 // calling thread. Returns 0, the first failing status of the team, or the
 // row rule's or the curve's failure.
 template <class AtPoint, class Accumulate>
-int window_rows(const CornerWindowCall& c, WindowPiece p, double q, const AtPoint& at_point,
+int window_rows(const CornerWindowCall& c, WindowPiece p, int side, double q, const AtPoint& at_point,
                 const Accumulate& accumulate) {
   const CornerPoints& P = c.points;
   CornerWalk corners(c.setup->corners, c.nodes.ND, c.N, p.r1);
@@ -159,7 +173,7 @@ int window_rows(const CornerWindowCall& c, WindowPiece p, double q, const AtPoin
     Row row;
     if (!row_geometry(c, i, corners.take(i), q, row)) return kNearCornerRegrade;
     int n = 0;
-    const int st = row_rule(c, i, p, n);
+    const int st = row_rule(c, i, p, side, n);
     if (st < 0) return st;
 
     FirstStatus failed;
@@ -220,7 +234,7 @@ int corner_diagonals(const CornerWindowCall& c, const WindowPiece& p, const Subp
 
 }  // namespace
 
-int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD) {
+int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD, int side) {
   const int w = 2 * c.m + 1;
   const CornerTable& ct = c.setup->corners;
   const double q = ct.refinement(1);
@@ -231,7 +245,7 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
   clear_block(w, p, bD);
 
   const int st = window_rows(
-      c, p, q,
+      c, p, side, q,
       [&](const Row& row, int k, const Point& s) {
         const double d = near_offset(row.t, P.tau[k]);
         const Point& o = row.tangent(d);
@@ -252,7 +266,7 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
   return corner_diagonals(c, p, medium_double_layer(c, m), lower, bD);
 }
 
-int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
+int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, int side) {
   const int w = 2 * c.m + 1;
   const double q = c.setup->corners.refinement(1);
   const cplx k = interior_wave_number(c.kappa2);
@@ -272,7 +286,7 @@ int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
     return 0;
   };
   const int st = window_rows(
-      c, p, q,
+      c, p, side, q,
       [&](const Row& row, int kp, const Point& s) {
         const Point& o = row.tangent(near_offset(row.t, P.tau[kp]));
         return kernels(row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, P.G1[kp], P.G2[kp]);
@@ -286,7 +300,7 @@ int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
   return corner_diagonals(c, p, sub, true, bD);
 }
 
-int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT) {
+int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT, int side) {
   const int N = c.N, w = 2 * c.m + 1;
   const double h = kTwoPi / N;
   const CornerTable& ct = c.setup->corners;
@@ -298,7 +312,7 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
   clear_block(w, p, bT);
 
   const int st = window_rows(
-      c, p, q,
+      c, p, side, q,
       [&](const Row& row, int k, const Point& s) {
         const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
         int32_t piece = 0;
@@ -354,22 +368,81 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
 
 namespace {
 
-// Runs `correct` on every piece of every corner window and copies each
-// finished piece over the blocks.
+int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }
+
+bool in_some_window(const CornerWindowCall& c, int j) {
+  const CornerTable& ct = c.setup->corners;
+  for (int k = 1; k <= ct.count; ++k) {
+    const int d = ((j - corner_node(ct, k, c.nodes.ND)) % c.N + c.N) % c.N;
+    if (d <= c.m || c.N - d <= c.m) return true;
+  }
+  return false;
+}
+
+// How many columns beyond the window of corner node cn on side `side` (+1
+// after, -1 before) get cardinal entries: up to w = 2m + 1, the reach over
+// which the kernel seen from a window row still varies on the scale of the
+// mesh (further on the plain rule's error falls with N); stopping short of
+// any window (another corner's entries, or this one's from the other side)
+// and of `taken` columns already given to the other side, and leaving
+// N - 2m - 3 columns at most, so that the cardinal supports stay within
+// one period of every window row.
+int beyond_count(const CornerWindowCall& c, int cn, int side, int taken) {
+  const int w = 2 * c.m + 1;
+  const int cap = std::min({w, c.N - w - 2, c.N - w - taken});
+  int n = 0;
+  while (n < cap && !in_some_window(c, wrap_node(c.N, cn + side * (c.m + 1 + n)))) ++n;
+  return n;
+}
+
+// Runs `correct`(piece, side) on every piece of every corner window and
+// copies each finished piece over the blocks. With `beyond` the rows of each
+// window then get the cardinal entries of the columns next to it as well
+// (beyond_count on each side), one row and one contiguous run of columns (cut
+// at the seam) at a time in the window blocks: the plain rule's entries
+// there keep an error that does not fall with N (the kernel seen from a
+// point near the corner varies over a few mesh steps), which would hold the
+// solution off its limit. These columns lie outside every window, so the
+// order of the corners does not matter for them.
 template <class Correct, class Copy>
-int window_loop(const CornerWindowCall& c, Correct&& correct, Copy&& copy) {
+int window_loop(const CornerWindowCall& c, bool beyond, Correct&& correct, Copy&& copy) {
   const CornerTable& ct = c.setup->corners;
   if (ct.count < 1 || c.m < 1) return 0;
   if (c.N < kMinCornerNodes) return kCornerMeshTooCoarse;
   for (int k = 1; k <= ct.count; ++k) {
+    const int cn = corner_node(ct, k, c.nodes.ND);
     WindowPiece pieces[4];
-    const int np = window_pieces(c.N, c.m, corner_node(ct, k, c.nodes.ND), pieces);
+    const int np = window_pieces(c.N, c.m, cn, pieces);
     for (int e = 0; e < np; ++e) {
-      const int st = correct(pieces[e]);
+      const int st = correct(pieces[e], kWindowColumns);
       if (st != 0) return st;
       copy(pieces[e]);
     }
     if (c.N <= 2 * c.m + 1) return 0;  // the one window was the whole matrix
+    if (!beyond) continue;
+    const int after = beyond_count(c, cn, kColumnsAfter, 0);
+    const int before = beyond_count(c, cn, kColumnsBefore, after);
+    for (int d = -c.m; d <= c.m; ++d) {
+      const int i = wrap_node(c.N, cn + d);
+      for (const int side : {kColumnsAfter, kColumnsBefore}) {
+        const int n = side == kColumnsAfter ? after : before;
+        if (n == 0) continue;
+        // Unwrapped run first..first+n-1, cut where it crosses the seam.
+        const int first = side == kColumnsAfter ? cn + c.m + 1 : cn - c.m - n;
+        const int a = wrap_node(c.N, first), b = wrap_node(c.N, first + n - 1);
+        WindowPiece runs[2] = {{i, i, a, b}, {i, i, 1, b}};
+        int nr = 1;
+        if (b < a) {
+          runs[0].c2 = c.N;
+          nr = 2;
+        }
+        for (int r = 0; r < nr; ++r) {
+          const int st = correct(runs[r], side);
+          if (st != 0) return st;
+          copy(runs[r]);
+        }
+      }
+    }
   }
   return 0;
 }
@@ -386,7 +459,7 @@ int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
   return window_loop(
-      c, [&](const WindowPiece& p) { return FILECK1(c, medium, p, bV, bD); },
+      c, true, [&](const WindowPiece& p, int side) { return FILECK1(c, medium, p, bV, bD, side); },
       [&](const WindowPiece& p) {
         copy_piece(c.N, w, p, bV, V);
         copy_piece(c.N, w, p, bD, D);
@@ -398,7 +471,7 @@ int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
   return window_loop(
-      c, [&](const WindowPiece& p) { return FILINCECK1(c, p, bV, bD); },
+      c, true, [&](const WindowPiece& p, int side) { return FILINCECK1(c, p, bV, bD, side); },
       [&](const WindowPiece& p) {
         copy_piece(c.N, w, p, bV, V);
         copy_piece(c.N, w, p, bD, D);
@@ -412,7 +485,7 @@ int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
   cplx* bD = c.zmod + w2;
   cplx* bT = c.zmod + 2 * w2;
   return window_loop(
-      c, [&](const WindowPiece& p) { return FILECK3(c, p, bV, bD, bT); },
+      c, true, [&](const WindowPiece& p, int side) { return FILECK3(c, p, bV, bD, bT, side); },
       [&](const WindowPiece& p) {
         copy_piece(c.N, w, p, bV, V);
         copy_piece(c.N, w, p, bD, D);

@@ -4,8 +4,14 @@
 // expanded in the cubic cardinal functions L_j and the near-corner rule of
 // each row,
 //   A(i, j) = sum_p w_p L_j(tau_p) K(x_i, tau_p),
-// and copied over the blocks. Entries outside every window keep the fill's
-// values.
+// and copied over the blocks. The rows of a window get the same cardinal
+// entries for up to 2m + 1 columns on each side beyond it (not reaching into
+// any window); there, seen from a point near the corner, the kernel still
+// varies over a few mesh steps, and the fill's entries would keep an error
+// that does not fall with N. Every other entry keeps the fill's value.
+// A copied entry replaces the fill's whole entry, its log-weight and
+// cotangent corrections included: the cardinal entry integrates the log
+// part with the rule's own weights and the Cauchy part exactly, once.
 //
 // FILECK1ALL / FILECK1 serve V and D of one medium (four-value kernels),
 // FILINCECK1ALL / FILINCECK1 serve V and D of an included body's interior
@@ -100,6 +106,16 @@ int window_pieces(int N, int m, int c, WindowPiece out[4]);
 // window asks for regrading (-1).
 constexpr int kCornerMeshTooCoarse = -10;
 
+// Which side of its rows a piece's columns lie on. kWindowColumns: a
+// window piece (the columns hold the rows, or, split at the seam, lie
+// before them when above them in 1..N and after them when below).
+// kColumnsAfter / kColumnsBefore: columns beyond a window, within one
+// period after (before) the rows, cyclically; such a piece holds one row
+// and at most N - 2m - 3 columns.
+constexpr int kWindowColumns = 0;
+constexpr int kColumnsAfter = 1;
+constexpr int kColumnsBefore = -1;
+
 // One piece of the V and D window blocks of medium `medium` (1: kappa1,
 // upper records, table1; 2: kappa2, lower records, table2, D in its adjoint
 // form with the corner's own diagonal entry from the sub-point
@@ -107,23 +123,29 @@ constexpr int kCornerMeshTooCoarse = -10;
 // leading dimension w. Returns 0 or a status as above; the blocks are then
 // incomplete.
 int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, std::complex<double>* bV,
-            std::complex<double>* bD);
+            std::complex<double>* bD, int side = kWindowColumns);
 
 // One piece of the V and D window blocks of the interior of an included
 // body: the construction of FILECK1 for medium 2 with the free-space Hankel
 // kernels of c.kappa2 (k with Im k >= 0); no Rayleigh table, Ewald record or
 // piece test is read. A failed Hankel evaluation returns
 // status::kKernelHankel.
-int FILINCECK1(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD);
+int FILINCECK1(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD,
+               int side = kWindowColumns);
 
 // One piece of the V1, D1 and T1 window blocks of medium 1.
 int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD,
-            std::complex<double>* bT);
+            std::complex<double>* bT, int side = kWindowColumns);
 
 // The windows of every corner of c.setup->corners over the N x N blocks V
-// and D of `medium` (FILECK1ALL) or V, D and T of medium 1 (FILECK3ALL).
-// Nothing happens without corners or with m < 1. Stops at the first nonzero
-// status of a piece, which is then not copied; pieces copied before stay.
+// and D of `medium` (FILECK1ALL) or V, D and T of medium 1 (FILECK3ALL),
+// each followed by the columns beyond it in its rows: on each side up to
+// 2m + 1, stopping before a column of any window, at most N - 2m - 3 and
+// together at most N - 2m - 1, so that the two sides never meet; each run
+// of one row is computed in the window blocks (cut at the seam), so zmod is
+// not written past its w x w blocks. Nothing happens without corners or
+// with m < 1. Stops at the first nonzero status of a piece, which is then
+// not copied; pieces copied before stay.
 int FILECK1ALL(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
 int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D,
                std::complex<double>* T);
