@@ -382,11 +382,12 @@ bool in_some_window(const CornerWindowCall& c, int j) {
 // How many columns beyond the window of corner node cn on side `side` (+1
 // after, -1 before) get cardinal entries: up to w = 2m + 1, the reach over
 // which the kernel seen from a window row still varies on the scale of the
-// mesh (further on the plain rule's error falls with N); stopping short of
-// any window (another corner's entries, or this one's from the other side)
-// and of `taken` columns already given to the other side, and leaving
-// N - 2m - 3 columns at most, so that the cardinal supports stay within
-// one period of every window row.
+// mesh (cardinal entries over the whole row measured no better), and as
+// many as a run of one row may hold in a w x w window block; stopping short
+// of any window (another corner's entries, or this one's from the other
+// side) and of the `taken` columns given to the other side; at most
+// N - 2m - 3, so that the cardinal supports stay within one period of every
+// window row.
 int beyond_count(const CornerWindowCall& c, int cn, int side, int taken) {
   const int w = 2 * c.m + 1;
   const int cap = std::min({w, c.N - w - 2, c.N - w - taken});
@@ -396,8 +397,8 @@ int beyond_count(const CornerWindowCall& c, int cn, int side, int taken) {
 }
 
 // Runs `correct`(piece, side) on every piece of every corner window and
-// copies each finished piece over the blocks. With `beyond` the rows of each
-// window then get the cardinal entries of the columns next to it as well
+// copies each finished piece over the blocks. The rows of each window then
+// get the cardinal entries of the columns next to it as well
 // (beyond_count on each side), one row and one contiguous run of columns (cut
 // at the seam) at a time in the window blocks: the plain rule's entries
 // there keep an error that does not fall with N (the kernel seen from a
@@ -405,7 +406,7 @@ int beyond_count(const CornerWindowCall& c, int cn, int side, int taken) {
 // solution off its limit. These columns lie outside every window, so the
 // order of the corners does not matter for them.
 template <class Correct, class Copy>
-int window_loop(const CornerWindowCall& c, bool beyond, Correct&& correct, Copy&& copy) {
+int window_loop(const CornerWindowCall& c, Correct&& correct, Copy&& copy) {
   const CornerTable& ct = c.setup->corners;
   if (ct.count < 1 || c.m < 1) return 0;
   if (c.N < kMinCornerNodes) return kCornerMeshTooCoarse;
@@ -419,7 +420,6 @@ int window_loop(const CornerWindowCall& c, bool beyond, Correct&& correct, Copy&
       copy(pieces[e]);
     }
     if (c.N <= 2 * c.m + 1) return 0;  // the one window was the whole matrix
-    if (!beyond) continue;
     const int after = beyond_count(c, cn, kColumnsAfter, 0);
     const int before = beyond_count(c, cn, kColumnsBefore, after);
     for (int d = -c.m; d <= c.m; ++d) {
@@ -459,7 +459,7 @@ int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
   return window_loop(
-      c, true, [&](const WindowPiece& p, int side) { return FILECK1(c, medium, p, bV, bD, side); },
+      c, [&](const WindowPiece& p, int side) { return FILECK1(c, medium, p, bV, bD, side); },
       [&](const WindowPiece& p) {
         copy_piece(c.N, w, p, bV, V);
         copy_piece(c.N, w, p, bD, D);
@@ -471,7 +471,7 @@ int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
   return window_loop(
-      c, true, [&](const WindowPiece& p, int side) { return FILINCECK1(c, p, bV, bD, side); },
+      c, [&](const WindowPiece& p, int side) { return FILINCECK1(c, p, bV, bD, side); },
       [&](const WindowPiece& p) {
         copy_piece(c.N, w, p, bV, V);
         copy_piece(c.N, w, p, bD, D);
@@ -485,7 +485,7 @@ int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
   cplx* bD = c.zmod + w2;
   cplx* bT = c.zmod + 2 * w2;
   return window_loop(
-      c, true, [&](const WindowPiece& p, int side) { return FILECK3(c, p, bV, bD, bT, side); },
+      c, [&](const WindowPiece& p, int side) { return FILECK3(c, p, bV, bD, bT, side); },
       [&](const WindowPiece& p) {
         copy_piece(c.N, w, p, bV, V);
         copy_piece(c.N, w, p, bD, D);
