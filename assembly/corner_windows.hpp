@@ -111,7 +111,8 @@ constexpr int kCornerMeshTooCoarse = -10;
 // before them when above them in 1..N and after them when below).
 // kColumnsAfter / kColumnsBefore: columns beyond a window, within one
 // period after (before) the rows, cyclically; such a piece holds one row
-// and at most N - 2m - 3 columns.
+// and at most 2m + 1 columns (what the w x w blocks hold), no more than
+// N - 2m - 3.
 constexpr int kWindowColumns = 0;
 constexpr int kColumnsAfter = 1;
 constexpr int kColumnsBefore = -1;
