@@ -370,11 +370,10 @@ namespace {
 
 int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }
 
-bool in_some_window(const CornerWindowCall& c, int j) {
-  const CornerTable& ct = c.setup->corners;
+bool in_some_window(const CornerTable& ct, int N, int ND, int m, int j) {
   for (int k = 1; k <= ct.count; ++k) {
-    const int d = ((j - corner_node(ct, k, c.nodes.ND)) % c.N + c.N) % c.N;
-    if (d <= c.m || c.N - d <= c.m) return true;
+    const int d = ((j - corner_node(ct, k, ND)) % N + N) % N;
+    if (d <= m || N - d <= m) return true;
   }
   return false;
 }
@@ -388,61 +387,71 @@ bool in_some_window(const CornerWindowCall& c, int j) {
 // side) and of the `taken` columns given to the other side; at most
 // N - 2m - 3, so that the cardinal supports stay within one period of every
 // window row.
-int beyond_count(const CornerWindowCall& c, int cn, int side, int taken) {
-  const int w = 2 * c.m + 1;
-  const int cap = std::min({w, c.N - w - 2, c.N - w - taken});
+int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, int taken) {
+  const int w = 2 * m + 1;
+  const int cap = std::min({w, N - w - 2, N - w - taken});
   int n = 0;
-  while (n < cap && !in_some_window(c, wrap_node(c.N, cn + side * (c.m + 1 + n)))) ++n;
+  while (n < cap && !in_some_window(ct, N, ND, m, wrap_node(N, cn + side * (m + 1 + n)))) ++n;
   return n;
+}
+
+// Calls run(piece, side) for the columns beyond the window of corner node
+// cn (N > 2m + 1) in each row of the window: one row and one contiguous
+// run of columns a piece, cut at the seam. Stops at the first nonzero
+// return and hands it back.
+template <class Run>
+int beyond_runs(const CornerTable& ct, int N, int ND, int m, int cn, Run&& run) {
+  const int after = beyond_count(ct, N, ND, m, cn, kColumnsAfter, 0);
+  const int before = beyond_count(ct, N, ND, m, cn, kColumnsBefore, after);
+  for (int d = -m; d <= m; ++d) {
+    const int i = wrap_node(N, cn + d);
+    for (const int side : {kColumnsAfter, kColumnsBefore}) {
+      const int n = side == kColumnsAfter ? after : before;
+      if (n == 0) continue;
+      // Unwrapped run first..first+n-1, cut where it crosses the seam.
+      const int first = side == kColumnsAfter ? cn + m + 1 : cn - m - n;
+      const int a = wrap_node(N, first), b = wrap_node(N, first + n - 1);
+      WindowPiece runs[2] = {{i, i, a, b}, {i, i, 1, b}};
+      const int nr = b < a ? 2 : 1;
+      if (nr == 2) runs[0].c2 = N;
+      for (int r = 0; r < nr; ++r) {
+        const int st = run(runs[r], side);
+        if (st != 0) return st;
+      }
+    }
+  }
+  return 0;
 }
 
 // Runs `correct`(piece, side) on every piece of every corner window and
 // copies each finished piece over the blocks. The rows of each window then
-// get the cardinal entries of the columns next to it as well
-// (beyond_count on each side), one row and one contiguous run of columns (cut
-// at the seam) at a time in the window blocks: the plain rule's entries
-// there keep an error that does not fall with N (the kernel seen from a
-// point near the corner varies over a few mesh steps), which would hold the
-// solution off its limit. These columns lie outside every window, so the
-// order of the corners does not matter for them.
+// get the cardinal entries of the columns next to it as well (beyond_runs),
+// computed in the window blocks: the plain rule's entries there keep an
+// error that does not fall with N (the kernel seen from a point near the
+// corner varies over a few mesh steps), which would hold the solution off
+// its limit. These columns lie outside every window, so the order of the
+// corners does not matter for them.
 template <class Correct, class Copy>
 int window_loop(const CornerWindowCall& c, Correct&& correct, Copy&& copy) {
   const CornerTable& ct = c.setup->corners;
   if (ct.count < 1 || c.m < 1) return 0;
   if (c.N < kMinCornerNodes) return kCornerMeshTooCoarse;
+  const auto piece = [&](const WindowPiece& p, int side) {
+    const int st = correct(p, side);
+    if (st == 0) copy(p);
+    return st;
+  };
   for (int k = 1; k <= ct.count; ++k) {
     const int cn = corner_node(ct, k, c.nodes.ND);
     WindowPiece pieces[4];
     const int np = window_pieces(c.N, c.m, cn, pieces);
     for (int e = 0; e < np; ++e) {
-      const int st = correct(pieces[e], kWindowColumns);
+      const int st = piece(pieces[e], kWindowColumns);
       if (st != 0) return st;
-      copy(pieces[e]);
     }
     if (c.N <= 2 * c.m + 1) return 0;  // the one window was the whole matrix
-    const int after = beyond_count(c, cn, kColumnsAfter, 0);
-    const int before = beyond_count(c, cn, kColumnsBefore, after);
-    for (int d = -c.m; d <= c.m; ++d) {
-      const int i = wrap_node(c.N, cn + d);
-      for (const int side : {kColumnsAfter, kColumnsBefore}) {
-        const int n = side == kColumnsAfter ? after : before;
-        if (n == 0) continue;
-        // Unwrapped run first..first+n-1, cut where it crosses the seam.
-        const int first = side == kColumnsAfter ? cn + c.m + 1 : cn - c.m - n;
-        const int a = wrap_node(c.N, first), b = wrap_node(c.N, first + n - 1);
-        WindowPiece runs[2] = {{i, i, a, b}, {i, i, 1, b}};
-        int nr = 1;
-        if (b < a) {
-          runs[0].c2 = c.N;
-          nr = 2;
-        }
-        for (int r = 0; r < nr; ++r) {
-          const int st = correct(runs[r], side);
-          if (st != 0) return st;
-          copy(runs[r]);
-        }
-      }
-    }
+    const int st = beyond_runs(ct, c.N, c.nodes.ND, c.m, cn, piece);
+    if (st != 0) return st;
   }
   return 0;
 }
