@@ -60,11 +60,25 @@ bool in_piece(int n, const WindowPiece& p) { return n >= p.r1 && n <= p.r2 && n 
 // period, the rule is asked for one period centred on the row instead, so
 // that no mesh interval is counted twice; the accumulation still takes
 // only the piece's columns.
-int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int& n) {
+//
+// NEARQUADECK places columns that do not hold the row before it when they
+// lie above it in 1..N and after it when they lie below (the seam pieces of
+// a window). Columns beyond a window lie on a known side instead
+// (kColumnsAfter / kColumnsBefore): they are handed over one period away
+// where needed so that its unwrapping puts them on that side, and the
+// panels next to the row, which their cardinal functions may reach, are
+// graded as the row's own.
+int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int side, int& n) {
   const CornerPoints& P = c.points;
   const NearRule rule(P.M, P.tau, P.wV, P.panel, P.wD);
   int a = p.c1, b = p.c2;
-  if (b - a + 4 > c.N) {
+  if (side == kColumnsAfter && a > i) {
+    a -= c.N;
+    b -= c.N;
+  } else if (side == kColumnsBefore && b < i) {
+    a += c.N;
+    b += c.N;
+  } else if (b - a + 4 > c.N) {
     a = i - c.N / 2 + 3;
     b = a + c.N - 4;
   }
@@ -148,7 +162,7 @@ int window_pieces(int N, int m, int c, WindowPiece out[4]) {
 // calling thread. Returns 0, the first failing status of the team, or the
 // row rule's or the curve's failure.
 template <class AtPoint, class Accumulate>
-int window_rows(const CornerWindowCall& c, WindowPiece p, double q, const AtPoint& at_point,
+int window_rows(const CornerWindowCall& c, WindowPiece p, int side, double q, const AtPoint& at_point,
                 const Accumulate& accumulate) {
   const CornerPoints& P = c.points;
   CornerWalk corners(c.setup->corners, c.nodes.ND, c.N, p.r1);
@@ -156,7 +170,7 @@ int window_rows(const CornerWindowCall& c, WindowPiece p, double q, const AtPoin
     Row row;
     if (!row_geometry(c, i, corners.take(i), q, row)) return kNearCornerRegrade;
     int n = 0;
-    const int st = row_rule(c, i, p, n);
+    const int st = row_rule(c, i, p, side, n);
     if (st < 0) return st;
 
     FirstStatus failed;
@@ -217,7 +231,7 @@ int corner_diagonals(const CornerWindowCall& c, const WindowPiece& p, const Subp
 
 }  // namespace
 
-int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD) {
+int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD, int side) {
   const int w = 2 * c.m + 1;
   const CornerTable& ct = c.setup->corners;
   const double q = ct.refinement(1);
@@ -228,7 +242,7 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
   clear_block(w, p, bD);
 
   const int st = window_rows(
-      c, p, q,
+      c, p, side, q,
       [&](const Row& row, int k, const Point& s) {
         const double d = near_offset(row.t, P.tau[k]);
         const Point& o = row.tangent(d);
@@ -249,7 +263,7 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
   return corner_diagonals(c, p, medium_double_layer(c, m), lower, bD);
 }
 
-int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
+int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, int side) {
   const int w = 2 * c.m + 1;
   const double q = c.setup->corners.refinement(1);
   const cplx k = interior_wave_number(c.kappa2);
@@ -269,7 +283,7 @@ int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
     return 0;
   };
   const int st = window_rows(
-      c, p, q,
+      c, p, side, q,
       [&](const Row& row, int kp, const Point& s) {
         const Point& o = row.tangent(near_offset(row.t, P.tau[kp]));
         return kernels(row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, P.G1[kp], P.G2[kp]);
@@ -283,7 +297,7 @@ int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD) {
   return corner_diagonals(c, p, sub, true, bD);
 }
 
-int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT) {
+int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT, int side) {
   const int N = c.N, w = 2 * c.m + 1;
   const double h = kTwoPi / N;
   const CornerTable& ct = c.setup->corners;
@@ -295,7 +309,7 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
   clear_block(w, p, bT);
 
   const int st = window_rows(
-      c, p, q,
+      c, p, side, q,
       [&](const Row& row, int k, const Point& s) {
         const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
         int32_t piece = 0;
@@ -349,6 +363,28 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
   return 0;
 }
 
+namespace {
+
+int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }
+
+bool in_some_window(const CornerTable& ct, int N, int ND, int m, int j) {
+  for (int k = 1; k <= ct.count; ++k) {
+    const int d = ((j - corner_node(ct, k, ND)) % N + N) % N;
+    if (d <= m || N - d <= m) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, int taken) {
+  const int w = 2 * m + 1;
+  const int cap = std::min({w, N - w - 2, N - w - taken});
+  int n = 0;
+  while (n < cap && !in_some_window(ct, N, ND, m, wrap_node(N, cn + side * (m + 1 + n)))) ++n;
+  return n;
+}
+
 void copy_piece(const WindowPiece& p, int w, const cplx* B, cplx* A, int ld, double sign) {
   for (int j = p.c1; j <= p.c2; ++j)
     for (int i = p.r1; i <= p.r2; ++i) A[at(i, j, ld)] = sign * B[at(i - p.r1 + 1, j - p.c1 + 1, w)];
@@ -359,7 +395,7 @@ int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
   return corner_window_loop(
-      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p) { return FILECK1(c, medium, p, bV, bD); },
+      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p, int side) { return FILECK1(c, medium, p, bV, bD, side); },
       [&](const WindowPiece& p) {
         copy_piece(p, w, bV, V, c.N);
         copy_piece(p, w, bD, D, c.N);
@@ -371,7 +407,7 @@ int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
   return corner_window_loop(
-      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p) { return FILINCECK1(c, p, bV, bD); },
+      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p, int side) { return FILINCECK1(c, p, bV, bD, side); },
       [&](const WindowPiece& p) {
         copy_piece(p, w, bV, V, c.N);
         copy_piece(p, w, bD, D, c.N);
@@ -385,7 +421,7 @@ int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
   cplx* bD = c.zmod + w2;
   cplx* bT = c.zmod + 2 * w2;
   return corner_window_loop(
-      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p) { return FILECK3(c, p, bV, bD, bT); },
+      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p, int side) { return FILECK3(c, p, bV, bD, bT, side); },
       [&](const WindowPiece& p) {
         copy_piece(p, w, bV, V, c.N);
         copy_piece(p, w, bD, D, c.N);

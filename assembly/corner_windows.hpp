@@ -4,8 +4,14 @@
 // expanded in the cubic cardinal functions L_j and the near-corner rule of
 // each row,
 //   A(i, j) = sum_p w_p L_j(tau_p) K(x_i, tau_p),
-// and copied over the blocks. Entries outside every window keep the fill's
-// values.
+// and copied over the blocks. The rows of a window get the same cardinal
+// entries for up to 2m + 1 columns on each side beyond it (not reaching into
+// any window); there, seen from a point near the corner, the kernel still
+// varies over a few mesh steps, and the fill's entries would keep an error
+// that does not fall with N. Every other entry keeps the fill's value.
+// A copied entry replaces the fill's whole entry, its log-weight and
+// cotangent corrections included: the cardinal entry integrates the log
+// part with the rule's own weights and the Cauchy part exactly, once.
 //
 // FILECK1ALL / FILECK1 serve V and D of one medium (four-value kernels),
 // FILINCECK1ALL / FILINCECK1 serve V and D of an included body's interior
@@ -105,13 +111,19 @@ struct WindowPiece {
 // Returns the number of pieces (1 or 4).
 int window_pieces(int N, int m, int c, WindowPiece out[4]);
 
-// Runs `correct`(piece) on every piece of the window of half width m around
-// every corner of `ct` (corner node rows counted ND to a node of the N-node
-// mesh) and, after each piece that returned 0, `copy`(piece). Nothing
-// happens without corners or with m < 1; kCornerMeshTooCoarse when N < 6.
-// Stops at the first nonzero status, whose piece is not copied; pieces
-// copied before stay. When N <= 2m + 1 the first corner's window is the
-// whole matrix and the loop ends after it.
+// Runs `correct`(piece, side) on every piece of the window of half width m
+// around every corner of `ct` (corner node rows counted ND to a node of the
+// N-node mesh; side kWindowColumns) and, after each piece that returned 0,
+// `copy`(piece). The rows of each window then get the cardinal entries of
+// the columns next to it as well (side kColumnsAfter / kColumnsBefore, one
+// row and at most 2m + 1 columns a piece, see beyond_count): the plain
+// rule's entries there keep an error that does not fall with N (the kernel
+// seen from a point near the corner varies over a few mesh steps), which
+// would hold the solution off its limit. Nothing happens without corners or
+// with m < 1; kCornerMeshTooCoarse when N < 6. Stops at the first nonzero
+// status, whose piece is not copied; pieces copied before stay. When
+// N <= 2m + 1 the first corner's window is the whole matrix and the loop
+// ends after it.
 template <class Correct, class Copy>
 int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy);
 
@@ -129,6 +141,17 @@ void copy_piece(const WindowPiece& p, int w, const std::complex<double>* B, std:
 // window asks for regrading (-1).
 constexpr int kCornerMeshTooCoarse = -10;
 
+// Which side of its rows a piece's columns lie on. kWindowColumns: a
+// window piece (the columns hold the rows, or, split at the seam, lie
+// before them when above them in 1..N and after them when below).
+// kColumnsAfter / kColumnsBefore: columns beyond a window, within one
+// period after (before) the rows, cyclically; such a piece holds one row
+// and at most 2m + 1 columns (what the w x w blocks hold), no more than
+// N - 2m - 3.
+constexpr int kWindowColumns = 0;
+constexpr int kColumnsAfter = 1;
+constexpr int kColumnsBefore = -1;
+
 // One piece of the V and D window blocks of medium `medium` (1: kappa1,
 // upper records, table1; 2: kappa2, lower records, table2, D in its adjoint
 // form with the corner's own diagonal entry from the sub-point
@@ -136,23 +159,29 @@ constexpr int kCornerMeshTooCoarse = -10;
 // leading dimension w. Returns 0 or a status as above; the blocks are then
 // incomplete.
 int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, std::complex<double>* bV,
-            std::complex<double>* bD);
+            std::complex<double>* bD, int side = kWindowColumns);
 
 // One piece of the V and D window blocks of the interior of an included
 // body: the construction of FILECK1 for medium 2 with the free-space Hankel
 // kernels of c.kappa2 (k with Im k >= 0); no Rayleigh table, Ewald record or
 // piece test is read. A failed Hankel evaluation returns
 // status::kKernelHankel.
-int FILINCECK1(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD);
+int FILINCECK1(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD,
+               int side = kWindowColumns);
 
 // One piece of the V1, D1 and T1 window blocks of medium 1.
 int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, std::complex<double>* bD,
-            std::complex<double>* bT);
+            std::complex<double>* bT, int side = kWindowColumns);
 
 // The windows of every corner of c.setup->corners over the N x N blocks V
-// and D of `medium` (FILECK1ALL) or V, D and T of medium 1 (FILECK3ALL).
-// Nothing happens without corners or with m < 1. Stops at the first nonzero
-// status of a piece, which is then not copied; pieces copied before stay.
+// and D of `medium` (FILECK1ALL) or V, D and T of medium 1 (FILECK3ALL),
+// each followed by the columns beyond it in its rows: on each side up to
+// 2m + 1, stopping before a column of any window, at most N - 2m - 3 and
+// together at most N - 2m - 1, so that the two sides never meet; each run
+// of one row is computed in the window blocks (cut at the seam), so zmod is
+// not written past its w x w blocks. Nothing happens without corners or
+// with m < 1. Stops at the first nonzero status of a piece, which is then
+// not copied; pieces copied before stay.
 int FILECK1ALL(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
 int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D,
                std::complex<double>* T);
@@ -163,6 +192,46 @@ int FILINCECK1ALL(const CornerWindowCall& c, std::complex<double>* V, std::compl
 // the Cauchy part of T against the cardinal function L on the unit grid.
 extern const double kCauchyCorrection[15];
 
+// How many columns beyond the window of corner node cn on side `side` (+1
+// after, -1 before) get cardinal entries: up to w = 2m + 1, the reach over
+// which the kernel seen from a window row still varies on the scale of the
+// mesh (cardinal entries over the whole row measured no better), and as
+// many as a run of one row may hold in a w x w window block; stopping short
+// of any window (another corner's entries, or this one's from the other
+// side) and of the `taken` columns given to the other side; at most
+// N - 2m - 3, so that the cardinal supports stay within one period of every
+// window row.
+int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, int taken);
+
+// Calls run(piece, side) for the columns beyond the window of corner node
+// cn (N > 2m + 1) in each row of the window: one row and one contiguous
+// run of columns a piece, cut at the seam. Stops at the first nonzero
+// return and hands it back.
+template <class Run>
+int beyond_runs(const CornerTable& ct, int N, int ND, int m, int cn, Run&& run) {
+  const auto wrap = [N](int j) { return ((j - 1) % N + N) % N + 1; };
+  const int after = beyond_count(ct, N, ND, m, cn, kColumnsAfter, 0);
+  const int before = beyond_count(ct, N, ND, m, cn, kColumnsBefore, after);
+  for (int d = -m; d <= m; ++d) {
+    const int i = wrap(cn + d);
+    for (const int side : {kColumnsAfter, kColumnsBefore}) {
+      const int n = side == kColumnsAfter ? after : before;
+      if (n == 0) continue;
+      // Unwrapped run first..first+n-1, cut where it crosses the seam.
+      const int first = side == kColumnsAfter ? cn + m + 1 : cn - m - n;
+      const int a = wrap(first), b = wrap(first + n - 1);
+      WindowPiece runs[2] = {{i, i, a, b}, {i, i, 1, b}};
+      const int nr = b < a ? 2 : 1;
+      if (nr == 2) runs[0].c2 = N;
+      for (int r = 0; r < nr; ++r) {
+        const int st = run(runs[r], side);
+        if (st != 0) return st;
+      }
+    }
+  }
+  return 0;
+}
+
 template <class Correct, class Copy>
 int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy) {
   if (ct.count < 1 || m < 1) return 0;
@@ -170,15 +239,22 @@ int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& co
   // centred on a row (its window a..b must hold the row: N/2 >= 3).
   constexpr int kMinCornerNodes = 6;
   if (N < kMinCornerNodes) return kCornerMeshTooCoarse;
+  const auto piece = [&](const WindowPiece& p, int side) {
+    const int st = correct(p, side);
+    if (st == 0) copy(p);
+    return st;
+  };
   for (int k = 1; k <= ct.count; ++k) {
+    const int cn = (ct.node(k) - 1) / ND + 1;
     WindowPiece pieces[4];
-    const int np = window_pieces(N, m, (ct.node(k) - 1) / ND + 1, pieces);
+    const int np = window_pieces(N, m, cn, pieces);
     for (int e = 0; e < np; ++e) {
-      const int st = correct(pieces[e]);
+      const int st = piece(pieces[e], kWindowColumns);
       if (st != 0) return st;
-      copy(pieces[e]);
     }
     if (N <= 2 * m + 1) return 0;  // the one window was the whole matrix
+    const int st = beyond_runs(ct, N, ND, m, cn, piece);
+    if (st != 0) return st;
   }
   return 0;
 }

@@ -58,8 +58,8 @@ CornerWork corner_work_in(int n, std::int32_t* interval, double* tables, cplx* v
   return work;
 }
 
-int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* WV, cplx* WK, cplx* WT) {
-  return medium == 2 ? FILECK1(c, 2, p, WV, WK) : grating::FILECK3(c, p, WV, WK, WT);
+int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* WV, cplx* WK, cplx* WT, int side) {
+  return medium == 2 ? FILECK1(c, 2, p, WV, WK, side) : grating::FILECK3(c, p, WV, WK, WT, side);
 }
 
 int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
@@ -70,7 +70,7 @@ int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cp
   const Windows W(work, m);
   const int w = 2 * m + 1;
   return corner_window_loop(
-      setup.corners, n, ND, m, [&](const WindowPiece& p) { return FILECK3(c, medium, p, W.V, W.K, W.T); },
+      setup.corners, n, ND, m, [&](const WindowPiece& p, int side) { return FILECK3(c, medium, p, W.V, W.K, W.T, side); },
       [&](const WindowPiece& p) {
         copy_piece(p, w, W.V, V, n, -1.0);
         copy_piece(p, w, W.K, K, 2 * n, medium == 2 ? 1.0 : -1.0);
@@ -100,7 +100,7 @@ int ECKSERIAL1(int n, int LD, int ND, int m, const double* table, cplx kappa2, c
   const Windows W(work, m);
   const int w = 2 * m + 1;
   return corner_window_loop(
-      setup.corners, n, ND, m, [&](const WindowPiece& p) { return FILECK1(c, 1, p, W.V, W.K); },
+      setup.corners, n, ND, m, [&](const WindowPiece& p, int side) { return FILECK1(c, 1, p, W.V, W.K, side); },
       [&](const WindowPiece& p) {
         copy_piece(p, w, W.V, V, n, -1.0);
         copy_piece(p, w, W.K, K, n, -1.0);

@@ -62,7 +62,8 @@ CornerWork corner_work_in(int n, std::int32_t* interval, double* tables, cplx* v
 // W_T). Unsigned integrals. c is a call of the slot (see the drivers).
 // FILECKVKHDOWN is FILECK3 with medium 1 on the call of the lower slot
 // that ECKDRIVERHDOWN builds.
-int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* WV, cplx* WK, cplx* WT);
+int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* WV, cplx* WK, cplx* WT,
+            int side = kWindowColumns);
 
 // ECKDRIVER3: the windows of every corner of setup.corners (the current
 // slot's) over the blocks of QUELFILMATRIX3 with the same medium, n nodes,

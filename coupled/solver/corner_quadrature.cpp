@@ -45,7 +45,10 @@ int CORNERQUAD(const SlotWindowCurve& slot, const CornerTable& corners, int n, i
                const QuadPointList& list) {
   return corner_window_loop(
       corners, n, ratio, m,
-      [&](const WindowPiece& p) {
+      [&](const WindowPiece& p, int side) {
+        // The rows' runs beyond the window refine the same intervals next
+        // to the row as the window's own pieces: the window decides.
+        if (side != kWindowColumns) return 0;
         for (int j = p.r1; j <= p.r2; ++j) {
           int count = 0;
           const int st = slot.rule(n, j, p.c1, p.c2, list, count);

@@ -96,7 +96,7 @@ cplx entry(const std::vector<cplx>& B, int w, const WindowPiece& p, int i, int j
 // be off by the whole entry. Next to the row the rule converges quickly.
 struct EntryErrors {
   double rel = 0;                 // largest relative error of the sampled entries
-  double near_v = 0, near_d = 0;  // largest absolute errors of (2,1) and (4,3)
+  double near_v = 0, near_d = 0;  // largest absolute errors next to the row (i <= 4)
 
   // Entry (i, j) of the V and D blocks against the adaptive integrals of
   // `kernel`(tau, value) times the cardinal function of column j.
@@ -107,7 +107,7 @@ struct EntryErrors {
     const cplx rd = cardinal_integral(f, i, j, [&](double t) { return kernel(t, 2); });
     const double ev = std::abs(entry(bV, w, p, i, j) - rv), ed = std::abs(entry(bD, w, p, i, j) - rd);
     rel = std::max({rel, ev / std::abs(rv), ed / std::max(std::abs(rd), 1e-3)});
-    if (j == i - 1 && i <= 4) near_v = std::max(near_v, ev), near_d = std::max(near_d, ed);
+    if (std::abs(i - j) == 1 && i <= 4) near_v = std::max(near_v, ev), near_d = std::max(near_d, ed);
   }
 };
 
@@ -137,6 +137,51 @@ TEST(CornerWindows, EntriesAgainstAdaptiveIntegrals) {
   const EntryErrors coarse = entry_errors(40), fine = entry_errors(160);
   std::printf("N 40: rel %.2e near V %.2e D %.2e\nN 160: rel %.2e near V %.2e D %.2e\n", coarse.rel,
               coarse.near_v, coarse.near_d, fine.rel, fine.near_v, fine.near_d);
+  EXPECT_LT(coarse.rel, 0.1);
+  EXPECT_LT(fine.rel, 0.01);
+  EXPECT_LT(fine.near_v, 1e-2 * coarse.near_v);
+  EXPECT_LT(fine.near_d, 1e-2 * coarse.near_d);
+}
+
+// The rows of a window across the seam (corner at node 1, m = 3: rows
+// N-2..4) also get the cardinal entries of the w = 7 columns on each side of
+// it (5..11 after, N-9..N-3 before), through the whole loop: against the
+// adaptive integrals, next to the window (whose cardinal supports reach the
+// row's own mesh intervals, graded like the row's), far out and across the
+// seam; nothing further out or in the other rows is written. (A rule that
+// placed the columns on the wrong side of the row would integrate the row's
+// own intervals, which the supports next to the window reach, without their
+// grading: those entries would stop converging.)
+EntryErrors beyond_errors(int N) {
+  Fixture f(N, 3, 2.0);
+  f.corners.count = 1;  // the ridge's other windows would stop the columns short at N = 40
+  EntryErrors e;
+  const std::size_t n2 = static_cast<std::size_t>(N) * N;
+  for (int med : {1, 2}) {
+    std::vector<cplx> V(n2, kSentinel), D(n2, kSentinel);
+    EXPECT_EQ(FILECK1ALL(f.medium(med), med, V.data(), D.data()), 0);
+    const WindowPiece whole{1, N, 1, N};
+    for (const std::pair<int, int>& ij : std::vector<std::pair<int, int>>{
+             {4, 5}, {3, 5}, {4, 8}, {1, 11}, {N - 1, 6}, {N - 2, N - 3}, {N - 2, N - 9}, {2, N - 4}}) {
+      const int i = ij.first, j = ij.second;
+      e.add(f, V, D, N, whole, i, j, [&](double tau, int value) { return kernel4_value(f, med, i, tau, value); });
+    }
+    auto at = [&](int i, int j) { return V[static_cast<std::size_t>((i - 1) + (j - 1) * N)]; };
+    for (int i = 1; i <= N; ++i) {
+      const bool row = i <= 4 || i >= N - 2;
+      for (int j = 5; j <= N - 3; ++j) {
+        const bool written = row && (j <= 11 || j >= N - 9);
+        EXPECT_EQ(at(i, j) != kSentinel, written) << i << " " << j;
+      }
+    }
+  }
+  return e;
+}
+
+TEST(CornerWindows, EntriesBeyondTheWindowAgainstAdaptiveIntegrals) {
+  const EntryErrors coarse = beyond_errors(40), fine = beyond_errors(160);
+  std::printf("beyond N 40: rel %.2e near V %.2e D %.2e\nbeyond N 160: rel %.2e near V %.2e D %.2e\n",
+              coarse.rel, coarse.near_v, coarse.near_d, fine.rel, fine.near_v, fine.near_d);
   EXPECT_LT(coarse.rel, 0.1);
   EXPECT_LT(fine.rel, 0.01);
   EXPECT_LT(fine.near_v, 1e-2 * coarse.near_v);
@@ -213,8 +258,9 @@ TEST(CornerWindows, OneAndEightThreadsAgree) {
 
 // Windows of corners at nodes 10 and 12 (m = 2) overlap in 10..12: the
 // second window's values are left there, the first window's elsewhere;
-// every window entry is written, nothing outside the windows, and the
-// corner work is not written past its three blocks.
+// every window entry is written, outside the windows only the columns next
+// to them that no window holds, and the corner work is not written past its
+// three blocks.
 TEST(CornerWindows, OverlappingWindowsAndTheCornerWork) {
   Fixture f(40, 2, 2.0);
   const int w = f.w();
@@ -243,8 +289,12 @@ TEST(CornerWindows, OverlappingWindowsAndTheCornerWork) {
         EXPECT_EQ(all.V1[k], entry(aV, w, first, i, j)) << i << " " << j;
         EXPECT_EQ(all.T1[k], entry(aT, w, first, i, j)) << i << " " << j;
       } else {
-        EXPECT_EQ(all.V1[k], kSentinel);
-        EXPECT_EQ(all.V2[k], kSentinel);
+        // Beyond the windows: the cardinal columns stop at the other window,
+        // so only corner 10's before it (3..7) and corner 12's after it
+        // (15..19) are written, each in its own window's rows.
+        const bool beyond = (in(first, i, i) && j >= 3 && j <= 7) || (in(second, i, i) && j >= 15 && j <= 19);
+        EXPECT_EQ(all.V1[k] != kSentinel, beyond) << i << " " << j;
+        EXPECT_EQ(all.V2[k] != kSentinel, beyond) << i << " " << j;
       }
       if (in(first, i, j) || in(second, i, j)) {
         EXPECT_NE(all.D2[k], kSentinel);

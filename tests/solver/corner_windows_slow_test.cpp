@@ -4,8 +4,9 @@
 // independence of a horizontal shift of the ridge, and a lossy metal ridge
 // whose absorbed power converges. Prints the tables the notes quote.
 //
-// The differences fall like about N^-(q-1) for q = 3 and 4 (a factor 4 and
-// about 7 per doubling) and no faster for q = 5: the density per unit of
+// The differences fall like about N^-(q-1) or a little faster for q = 4
+// (a factor 8 to 19 per doubling from N = 160 to 2560) and no faster for
+// q = 5 (about 11 per doubling): the density per unit of
 // the mesh parameter leaves a corner like |t - t_c|^(q-1) with a different
 // factor on each side, which the cubic cardinal functions of a window
 // interpolate across the corner node. Raising the Gauss orders inside the
@@ -127,8 +128,9 @@ TEST_F(CornerRuns, LamellarGlassConvergesFasterWithCornerWindows) {
 // The same glass ridge on fine meshes: the steps next to the corners are
 // tiny but still resolved, so the exponent 4 is kept (no regrading, which
 // used to lower it to 3 and stall the energy balance near 1e-6), and the
-// differences and the energy defect keep falling at about the third power
-// of 1/N.
+// differences keep falling at about the power q - 1 = 3 or faster (by 11
+// from N = 640 to 1280, TE and TM), the energy defect with them (from 7e-8
+// at N = 320 to 4e-9 and 2e-9 at N = 1280).
 TEST_F(CornerRuns, LamellarGlassKeepsItsGradingOnFineMeshes) {
   const std::vector<int> Ns{320, 640, 1280};
   for (bool te : {true, false}) {
@@ -143,9 +145,9 @@ TEST_F(CornerRuns, LamellarGlassKeepsItsGradingOnFineMeshes) {
       std::printf("  %4d   %.3e   %.3e\n", Ns[k], k ? t.diff[k - 1] : 0.0, t.defect[k]);
     for (std::size_t k = 0; k < Ns.size(); ++k)
       EXPECT_EQ(t.runs[k].o.console.find("refinement changed"), std::string::npos) << Ns[k];
-    EXPECT_LT(t.diff[1], t.diff[0] / 5.0);
-    for (std::size_t k = 1; k < Ns.size(); ++k) EXPECT_LT(t.defect[k], t.defect[k - 1] / 5.0) << Ns[k];
-    EXPECT_LT(t.defect.back(), 2e-7);
+    EXPECT_LT(t.diff[1], t.diff[0] / 8.0);
+    for (std::size_t k = 1; k < Ns.size(); ++k) EXPECT_LT(t.defect[k], t.defect[k - 1] / 2.5) << Ns[k];
+    EXPECT_LT(t.defect.back(), 1e-8);
   }
 }
 
@@ -184,11 +186,12 @@ TEST_F(CornerRuns, LamellarPerfectConductorConvergesWithCornerWindows) {
     const Table& windows = w.windows;
     ASSERT_EQ(plain.diff.size(), 3u);
     ASSERT_EQ(windows.diff.size(), 3u);
-    // In TE the differences with windows stall near 1.4e-5 from N = 160 on
-    // (the conductor's corner singularity is stronger than the dielectric's
-    // and the rows outside the windows integrate it with the plain rule), so
-    // only the gain over imod 0 is asserted.
-    EXPECT_LT(windows.diff.back(), 0.5 * plain.diff.back());
+    // The conductor's corner singularity is stronger than the dielectric's;
+    // before the window rows took the columns next to the window with the
+    // cardinal functions, the TE differences stalled near 1.4e-5 from
+    // N = 160 on. Now they fall by more than 10 from N = 160 to 320.
+    EXPECT_LT(windows.diff.back(), 0.05 * plain.diff.back());
+    EXPECT_LT(windows.diff[2], windows.diff[1] / 8.0);
     EXPECT_LT(windows.defect.back(), 0.2 * plain.defect.back());
   }
 }
@@ -257,6 +260,40 @@ TEST_F(CornerRuns, WindowsAndSplineCollocationConvergeToOneLimit) {
     std::printf("  %-18s %5d     %.3e  %5d     %.3e     %.3e\n", k.name, k.graded.back(), graded.diff[0],
                 k.spline.back(), spline.diff[0], gap);
     EXPECT_LT(gap, std::max(graded.diff[0], spline.diff[0])) << k.name;
+  }
+}
+
+// The rows of a window integrate the columns next to it with the cardinal
+// functions too. Before they did, the plain entries there held the graded
+// mesh off its limit by an amount that did not fall with N while the level
+// differences kept falling and the energy balanced: with imod 4 the glass
+// ridge's specular order stayed 2.2e-8 off from N = 1280 on, with imod 2
+// 0.1 % off. Now imod 4 at N = 1280 gives the specular order of the spline
+// collocation at N = 1280 (an independent discretisation, itself about
+// 2e-9 from its limit there) to 2.2e-9, and imod 2 all orders to 1e-6
+// (what is left there comes from the rows next to so narrow a window,
+// which integrate across the corner with the plain rule).
+TEST_F(CornerRuns, NarrowWindowsReachTheSplineCollocationLimit) {
+  const std::string ridge = "LAM 0.4 0.5 4.0";
+  Setting c;
+  const Table spline = levels(*this, c, {1280}, spline_of(ridge) + "\n");
+  ASSERT_EQ(spline.runs.size(), 1u);
+  const Solved& ref = spline.runs[0];
+  std::printf("glass ridge TE, N = 1280, against the spline collocation\n  imod   specular gap   max gap\n");
+  for (int imod : {2, 4}) {
+    c.imod = imod;
+    const Table graded = levels(*this, c, {1280}, ridge + "\n");
+    ASSERT_EQ(graded.runs.size(), 1u);
+    const Solved& g = graded.runs[0];
+    const double specular = std::fabs(g.eff_top(g.at_top(0)) - ref.eff_top(ref.at_top(0))) / 100.0;
+    const double gap = max_difference(g, ref);
+    std::printf("  %4d   %.3e      %.3e\n", imod, specular, gap);
+    if (imod == 4) {
+      EXPECT_LT(specular, 3e-9);
+      EXPECT_LT(gap, 2e-8);
+    } else {
+      EXPECT_LT(gap, 3e-6);
+    }
   }
 }
 
