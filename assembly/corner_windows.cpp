@@ -19,6 +19,7 @@
 #include "assembly/body_fills.hpp"
 #include "assembly/cardinal_rows.hpp"
 #include "assembly/corner_quadrature.hpp"
+#include "assembly/curve_offsets.hpp"
 #include "assembly/graded_gauss.hpp"
 #include "assembly/lagrange3.hpp"
 #include "geometry/profile_curve.hpp"
@@ -251,9 +252,10 @@ int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx
         const Point& Qt = lower ? s : o;
         int32_t piece = 0;
         SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+        double dx = 0.0, dy = 0.0;
+        if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
         KernelValues4 v;
-        const int kst =
-            kernel4(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
+        const int kst = kernel4(c, m, piece, dx, dy, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
         P.G1[k] = v(1);
         P.G2[k] = v(2);
         return kst;
@@ -314,8 +316,10 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
         const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
         int32_t piece = 0;
         SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+        double dx = 0.0, dy = 0.0;
+        if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
         KernelValues6 v;
-        const int kst = kernel6(c, m, piece, row.node.x - s.x, row.node.y - s.y, s.xp, s.yp, o.xp, o.yp, v);
+        const int kst = kernel6(c, m, piece, dx, dy, s.xp, s.yp, o.xp, o.yp, v);
         P.G1[k] = v(1);
         P.G2[k] = v(2);
         P.G5[k] = v(5);

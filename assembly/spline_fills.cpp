@@ -12,6 +12,7 @@
 
 #include "assembly/body_fills.hpp"
 #include "assembly/cardinal_rows.hpp"
+#include "assembly/curve_offsets.hpp"
 #include "assembly/lagrange3.hpp"
 #include "assembly/near_quadrature.hpp"
 #include "common/lapack.hpp"
@@ -157,9 +158,10 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
       c, q, corner_flags,
       [&](const Row& row, int p, const Point& s) {
         const Point& o = row.tangent(near_offset(row.t, P.tau[p]));
+        double dx = 0.0, dy = 0.0;
+        if (!row_offset(c, q, row, P.tau[p], s, dx, dy)) return kNearQuadRegrade;
         KernelValues6 v;
-        const int kst = kernel6(c, m, piece_of(ct, row.t, P.tau[p]), row.node.x - s.x, row.node.y - s.y, s.xp,
-                                s.yp, o.xp, o.yp, v);
+        const int kst = kernel6(c, m, piece_of(ct, row.t, P.tau[p]), dx, dy, s.xp, s.yp, o.xp, o.yp, v);
         P.G1[p] = v(1);
         P.G2[p] = v(2);
         P.G5[p] = v(5);
@@ -223,9 +225,10 @@ int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
         // Medium 1 takes the normal at the source, medium 2 at the observation node.
         const Point& u = lower ? o : s;
         const Point& w = lower ? s : o;
+        double dx = 0.0, dy = 0.0;
+        if (!row_offset(c, q, row, tau, s, dx, dy)) return kNearQuadRegrade;
         KernelValues4 v;
-        const int kst = kernel4(c, m, piece_of(ct, row.t, tau), row.node.x - s.x, row.node.y - s.y, s.y, u.xp,
-                                u.yp, w.xp, w.yp, v);
+        const int kst = kernel4(c, m, piece_of(ct, row.t, tau), dx, dy, s.y, u.xp, u.yp, w.xp, w.yp, v);
         g1 = v(1);
         g2 = v(2);
         return kst;

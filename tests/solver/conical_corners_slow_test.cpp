@@ -1,0 +1,67 @@
+// Conical mounting on a cornered profile: the glass ridge of the corner
+// slow tests (0.4 period high, half a period wide, q = 4, corner windows
+// imod 4) at phi = 30 degrees, s and p. Efficiencies are invariant under a
+// horizontal shift of the grating, and as phi tends to 0 the conical
+// computation decouples into the classical TE and TM ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "solver_run_fixture.hpp"
+
+namespace grating::testing_host {
+namespace {
+
+class ConicalCorners : public SolverRuns {
+ public:
+  Solved run(int N, double phi, bool te, const std::string& grating) {
+    ParamRecord r = polarised(base(1.0, 2.25, 10.0), te);
+    r.ndis = N;
+    r.imod = 4;
+    r.phi = phi;
+    const Solved s = solve(r, grating);
+    if (s.o.status != 0) std::printf("%s\n%s\n", s.o.console.c_str(), s.o.log.c_str());
+    return s;
+  }
+};
+
+// Shifting the ridge by 1e-9 period changes only the phases of the Rayleigh
+// coefficients. Next to the corners the nodes of N = 1280 lie about 1e-9
+// from the corner and the near-corner rules' points far closer: when the
+// offsets of such pairs came from differences of coordinates, the
+// tangential kernel of the coupling turned their rounding into efficiencies
+// that moved by about 2e-6 with this shift (and an energy balance that
+// wandered between 2e-7 and 3e-6 as N grew).
+TEST_F(ConicalCorners, EfficienciesIgnoreATinyShiftOfTheRidge) {
+  for (bool te : {true, false}) {
+    const Solved a = run(1280, 30.0, te, "LAM 0.4 0.5 4.0\n");
+    const Solved b = run(1280, 30.0, te, "LAM 0.4 0.5 4.0 1e-9\n");
+    ASSERT_EQ(a.o.status, 0);
+    ASSERT_EQ(b.o.status, 0);
+    const double d = max_difference(a, b);
+    std::printf("conical ridge phi 30 %s, N = 1280: shift 1e-9 moves the efficiencies by %.3e, defect %.3e\n",
+                te ? "s" : "p", d, defect(a));
+    EXPECT_LT(d, 1e-9) << (te ? "s" : "p");
+  }
+}
+
+// At phi = 1e-4 degrees the coupling blocks carry sin(phi) ~ 2e-6: the s
+// and p runs give the classical TE and TM efficiencies to that order.
+TEST_F(ConicalCorners, SmallConicalAngleGivesTheClassicalEfficiencies) {
+  for (bool te : {true, false}) {
+    const Solved classical = run(320, 0.0, te, "LAM 0.4 0.5 4.0\n");
+    const Solved conical = run(320, 1e-4, te, "LAM 0.4 0.5 4.0\n");
+    ASSERT_EQ(classical.o.status, 0);
+    ASSERT_EQ(conical.o.status, 0);
+    const double d = max_difference(classical, conical);
+    std::printf("ridge, N = 320, %s: phi 1e-4 against classical %.3e\n", te ? "s/TE" : "p/TM", d);
+    EXPECT_LT(d, 1e-9) << (te ? "s" : "p");
+  }
+}
+
+}  // namespace
+}  // namespace grating::testing_host
