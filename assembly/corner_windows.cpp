@@ -133,6 +133,7 @@ bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, 
   c.ewald = &ew;
   c.setup = &setup;
   c.curve = nullptr;  // ostrelin's profile; quelmara's fills set their slot's curve afterwards
+  c.exact_offsets = false;
   return true;
 }
 

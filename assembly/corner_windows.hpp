@@ -85,6 +85,11 @@ struct CornerWindowCall {
   // null reads ostrelin's process-wide profile (NEARQUAD, PROFCURVE). When
   // set, its exponent q1 grades the corner rows.
   const NearCurve* curve = nullptr;
+  // Offsets of close pairs integrated along the curve (row_offset) rather
+  // than taken as coordinate differences. Only the conical coupling, whose
+  // tangential kernel goes like 1/r, needs them; they treble the cost of
+  // the corner rows, so classical runs keep the coordinate differences.
+  bool exact_offsets = false;
   // The corner windows' row rule; null: NEARQUADECK on the curve.
   const CornerRowRule* row_rule = nullptr;
 };

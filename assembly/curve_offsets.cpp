@@ -76,7 +76,7 @@ bool row_offset(const CornerWindowCall& c, double q, const Row& row, double tau,
   dx = row.node.x - s.x;
   dy = row.node.y - s.y;
   const double image = kTwoPi * std::nearbyint(dx / kTwoPi);
-  if (std::hypot(dx - image, dy) >= kCloseOffset) return true;
+  if (!c.exact_offsets || std::hypot(dx - image, dy) >= kCloseOffset) return true;
   double ix = 0.0, iy = 0.0;
   if (!integrated_offset(c, q, row.t, tau, ix, iy)) return false;
   dx = ix + image;

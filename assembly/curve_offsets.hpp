@@ -31,7 +31,8 @@ bool integrated_offset(const CornerWindowCall& c, double q, double t, double tau
 // Observation node of `row` minus the curve point s at parameter tau, in
 // the image the difference of their coordinates names (so the kernels see
 // the same lattice shift); integrated along the curve where the two points
-// are closer than kCloseOffset. Returns false when a curve evaluation
+// are closer than kCloseOffset and the call asks for exact offsets
+// (c.exact_offsets). Returns false when a curve evaluation
 // failed.
 bool row_offset(const CornerWindowCall& c, double q, const Row& row, double tau, const Point& s, double& dx,
                 double& dy);

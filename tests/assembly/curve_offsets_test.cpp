@@ -71,9 +71,15 @@ TEST(CurveOffsets, NextToAGradedCornerTheOffsetKeepsItsDigits) {
     row.t = tc + 2 * d;
     row.node = a;
     double rx = 0, ry = 0;
-    ASSERT_TRUE(cardinal::row_offset(f.call, q, row, tc + d, b, rx, ry));
+    CornerWindowCall exact = f.call;
+    exact.exact_offsets = true;  // as a conical run asks
+    ASSERT_TRUE(cardinal::row_offset(exact, q, row, tc + d, b, rx, ry));
     EXPECT_EQ(rx, dx);
     EXPECT_EQ(ry, dy);
+    exact.exact_offsets = false;  // a classical run keeps the coordinate differences
+    ASSERT_TRUE(cardinal::row_offset(exact, q, row, tc + d, b, rx, ry));
+    EXPECT_EQ(rx, a.x - b.x);
+    EXPECT_EQ(ry, a.y - b.y);
   }
 }
 
