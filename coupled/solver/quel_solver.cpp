@@ -9,8 +9,11 @@
 // Plane profiles take the Fourier-mode operators (diagonal on the modes),
 // curved ones the graded-mesh fills; the coupling of two profiles through
 // their layer is filled on the node tables of both whichever kind each is.
-// Profiles whose corners need windowed corrections, and the spline
-// collocation, end the run with status 400.
+// A curved profile with corners and a positive window half width has its
+// grading checked against the corner quadrature (and lowered until the
+// quadrature copes) before its blocks are built, and its corner windows
+// corrected after every fill. The spline collocation ends the run with
+// status 400.
 #include "coupled/solver/quel_solver.hpp"
 
 #include <algorithm>
@@ -31,10 +34,12 @@
 #include "coupled/frame/quel_records.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/input/quel_profile_setup.hpp"
+#include "coupled/solver/corner_corrections.hpp"
 #include "coupled/solver/ewald_setup.hpp"
 #include "coupled/solver/flat_drivers.hpp"
 #include "coupled/solver/graded_drivers.hpp"
 #include "coupled/solver/rayleigh_coefficients.hpp"
+#include "coupled/solver/regrading.hpp"
 #include "coupled/solver/vector_scratch.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
@@ -95,6 +100,13 @@ struct Loop {
   double* weights_work = nullptr;
   int weights_n = 0;
   std::vector<double> kernel_scratch;
+  // Corner windows: the half width of the current profile and of the
+  // profile below (0: no corrections), and the scratch of the corrections
+  // on the level's corner tables, its complex values sized for the largest
+  // half width met so far on this level.
+  int imod = 0, imod_below = 0;
+  std::vector<cplx> corner_values;
+  CornerWork corner;
 };
 
 // Any status that ends the call at a poll: the pool's slots go with it.
@@ -256,6 +268,61 @@ GradedProfile graded(int n, const double* table, const ProfileSlot& slot) {
   return GradedProfile{n, n, 1, table, &slot.rec.corners};
 }
 
+// ----------------------------------------------------------- corner windows
+
+// The profile with its corner windows of half width imod.
+GradedProfile windowed(const Loop& s, GradedProfile p, int imod) {
+  p.imod = imod;
+  p.corner_work = &s.corner;
+  return p;
+}
+
+// A negative status of the corner windows: the current profile's windows
+// (-10: a point list does not fit, or the mesh is too coarse for any
+// window; -1: the grading is too strong for the rule) end the run with 210,
+// those of the profile below (-40, or -1 there) with 240. Anything else
+// passes as it is.
+// The run code of corner windows of the profile below that fall short.
+constexpr int kCornerQuadratureBelow = 240;
+int corner_status(int st, bool below) {
+  if (st != kQuadCapacity && st != kQuadCapacityDown && st != kQuadRegrade) return st;
+  console(fmt::ListRecord() << "To few elements for quadrature on corners");
+  return below || st == kQuadCapacityDown ? kCornerQuadratureBelow : status::kCornerQuadrature;
+}
+
+// The half width of a window that covers the whole period: at n <= 2m + 1
+// the windows are one range over all nodes whatever m is, so m beyond n / 2
+// changes nothing but the size of the window matrices.
+int window_half_width(int imod, int n) { return std::min(imod, n / 2); }
+
+// The scratch of the corrections for half width m at the level's N nodes,
+// allocated once per level (grown only when a profile asks for a wider
+// window than any before it).
+int corner_scratch(Loop& s, int m) {
+  const int N = s.call.n;
+  if (s.w.size[9] < 8LL * N || s.w.size[10] < 24LL * N) return status::kQuelSolverNoMemory;
+  const std::size_t need = static_cast<std::size_t>(corner_values_size(N, m));
+  if (s.corner_values.size() < need) s.corner_values.resize(need);
+  s.corner = corner_work_in(N, s.w.corner_int.get(), s.w.corner_tables.get(), s.corner_values.data());
+  return 0;
+}
+
+// Before the blocks of a cornered profile: the corner quadrature of every
+// window row must cope with the profile's grading; while it does not, the
+// grading is lowered and the node table rebuilt (regrade_corners). Once
+// even q = 1 fails the run ends with 210. m: the window half width.
+int prepare_corners(Loop& s, int n, std::vector<double>& table, int l, int m) {
+  if (int st = corner_scratch(s, m)) return st;
+  ProfileSlot& slot = current_profile();
+  const QuadPointList& list = s.corner.list;
+  const int st = regrade_corners(slot, spline_curve(), n, Mat1<double>(table.data(), n, kNodeColumns), l,
+                                 [&] { return CORNERQUAD(n, 1, m, list); });
+  if (st == 0) return 0;
+  // A failed table build is the profile's set-up failing.
+  if (st > 0) return status::kScratchUnreadable;
+  return corner_status(st, false);
+}
+
 // The media around the current profile as the graded-mesh drivers read
 // them: first the layer (or cover) above, second the medium below.
 GradedMedia graded_media(const Loop& s) {
@@ -293,8 +360,9 @@ int lowest_blocks(Loop& s, int n, int pc, const double* T, bool plane) {
   } else {
     if ((st = weights_for(s, n)) != 0) return st;
     ewald_below(s);
-    LAYEROP(s.classical, graded(n, T, current_profile()), graded_media(s), s.B39, s.B40, s.B41, s.B42, st);
-    if ((st = driver_status(s, st)) != 0) return st;
+    LAYEROP(s.classical, windowed(s, graded(n, T, current_profile()), s.imod), graded_media(s), s.B39, s.B40, s.B41,
+            s.B42, st);
+    if ((st = corner_status(driver_status(s, st), false)) != 0) return st;
   }
   if (s.call.transmission)
     BLOCKSTORE(s.w.pool, n, s.B41, s.B40, st);
@@ -323,8 +391,8 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   const int nb = s.n_below;
   const FlatMedium layer = flat(s, s.lower.K);
   const bool both_plane = plane && s.flat_below;
-  const GradedProfile b = graded(nb, s.table_below, lower_profile());
-  const GradedProfile a = graded(na, T, current_profile());
+  const GradedProfile b = windowed(s, graded(nb, s.table_below, lower_profile()), s.imod_below);
+  const GradedProfile a = windowed(s, graded(na, T, current_profile()), s.imod);
   if (!both_plane) ewald_below(s);
   int info = 0, st = 0;
   if (s.flat_below) {
@@ -332,7 +400,7 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   } else {
     if ((st = weights_for(s, nb)) != 0) return st;
     HDOWNOP(s.classical, b, graded_media(s), s.c_below, s.B42, s.B39, s.B40, s.B41, s.B38, s.ipiv, info, st);
-    if (st != 0 && st != status::kCancelled) return st;
+    if (st != 0 && st != status::kCancelled) return corner_status(st, true);
   }
   if (st == status::kCancelled || info == status::kCancelled || poll_cancelled()) return cancelled(s);
   if (info != 0) {
@@ -359,7 +427,7 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
     SINGLELAYEROP(s.classical, a, graded_media(s), s.B39, s.B40, s.B41, s.B42, s.ipiv, info, st);
     if (st == 0 && info == status::kCancelled) st = info;
   }
-  if ((st = driver_status(s, st)) != 0) return st;
+  if ((st = corner_status(driver_status(s, st), false)) != 0) return st;
   if (info != 0) return inversion_status(info, l, "inversion of single layer on layer", "  Singular single layer ");
   s.c = coupling(s, s.lower, s.upper);
   return 0;
@@ -381,10 +449,10 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   } else {
     if ((st = weights_for(s, n)) != 0) return st;
     SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_state().kernel_accuracy);
-    TWOPROFOP(s.classical, graded(n, T, current_profile()), graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42,
-              st);
+    TWOPROFOP(s.classical, windowed(s, graded(n, T, current_profile()), s.imod), graded_media(s), s.c, s.B38, s.B39,
+              s.B40, s.B41, s.B42, st);
   }
-  if ((st = driver_status(s, st)) != 0) return st;
+  if ((st = corner_status(driver_status(s, st), false)) != 0) return st;
   charge(s, kMatrix);
   EXPCOLUMN(n, ld, 1, s.call.beta0, T, s.X49);
   SOLVEPAIR(s.classical, n, s.ipiv, s.B38, s.X49, info);
@@ -461,9 +529,9 @@ int to_profiles() {
 }
 
 // The profile kinds this build discretises: plane profiles on the modes,
-// curved ones on the graded mesh, with their corners when no corner window
-// asks for a correction. Returns 0, 120 for corners on a kind that cannot
-// carry them, or ends the run with 400 for what is not built.
+// curved ones on the graded mesh with their corner windows. Returns 0, 120
+// for corners on a kind that cannot carry them, or ends the run with 400
+// for what is not built.
 int admitted(const ProfileSlot& p, int imod, int l) {
   const int kind = p.rec.corners.kind, corners = p.rec.corners.count;
   if (corners > 0 && imod >= 0 && (kind == 1 || kind == 5 || kind > 6)) {
@@ -472,11 +540,6 @@ int admitted(const ProfileSlot& p, int imod, int l) {
   }
   if (kind == 0) return 0;
   if (imod < 0) not_available("The spline collocation of the coupled solver");
-  // The windowed corner corrections (ECKDRIVER3, ECKDRIVERHDOWN) belong
-  // into the graded drivers; until they exist such a profile is refused.
-  // With them, the corner quadrature of the windows decides here whether
-  // the grading must be lowered first (regrade_corners, regrading.hpp).
-  if (corners > 0 && imod > 0) not_available("The corner correction of the coupled solver");
   return 0;
 }
 
@@ -542,6 +605,13 @@ int solve(SolverCall& call, SolverWork& w) {
     if (int st = admitted(cur, std::min(ps.e, call.imod), l)) return st;
     const bool plane = cur.rec.corners.kind == 0;
     if (n < 2 || n > N || l > call.nprof) return status::kQuelSolverNoMemory;
+    // Corner windows of a curved profile: the grading checked (and lowered)
+    // before the table is used for anything.
+    s.imod = 0;
+    if (!plane && cur.rec.corners.count > 0 && std::min(ps.e, call.imod) > 0) {
+      s.imod = window_half_width(std::min(ps.e, call.imod), n);
+      if (int st = prepare_corners(s, n, ps.table, l, s.imod)) return st;
+    }
     w.nodes[l - 1] = n;
     w.counts[l - 1] = 1;
     const double* T = ps.table.data();
@@ -580,6 +650,7 @@ int solve(SolverCall& call, SolverWork& w) {
     s.c_below = s.c;
     s.y_below = T[n];
     s.flat_below = plane;
+    s.imod_below = s.imod;
     if (cur.rec.corners.kind == kKindSpline) save_lower_spline();
     SAVELOWERPROFILE(n, T, s.table_below);
   }

@@ -4,13 +4,16 @@
 // level-to-level difference; where they overlap, which only quelma
 // handles, the conservation laws are the check: the energy balance of a
 // lossless stack, the absorbed energy of a lossy one against 1 - R - T, and
-// total reflection by a perfectly conducting substrate.
+// total reflection by a perfectly conducting substrate. Cornered profiles
+// run with corner windows (imod 4) as well as without.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "coupled/frame/quel_records.hpp"
 #include "coupled/host/quel_host_driver.hpp"
+#include "common/log.hpp"
 #include "coupled/solver/quel_solver.hpp"
 #include "frame/run_state.hpp"
 #include "tests/host/driver_run.hpp"
@@ -38,6 +41,15 @@ ParamRecord mounted(ParamRecord r, const Mount& m, int ndis) {
 // lower one (amplitude 100 nm); the two stay at least 75 nm apart.
 std::string overlapping(C layer_eps) { return "SIN 0.2\n" + layer(100.0, layer_eps) + "SIN 0.15\n"; }
 
+// A lamellar ridge (200 nm high, half a period wide, corners graded with
+// exponent 3) under a sinusoid of amplitude 150 nm whose zero level is
+// 250 nm above the ridge's base: its crest stands over the ridge, its
+// troughs over the gaps reach down to 100 nm, below the ridge's top; the
+// two stay about 45 nm apart near the ridge's upper corners.
+std::string ridge_under_sinusoid(C layer_eps) {
+  return "LAM 0.2 0.5 3.0\n" + layer(250.0, layer_eps) + "SIN 0.3 0.25\n";
+}
+
 class CurvedRuns : public LibraryRuns<QuelmaraLib> {
  protected:
   void SetUp() override {
@@ -64,6 +76,9 @@ class CurvedRuns : public LibraryRuns<QuelmaraLib> {
     const double level = std::max(max_difference(q1, q2), max_difference(o1, o2));
     EXPECT_LE(max_difference(q2, o2), level);
     EXPECT_GT(level, 0.0);
+    if (r.imod > 0)
+      std::printf("  N %3d  imod %d  level difference %.3e  quelma - ostrel %.3e\n", fine.ndis, r.imod, level,
+                  max_difference(q2, o2));
   }
   void* other_ = nullptr;
   SolverEntry ostrel_ = nullptr;
@@ -77,6 +92,20 @@ TEST_F(CurvedRuns, OneProfileGivesOstrelsEfficiencies) {
     for (const Mount& m : kMounts) {
       SCOPED_TRACE(::testing::Message() << g << m.name);
       expect_agreement(mounted(base(1.0, 2.25, 10.0), m, 40), g);
+    }
+  }
+}
+
+// Cornered profiles with corner windows: a lamellar ridge and a triangle.
+// quelma's windows are ostrelin's window integrals on the profile slot, so
+// the two libraries agree to the level difference.
+TEST_F(CurvedRuns, CorneredProfilesWithWindowsGiveOstrelsEfficiencies) {
+  for (const char* g : {"LAM 0.2 0.5 3.0\n", "TRI 0.2 0.3 3.0\n"}) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << g << m.name);
+      ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+      r.imod = 4;
+      expect_agreement(r, g);
     }
   }
 }
@@ -171,6 +200,29 @@ TEST_F(AccurateKernels, LosslessOverlappingStackConservesEnergy) {
     const HostArrays a = run(r, overlapping(1.7), code);
     ASSERT_EQ(code, 0);
     EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
+  }
+}
+
+// The cornered ridge under the overlapping sinusoid, with corner windows:
+// the lossless stack conserves energy to within the level difference
+// between N = 80 and 160 (the slow tests take the levels further). The
+// profile below is corrected through the lower slot, whose corners must
+// carry the exponent of the profile's own set-up.
+TEST_F(AccurateKernels, LosslessCorneredOverlappingStackConservesEnergy) {
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(glass_record(2, 80, 1, 4, 632.8), m, 80);
+    int code = -1;
+    const HostArrays coarse = run(r, ridge_under_sinusoid(1.7), code);
+    ASSERT_EQ(code, 0) << host_log().text;
+    r.ndis = 160;
+    const HostArrays a = run(r, ridge_under_sinusoid(1.7), code);
+    ASSERT_EQ(code, 0);
+    double level = 0;
+    for (int k = 0; k < 8; ++k)
+      level = std::max({level, std::fabs(a.ct[10 * k] - coarse.ct[10 * k]), std::fabs(a.cb[10 * k] - coarse.cb[10 * k])});
+    std::printf("  %s: level difference %.3e, energy defect %.3e (percent)\n", m.name, level, std::fabs(power(a) - 100));
+    EXPECT_LE(std::fabs(power(a) - 100.0), level);
   }
 }
 

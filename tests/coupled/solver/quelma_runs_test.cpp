@@ -1,8 +1,8 @@
 // Whole computations of quelmara through its entry, as a host runs them:
 // flat interfaces and films (classical and conical) against the
 // transfer-matrix recursion, the absorbed energy of a lossy film against
-// 1 - R - T, the host records against the results file, profiles needing
-// parts not built refused with 400, cancellation from another thread, and
+// 1 - R - T, the host records against the results file, a profile needing
+// a part not built refused with 400, cancellation from another thread, and
 // both libraries loaded into one process.
 #include <dlfcn.h>
 
@@ -147,8 +147,8 @@ TEST_F(QuelmaRuns, HostRecordsMatchTheResultsFile) {
 }
 
 // Profiles this build cannot discretise yet end the run with 400 and a
-// line naming what is missing: corners with correction windows, and the
-// spline collocation (a negative window) of a curved profile.
+// line naming what is missing: the spline collocation (a negative window)
+// of a curved profile.
 TEST_F(QuelmaRuns, ProfilesNeedingMissingPartsAreRefused) {
   struct Case {
     const char* geometry;
@@ -156,7 +156,6 @@ TEST_F(QuelmaRuns, ProfilesNeedingMissingPartsAreRefused) {
     const char* line;
   };
   const Case cases[] = {
-      {"LAM 0.4 0.5 4.0\n", 4, "The corner correction of the coupled solver is not available in this build"},
       {"SIN 0.2 0.0 20 -1\n", 4, "The spline collocation of the coupled solver is not available in this build"},
   };
   for (const Case& c : cases) {
