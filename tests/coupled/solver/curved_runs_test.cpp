@@ -16,25 +16,12 @@
 #include "common/log.hpp"
 #include "coupled/solver/quel_solver.hpp"
 #include "frame/run_state.hpp"
+#include "tests/coupled/solver/mounts.hpp"
 #include "tests/host/driver_run.hpp"
 #include "tests/solver/solver_run_fixture.hpp"
 
 namespace grating::testing_host {
 namespace {
-
-struct Mount {
-  const char* name;
-  double phi, delta, psi;
-};
-const Mount kMounts[] = {{"TE", 0.0, 90.0, 0.0}, {"TM", 0.0, 0.0, 0.0}, {"conical", 30.0, 35.0, 20.0}};
-
-ParamRecord mounted(ParamRecord r, const Mount& m, int ndis) {
-  r.phi = m.phi;
-  r.delta = m.delta;
-  r.psi = m.psi;
-  r.ndis = ndis;
-  return r;
-}
 
 // Two sinusoids whose height ranges overlap: the troughs of the upper one
 // (amplitude 75 nm, 100 nm above the lower) reach below the crests of the
