@@ -290,11 +290,6 @@ int corner_status(int st, bool below) {
   return below || st == kQuadCapacityDown ? kCornerQuadratureBelow : status::kCornerQuadrature;
 }
 
-// The half width of a window that covers the whole period: at n <= 2m + 1
-// the windows are one range over all nodes whatever m is, so m beyond n / 2
-// changes nothing but the size of the window matrices.
-int window_half_width(int imod, int n) { return std::min(imod, n / 2); }
-
 // The scratch of the corrections for half width m at the level's N nodes,
 // allocated once per level (grown only when a profile asks for a wider
 // window than any before it).
@@ -609,7 +604,7 @@ int solve(SolverCall& call, SolverWork& w) {
     // before the table is used for anything.
     s.imod = 0;
     if (!plane && cur.rec.corners.count > 0 && std::min(ps.e, call.imod) > 0) {
-      s.imod = window_half_width(std::min(ps.e, call.imod), n);
+      s.imod = std::min(ps.e, call.imod);
       if (int st = prepare_corners(s, n, ps.table, l, s.imod)) return st;
     }
     w.nodes[l - 1] = n;
