@@ -7,6 +7,10 @@
 //   (overlapping height ranges, which only quelma handles): the differences
 //   fall level by level and the balance closes with them, in TE, TM and
 //   conical mounting.
+// - A ridge graded too strongly for the windows' quadrature at N = 1280:
+//   both libraries lower the exponent the same way and agree.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -82,6 +86,25 @@ TEST_F(CornerLadders, RidgeUnderOverlappingSinusoidConvergesByN) {
       EXPECT_LT(t.defect.back(), 1e-5);
     }
   }
+}
+
+// At N = 1280 the steps next to the corners of a ridge graded with q = 5 no
+// longer move the point by more than the rounding of its coordinates: the
+// solver lowers the exponent to 4 before the windows are built, says so on
+// the console, and gives what ostrel gives after its own retry.
+TEST_F(CornerLadders, GradingTooStrongForTheWindowsIsLowered) {
+  void* other = dlopen(OSTRELIN_SO, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(other, nullptr) << dlerror();
+  const auto ostrel = reinterpret_cast<SolverEntry>(dlsym(other, "ostrel"));
+  ParamRecord r = mounted(base(1.0, 2.25, 10.0), kMounts[0], 1280);
+  r.imod = 4;
+  const Solved q = solve(r, "LAM 0.2 0.5 5.0\n"), o = solve_with(ostrel, r, "LAM 0.2 0.5 5.0\n");
+  dlclose(other);
+  ASSERT_EQ(q.o.status, 0) << q.o.log;
+  ASSERT_EQ(o.o.status, 0) << o.o.log;
+  EXPECT_NE(q.o.console.find("refinement changed to 4.000  1"), std::string::npos) << q.o.console;
+  EXPECT_NE(o.o.console.find("refinement changed to 4.000"), std::string::npos) << o.o.console;
+  EXPECT_LT(max_difference(q, o), 1e-8);
 }
 
 }  // namespace
