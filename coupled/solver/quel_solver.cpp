@@ -277,13 +277,15 @@ GradedProfile windowed(const Loop& s, GradedProfile p, int imod) {
   return p;
 }
 
+// The run code of corner windows of the profile below that fall short.
+constexpr int kCornerQuadratureBelow = 240;
+
 // A negative status of the corner windows: the current profile's windows
 // (-10: a point list does not fit, or the mesh is too coarse for any
 // window; -1: the grading is too strong for the rule) end the run with 210,
-// those of the profile below (-40, or -1 there) with 240. Anything else
-// passes as it is.
-// The run code of corner windows of the profile below that fall short.
-constexpr int kCornerQuadratureBelow = 240;
+// those of the profile below (-40, or -1 there) with 240, with the console
+// line. -1 is mapped too: a negative status would pass the sweep frame as
+// success. Anything else passes as it is.
 int corner_status(int st, bool below) {
   if (st != kQuadCapacity && st != kQuadCapacityDown && st != kQuadRegrade) return st;
   console(fmt::ListRecord() << "To few elements for quadrature on corners");

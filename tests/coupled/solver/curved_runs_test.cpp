@@ -97,6 +97,24 @@ TEST_F(CurvedRuns, CorneredProfilesWithWindowsGiveOstrelsEfficiencies) {
   }
 }
 
+// Two cornered profiles in separate strips, a film between them: the
+// windows of the lower ridge seen from the film (ECKDRIVERHDOWN) and those
+// of the upper triangle's single layer (ECKSERIAL1) come in as well. ostrel
+// couples the strips through five evanescent orders beyond the propagating
+// ones; the two libraries then differ by 1e-5 (by 4e-6 without windows,
+// with eight orders), the level difference by 4e-4 to 2e-3.
+TEST_F(CurvedRuns, SeparatedCorneredStackWithWindowsGivesOstrelsEfficiencies) {
+  const std::string g = "LAM 0.2 0.5 3.0\n" + layer(400.0, 2.0) + "TRI 0.15 0.3 3.0\n";
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+    r.nprof = 2;
+    r.nscat = 5;
+    r.imod = 4;
+    expect_agreement(r, g);
+  }
+}
+
 // Stacks of separated profiles: two sinusoids over a plane interface, glass
 // and a lossy film between them (each coupling of a plane or curved profile
 // to a curved one), and a plane film surface over a sinusoid (a curved
