@@ -115,6 +115,19 @@ TEST_F(CurvedRuns, SeparatedCorneredStackWithWindowsGivesOstrelsEfficiencies) {
   }
 }
 
+// A ridge over a plane film surface: its blocks toward the film are the
+// single layer's (ECKSERIAL1 corrects them), those toward the cover
+// TWOPROFOP's. The lossless stack closes its energy balance to 1.5e-6 at
+// N = 160 with both corrected (2e-5 without the single layer's windows).
+TEST_F(CurvedRuns, CorneredProfileOverAFilmConservesEnergy) {
+  ParamRecord r = mounted(base(1.0, 2.25, 10.0), kMounts[0], 160);
+  r.nprof = 2;
+  r.imod = 4;
+  const Solved s = solve(r, "PLA\n" + layer(400.0, 2.0) + "LAM 0.2 0.5 3.0\n");
+  ASSERT_EQ(s.o.status, 0) << s.o.log;
+  EXPECT_LT(defect(s), 5e-6);
+}
+
 // Stacks of separated profiles: two sinusoids over a plane interface, glass
 // and a lossy film between them (each coupling of a plane or curved profile
 // to a curved one), and a plane film surface over a sinusoid (a curved
