@@ -94,19 +94,15 @@ BENCHMARK(QuelmaFilms)->ArgsProduct({{64, 128, 256, 512}, {0, 1}})->Unit(benchma
 // of them, and the coupling of the two profiles N^2), the threads, the
 // largest change of an efficiency against the run at N/2 (fraction of the
 // incident power; its -log10 is the digits reached) and the energy defect.
-// Third argument 1: the same stack by spline collocation (its fills take a
-// rule per node, not one kernel call per pair: no kernel-call count).
-void QuelmaOverlappingSinusoids(benchmark::State& state) {
+// imod: the corner windows' half width; spline: the stack is collocated by
+// splines (its fills take a rule per node, not one kernel call per pair: no
+// kernel-call count).
+void overlapping_stack(benchmark::State& state, const char* stack, int imod, bool spline = false) {
   const int n = static_cast<int>(state.range(0));
-  const bool te = state.range(1) == 0, spline = state.range(2) == 1;
-  ParamRecord r = testing_support::glass_record(2, n, 1, 0, 632.8);
+  const bool te = state.range(1) == 0;
+  ParamRecord r = testing_support::glass_record(2, n, 1, imod, 632.8);
   r.theta = 10.0;
   r.delta = te ? 90.0 : 0.0;
-  // The spline stack as one-term Fourier profiles (the same grating shifted
-  // by a quarter period): the sinusoidal kind's crowded parametrisation
-  // suits the cubic cardinal functions less well.
-  const char* stack = spline ? "FOU 1 0 4096 -1\nC 1 0.1\n100.0 1.7 1.0\nFOU 1 0 4096 -1\nC 1 0.075\n"
-                             : "SIN 0.2\n100.0 1.7 1.0\nSIN 0.15\n";
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("bench_overlap_" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -134,8 +130,31 @@ void QuelmaOverlappingSinusoids(benchmark::State& state) {
   state.counters["defect"] = std::fabs(a.efficiency_sum() - 100) / 100;
   state.SetLabel(std::string(te ? "TE" : "TM") + (spline ? " spline" : ""));
 }
+
+// Third argument 1: the same stack by spline collocation, as one-term
+// Fourier profiles (the same grating shifted by a quarter period): the
+// sinusoidal kind's crowded parametrisation suits the cubic cardinal
+// functions less well.
+void QuelmaOverlappingSinusoids(benchmark::State& state) {
+  const bool spline = state.range(2) == 1;
+  overlapping_stack(state,
+                    spline ? "FOU 1 0 4096 -1\nC 1 0.1\n100.0 1.7 1.0\nFOU 1 0 4096 -1\nC 1 0.075\n"
+                           : "SIN 0.2\n100.0 1.7 1.0\nSIN 0.15\n",
+                    0, spline);
+}
 BENCHMARK(QuelmaOverlappingSinusoids)
     ->ArgsProduct({{40, 80, 160, 320, 640}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A lamellar ridge (corners graded with q = 4) under a sinusoid whose
+// troughs reach below the ridge's top, with corner windows (imod 4): the
+// fill timer includes the windows' corrections.
+void QuelmaRidgeUnderSinusoid(benchmark::State& state) {
+  overlapping_stack(state, "LAM 0.2 0.5 4.0\n250.0 1.7 1.0\nSIN 0.3 0.25\n", 4);
+}
+BENCHMARK(QuelmaRidgeUnderSinusoid)
+    ->ArgsProduct({{80, 160, 320, 640}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -201,6 +201,8 @@ void save_lower_profile(const ProfileSlot& cur, ProfileSlot& low, int n, const d
   std::copy(c.node.data(), c.node.data() + m, l.node.data());
   std::copy(c.x.data(), c.x.data() + m, l.x.data());
   std::copy(c.y.data(), c.y.data() + m, l.y.data());
+  // The corner windows of the profile below read its exponent per corner.
+  std::copy(c.refinement.data(), c.refinement.data() + m, l.refinement.data());
   // Splines close their last piece at t(count + 1); polygons write it too.
   const int mt = (c.kind == kKindSpline) ? m + 1 : m;
   std::copy(c.t.data(), c.t.data() + mt, l.t.data());

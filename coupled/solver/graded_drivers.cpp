@@ -29,11 +29,14 @@ void charge(const GradedMedia& m, Timer t) {
 
 // Corner windows: the windowed corner corrections overwrite the corner
 // windows of the blocks a fill has just written, before anything combines
-// them. They go right behind the fill of each driver below, when the
-// profile's corner count times imod is positive: ECKDRIVER3 in LAYEROP and
-// TWOPROFOP, ECKDRIVERHDOWN in HDOWNOP, and the serial corner step (on the
-// FILVK blocks V and K, before K + I is formed) in SINGLELAYEROP. Until they
-// exist the solver refuses such profiles.
+// them or adds an identity. They run right behind the fill of each driver
+// below when the profile's corner count times imod is positive:
+// ECKDRIVER3 in LAYEROP and TWOPROFOP, ECKDRIVERHDOWN in HDOWNOP (the lower
+// slot's curve and corners), and the serial corner step ECKSERIAL1 on the
+// FILVK blocks V and K in SINGLELAYEROP.
+bool windowed(const GradedProfile& p) {
+  return p.corner_work != nullptr && p.imod > 0 && p.corners != nullptr && p.corners->count > 0;
+}
 
 // ---- Spline collocation -------------------------------------------------
 // The fills of a spline profile take the cardinal-function call record: the
@@ -114,6 +117,9 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   status = p.spline ? spline_blocks(2, p, m, B41, B42, nullptr)
                     : QUELFILMATRIX3(2, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1,
                                      m.rayleigh2, B41, B42, nullptr, *m.ew2, fill_setup(p, m));
+  if (status == 0 && windowed(p))
+    status = ECKDRIVER3(2, n, p.LD, p.ND, p.imod, p.table, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41, B42, nullptr,
+                        *m.ew2, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, -1.0, B42);
@@ -137,6 +143,9 @@ void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, con
   status = p.spline ? spline_blocks(1, p, m, B41, B42, col(B42, ld, n))
                     : QUELFILMATRIX3(1, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1,
                                      m.rayleigh2, B41, B42, col(B42, ld, n), *m.ew1, fill_setup(p, m));
+  if (status == 0 && windowed(p))
+    status = ECKDRIVER3(1, n, p.LD, p.ND, p.imod, p.table, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41, B42,
+                        col(B42, ld, n), *m.ew1, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B42);
@@ -153,6 +162,9 @@ void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const
   status = b.spline ? spline_hdown(b, m, B41, B38, col(B38, ld, n))
                     : QUELFILVKHDOWN3(n, b.LD, b.ND, b.table, m.Wlog, m.Wcot, m.a2, m.rayleigh2, B41, B38,
                                       col(B38, ld, n), *m.ew2, fill_setup(b, m));
+  if (status == 0 && windowed(b))
+    status = ECKDRIVERHDOWN(n, b.LD, b.ND, b.imod, b.table, m.a2, m.rayleigh2, B41, B38, col(B38, ld, n), *m.ew2,
+                            fill_setup(b, m), *b.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B38);
@@ -172,6 +184,9 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
   cplx* E = B42 + static_cast<std::int64_t>(n) * n;
   status = p.spline ? spline_vk(p, m, B41, E)
                     : FILVK(n, p.LD, p.ND, p.table, m.Wlog, m.a2, m.rayleigh2, B41, E, *m.ew2, fill_setup(p, m));
+  if (status == 0 && windowed(p))
+    status = ECKSERIAL1(n, p.LD, p.ND, p.imod, p.table, m.a2, m.rayleigh2, B41, E, *m.ew2, fill_setup(p, m),
+                        *p.corner_work);
   if (status != 0) return;
   ADDIDENT(n, n, 1.0, E);
   if (CANCELCHECK(status, unit) != 0) return;

@@ -3,15 +3,16 @@
 // below seen from the layer above it (HDOWNOP) and the final system of a
 // curved top profile against the cover (TWOPROFOP). They fill through the
 // slot fills (slot_fills.hpp) and combine as the flat drivers do
-// (BLOCKELIM, invert_coupling). Corner corrections are not part of these
-// drivers yet: a caller must not pass a profile whose corners need them
-// (corner count times imod > 0); the solver refuses such profiles.
+// (BLOCKELIM, invert_coupling). A profile whose corner count times window
+// half width is positive has its corner windows corrected right after each
+// fill (corner_corrections.hpp), before any identity is added (graded mesh only).
 //
 // A profile discretised by spline collocation (GradedProfile::spline set)
 // fills through the spline fills (slot_spline_fills.hpp) in the same
 // places; what follows a fill is the same for both discretisations.
 #pragma once
 #include "coupled/solver/block_system.hpp"
+#include "coupled/solver/corner_corrections.hpp"
 #include "coupled/solver/slot_fills.hpp"
 #include "coupled/solver/slot_spline_fills.hpp"
 
@@ -26,6 +27,11 @@ struct GradedProfile {
   // Spline collocation: the profile's curve (its slot's), which the spline
   // fills integrate over; null for the graded mesh.
   const NearCurve* spline = nullptr;
+  // Corner windows: the half width m (the profile's imod) and the scratch
+  // of the corrections, laid out for at least n nodes and half width m; no
+  // correction when m or the corner count is 0 or the scratch is null.
+  int imod = 0;
+  const CornerWork* corner_work = nullptr;
 };
 
 // The two media of the kernel set-up around a profile (first: above it,
@@ -77,7 +83,8 @@ void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int sl
 // medium): B41 := V (n x n), quarter 11 of B42 := K' - I; B39 := V and
 // B40 := K' - I on quarters 11 and 22 (conical: quarters 12 and 21
 // cleared; classical: left as they are). status: 0, 300 on cancellation,
-// or the fill's kernel status.
+// the fill's kernel status, or a negative status of the corner windows
+// (-1, -10; on the profile below in HDOWNOP -1, -40).
 void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
              cplx* B42, int& status, int unit = 15);
 

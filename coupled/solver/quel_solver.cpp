@@ -10,8 +10,11 @@
 // curved ones the graded-mesh fills or, with a negative corner window, the
 // spline collocation; the coupling of two profiles through their layer is
 // filled on the node tables of both whichever kind each is, the blocks with
-// sources on a spline-collocated profile by the spline fills. Profiles
-// whose corners need windowed corrections end the run with status 400.
+// sources on a spline-collocated profile by the spline fills. A curved
+// profile on the graded mesh with corners and a positive window half width
+// has its grading checked against the corner quadrature (and lowered until
+// the quadrature copes) before its blocks are built, and its corner windows
+// corrected after every fill.
 #include "coupled/solver/quel_solver.hpp"
 
 #include <algorithm>
@@ -33,10 +36,12 @@
 #include "coupled/frame/quel_records.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/input/quel_profile_setup.hpp"
+#include "coupled/solver/corner_corrections.hpp"
 #include "coupled/solver/ewald_setup.hpp"
 #include "coupled/solver/flat_drivers.hpp"
 #include "coupled/solver/graded_drivers.hpp"
 #include "coupled/solver/rayleigh_coefficients.hpp"
+#include "coupled/solver/regrading.hpp"
 #include "coupled/solver/slot_curves.hpp"
 #include "coupled/solver/spline_quadrature.hpp"
 #include "coupled/solver/vector_scratch.hpp"
@@ -105,6 +110,13 @@ struct Loop {
   // complex values, taken with the first spline profile of the call).
   bool spline = false, spline_below = false;
   std::vector<cplx> spline_points;
+  // Corner windows: the half width of the current profile and of the
+  // profile below (0: no corrections), and the scratch of the corrections
+  // on the level's corner tables, its complex values sized for the largest
+  // half width met so far on this level.
+  int imod = 0, imod_below = 0;
+  std::vector<cplx> corner_values;
+  CornerWork corner;
 };
 
 // Any status that ends the call at a poll: the pool's slots go with it.
@@ -266,6 +278,58 @@ GradedProfile graded(int n, const double* table, const ProfileSlot& slot, const 
   return GradedProfile{n, n, 1, table, &slot.rec.corners, spline};
 }
 
+// ----------------------------------------------------------- corner windows
+
+// The profile with its corner windows of half width imod.
+GradedProfile windowed(const Loop& s, GradedProfile p, int imod) {
+  p.imod = imod;
+  p.corner_work = &s.corner;
+  return p;
+}
+
+// The run code of corner windows of the profile below that fall short.
+constexpr int kCornerQuadratureBelow = 240;
+
+// A negative status of the corner windows: the current profile's windows
+// (-10: a point list does not fit, or the mesh is too coarse for any
+// window; -1: the grading is too strong for the rule) end the run with 210,
+// those of the profile below (-40, or -1 there) with 240, with the console
+// line. -1 is mapped too: a negative status would pass the sweep frame as
+// success. Anything else passes as it is.
+int corner_status(int st, bool below) {
+  if (st != kQuadCapacity && st != kQuadCapacityDown && st != kQuadRegrade) return st;
+  console(fmt::ListRecord() << "To few elements for quadrature on corners");
+  return below || st == kQuadCapacityDown ? kCornerQuadratureBelow : status::kCornerQuadrature;
+}
+
+// The scratch of the corrections for half width m at the level's N nodes,
+// allocated once per level (grown only when a profile asks for a wider
+// window than any before it).
+int corner_scratch(Loop& s, int m) {
+  const int N = s.call.n;
+  if (s.w.size[9] < 8LL * N || s.w.size[10] < 24LL * N) return status::kQuelSolverNoMemory;
+  const std::size_t need = static_cast<std::size_t>(corner_values_size(N, m));
+  if (s.corner_values.size() < need) s.corner_values.resize(need);
+  s.corner = corner_work_in(N, s.w.corner_int.get(), s.w.corner_tables.get(), s.corner_values.data());
+  return 0;
+}
+
+// Before the blocks of a cornered profile: the corner quadrature of every
+// window row must cope with the profile's grading; while it does not, the
+// grading is lowered and the node table rebuilt (regrade_corners). Once
+// even q = 1 fails the run ends with 210. m: the window half width.
+int prepare_corners(Loop& s, int n, std::vector<double>& table, int l, int m) {
+  if (int st = corner_scratch(s, m)) return st;
+  ProfileSlot& slot = current_profile();
+  const QuadPointList& list = s.corner.list;
+  const int st = regrade_corners(slot, spline_curve(), n, Mat1<double>(table.data(), n, kNodeColumns), l,
+                                 [&] { return CORNERQUAD(n, 1, m, list); });
+  if (st == 0) return 0;
+  // A failed table build is the profile's set-up failing.
+  if (st > 0) return status::kScratchUnreadable;
+  return corner_status(st, false);
+}
+
 // The media around the current profile as the graded-mesh drivers read
 // them: first the layer (or cover) above, second the medium below.
 GradedMedia graded_media(Loop& s) {
@@ -324,10 +388,15 @@ void ewald_below(Loop& s) {
 
 // A driver's status: a cancellation frees the pool, anything else non-zero
 // (a kernel that failed inside a fill) ends the call with it.
-int driver_status(Loop& s, int st) {
+int driver_status(Loop& s, int st, bool below = false) {
   if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
-  if (st < 0) return quadrature_shortfall(st);
-  return st;
+  if (st >= 0) return st;
+  // A graded profile's negative codes come from its corner windows.
+  if (!(below ? s.spline_below : s.spline)) {
+    const int c = corner_status(st, below);
+    if (c >= 0) return c;
+  }
+  return quadrature_shortfall(st);
 }
 
 // The profile is read; the blocks of the lowest one (n nodes, node table
@@ -348,8 +417,8 @@ int lowest_blocks(Loop& s, int n, int pc, const double* T, bool plane) {
     if ((st = weights_for(s, n)) != 0) return st;
     ewald_below(s);
     const SlotNearCurve curve = current_curve();
-    LAYEROP(s.classical, graded(n, T, current_profile(), s.spline ? &curve : nullptr), graded_media(s), s.B39, s.B40,
-            s.B41, s.B42, st);
+    LAYEROP(s.classical, windowed(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
+            graded_media(s), s.B39, s.B40, s.B41, s.B42, st);
     if ((st = driver_status(s, st)) != 0) return st;
   }
   if (s.call.transmission)
@@ -380,8 +449,9 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   const FlatMedium layer = flat(s, s.lower.K);
   const bool both_plane = plane && s.flat_below;
   const SlotNearCurve below_curve = lower_curve(), curve = current_curve();
-  const GradedProfile b = graded(nb, s.table_below, lower_profile(), s.spline_below ? &below_curve : nullptr);
-  const GradedProfile a = graded(na, T, current_profile(), s.spline ? &curve : nullptr);
+  const GradedProfile b =
+      windowed(s, graded(nb, s.table_below, lower_profile(), s.spline_below ? &below_curve : nullptr), s.imod_below);
+  const GradedProfile a = windowed(s, graded(na, T, current_profile(), s.spline ? &curve : nullptr), s.imod);
   if (!both_plane) ewald_below(s);
   int info = 0, st = 0;
   if (s.flat_below) {
@@ -389,7 +459,7 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   } else {
     if ((st = weights_for(s, nb)) != 0) return st;
     HDOWNOP(s.classical, b, graded_media(s), s.c_below, s.B42, s.B39, s.B40, s.B41, s.B38, s.ipiv, info, st);
-    if (st != 0 && st != status::kCancelled) return driver_status(s, st);
+    if (st != 0 && st != status::kCancelled) return driver_status(s, st, true);
   }
   if (st == status::kCancelled || info == status::kCancelled || poll_cancelled()) return cancelled(s);
   if (info != 0) {
@@ -439,8 +509,8 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
     if ((st = weights_for(s, n)) != 0) return st;
     SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_state().kernel_accuracy);
     const SlotNearCurve curve = current_curve();
-    TWOPROFOP(s.classical, graded(n, T, current_profile(), s.spline ? &curve : nullptr), graded_media(s), s.c, s.B38,
-              s.B39, s.B40, s.B41, s.B42, st);
+    TWOPROFOP(s.classical, windowed(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
+              graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
   }
   if ((st = driver_status(s, st)) != 0) return st;
   charge(s, kMatrix);
@@ -513,28 +583,17 @@ int to_profiles() {
   }
 }
 
-[[noreturn]] void not_available(const char* what) {
-  WRITELOG(std::string(what) + " is not available in this build");
-  fatal_error(status::kNotInThisBuild);
-}
 
 // The profile kinds this build discretises: plane profiles on the modes,
-// curved ones by spline collocation (imod < 0) or on the graded mesh, with
-// their corners when no corner window asks for a correction. Returns 0, 120
-// for corners on a kind that cannot carry them, or ends the run with 400 for
-// what is not built.
+// curved ones by spline collocation (imod < 0) or on the graded mesh with
+// their corner windows. Returns 0, or 120 for corners on a kind that cannot
+// carry them.
 int admitted(const ProfileSlot& p, int imod, int l) {
   const int kind = p.rec.corners.kind, corners = p.rec.corners.count;
   if (corners > 0 && imod >= 0 && (kind == 1 || kind == 5 || kind > 6)) {
     console(fmt::Record().X(1).A("Unknow profile").I(l, 6).A(" with corners!"));
     return status::kCornersOnUnknownKind;
   }
-  if (kind == 0 || imod < 0) return 0;
-  // The windowed corner corrections (ECKDRIVER3, ECKDRIVERHDOWN) belong
-  // into the graded drivers; until they exist such a profile is refused.
-  // With them, the corner quadrature of the windows decides here whether
-  // the grading must be lowered first (regrade_corners, regrading.hpp).
-  if (corners > 0 && imod > 0) not_available("The corner correction of the coupled solver");
   return 0;
 }
 
@@ -607,6 +666,13 @@ int solve(SolverCall& call, SolverWork& w) {
       if (int st = take_spline_points(s, N)) return st;
     }
     if (n < 2 || n > N || l > call.nprof) return status::kQuelSolverNoMemory;
+    // Corner windows of a curved profile: the grading checked (and lowered)
+    // before the table is used for anything.
+    s.imod = 0;
+    if (!plane && cur.rec.corners.count > 0 && std::min(ps.e, call.imod) > 0) {
+      s.imod = std::min(ps.e, call.imod);
+      if (int st = prepare_corners(s, n, ps.table, l, s.imod)) return st;
+    }
     w.nodes[l - 1] = n;
     w.counts[l - 1] = 1;
     const double* T = ps.table.data();
@@ -646,6 +712,7 @@ int solve(SolverCall& call, SolverWork& w) {
     s.y_below = T[n];
     s.flat_below = plane;
     s.spline_below = s.spline;
+    s.imod_below = s.imod;
     if (cur.rec.corners.kind == kKindSpline) save_lower_spline();
     SAVELOWERPROFILE(n, T, s.table_below);
   }

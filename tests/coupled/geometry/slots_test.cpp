@@ -262,6 +262,9 @@ TEST(CoupledSlots, LowerSlotReproducesTheCurrentOneExactly) {
   std::vector<double> low(sl.table.size());
   save_lower_profile(r->current, r->lower, sl.N, sl.table.data(), low.data());
   EXPECT_EQ(low, sl.table);
+  // The corner windows of the profile below read its exponent per corner.
+  for (int i = 1; i <= r->current.rec.corners.count; ++i)
+    EXPECT_EQ(r->lower.rec.corners.refinement(i), 2.0) << i;
   std::vector<P4> before;
   for (int k = 0; k < 997; ++k) before.push_back(at(*r, r->current, k * kTwoPi / 997, 2.0));
   // Overwrite the current slot with another cornered profile.

@@ -7,39 +7,29 @@
 // total reflection by a perfectly conducting substrate. The spline
 // collocation (a negative corner window) is checked against the graded
 // mesh, against ostrel's own spline collocation, and on a spline profile
-// through points of a sinusoid against the sinusoid.
+// through points of a sinusoid against the sinusoid. Cornered profiles run
+// with corner windows (imod 4) as well as without.
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 
 #include "coupled/frame/quel_records.hpp"
 #include "coupled/host/quel_host_driver.hpp"
+#include "common/log.hpp"
 #include "coupled/solver/quel_solver.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
+#include "tests/coupled/solver/mounts.hpp"
 #include "tests/host/driver_run.hpp"
 #include "tests/solver/solver_run_fixture.hpp"
 
 namespace grating::testing_host {
 namespace {
-
-struct Mount {
-  const char* name;
-  double phi, delta, psi;
-};
-const Mount kMounts[] = {{"TE", 0.0, 90.0, 0.0}, {"TM", 0.0, 0.0, 0.0}, {"conical", 30.0, 35.0, 20.0}};
-
-ParamRecord mounted(ParamRecord r, const Mount& m, int ndis) {
-  r.phi = m.phi;
-  r.delta = m.delta;
-  r.psi = m.psi;
-  r.ndis = ndis;
-  return r;
-}
 
 // Two sinusoids whose height ranges overlap: the troughs of the upper one
 // (amplitude 75 nm, 100 nm above the lower) reach below the crests of the
@@ -68,6 +58,15 @@ std::string spline_through_sine(int m, double h, const char* window = "") {
   return g.str();
 }
 
+// A lamellar ridge (200 nm high, half a period wide, corners graded with
+// exponent 3) under a sinusoid of amplitude 150 nm whose zero level is
+// 250 nm above the ridge's base: its crest stands over the ridge, its
+// troughs over the gaps reach down to 100 nm, below the ridge's top; the
+// two stay about 45 nm apart near the ridge's upper corners.
+std::string ridge_under_sinusoid(C layer_eps) {
+  return "LAM 0.2 0.5 3.0\n" + layer(250.0, layer_eps) + "SIN 0.3 0.25\n";
+}
+
 class CurvedRuns : public LibraryRuns<QuelmaraLib> {
  protected:
   void SetUp() override {
@@ -94,6 +93,9 @@ class CurvedRuns : public LibraryRuns<QuelmaraLib> {
     const double level = std::max(max_difference(q1, q2), max_difference(o1, o2));
     EXPECT_LE(max_difference(q2, o2), level);
     EXPECT_GT(level, 0.0);
+    if (r.imod > 0)
+      std::printf("  N %3d  imod %d  level difference %.3e  quelma - ostrel %.3e\n", fine.ndis, r.imod, level,
+                  max_difference(q2, o2));
   }
   void* other_ = nullptr;
   SolverEntry ostrel_ = nullptr;
@@ -109,6 +111,51 @@ TEST_F(CurvedRuns, OneProfileGivesOstrelsEfficiencies) {
       expect_agreement(mounted(base(1.0, 2.25, 10.0), m, 40), g);
     }
   }
+}
+
+// Cornered profiles with corner windows: a lamellar ridge and a triangle.
+// quelma's windows are ostrelin's window integrals on the profile slot, so
+// the two libraries agree to the level difference.
+TEST_F(CurvedRuns, CorneredProfilesWithWindowsGiveOstrelsEfficiencies) {
+  for (const char* g : {"LAM 0.2 0.5 3.0\n", "TRI 0.2 0.3 3.0\n"}) {
+    for (const Mount& m : kMounts) {
+      SCOPED_TRACE(::testing::Message() << g << m.name);
+      ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+      r.imod = 4;
+      expect_agreement(r, g);
+    }
+  }
+}
+
+// Two cornered profiles in separate strips, a film between them: the
+// windows of the lower ridge seen from the film (ECKDRIVERHDOWN) and those
+// of the upper triangle's single layer (ECKSERIAL1) come in as well. ostrel
+// couples the strips through five evanescent orders beyond the propagating
+// ones; the two libraries then differ by 1e-5 (by 4e-6 without windows,
+// with eight orders), the level difference by 4e-4 to 2e-3.
+TEST_F(CurvedRuns, SeparatedCorneredStackWithWindowsGivesOstrelsEfficiencies) {
+  const std::string g = "LAM 0.2 0.5 3.0\n" + layer(400.0, 2.0) + "TRI 0.15 0.3 3.0\n";
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+    r.nprof = 2;
+    r.nscat = 5;
+    r.imod = 4;
+    expect_agreement(r, g);
+  }
+}
+
+// A ridge over a plane film surface: its blocks toward the film are the
+// single layer's (ECKSERIAL1 corrects them), those toward the cover
+// TWOPROFOP's. The lossless stack closes its energy balance to 1.5e-6 at
+// N = 160 with both corrected (2e-5 without the single layer's windows).
+TEST_F(CurvedRuns, CorneredProfileOverAFilmConservesEnergy) {
+  ParamRecord r = mounted(base(1.0, 2.25, 10.0), kMounts[0], 160);
+  r.nprof = 2;
+  r.imod = 4;
+  const Solved s = solve(r, "PLA\n" + layer(400.0, 2.0) + "LAM 0.2 0.5 3.0\n");
+  ASSERT_EQ(s.o.status, 0) << s.o.log;
+  EXPECT_LT(defect(s), 5e-6);
 }
 
 // Stacks of separated profiles: two sinusoids over a plane interface, glass
@@ -325,6 +372,29 @@ TEST(SplineStorage, NoSplineSurvivesASolve) {
   EXPECT_EQ(solves, 6);
   EXPECT_EQ(lower_built, 6);  // the spline profile was below the sinusoid
   EXPECT_EQ(unreleased, 0);
+}
+
+// The cornered ridge under the overlapping sinusoid, with corner windows:
+// the lossless stack conserves energy to within the level difference
+// between N = 80 and 160 (the slow tests take the levels further). The
+// profile below is corrected through the lower slot, whose corners must
+// carry the exponent of the profile's own set-up.
+TEST_F(AccurateKernels, LosslessCorneredOverlappingStackConservesEnergy) {
+  for (const Mount& m : kMounts) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(glass_record(2, 80, 1, 4, 632.8), m, 80);
+    int code = -1;
+    const HostArrays coarse = run(r, ridge_under_sinusoid(1.7), code);
+    ASSERT_EQ(code, 0) << host_log().text;
+    r.ndis = 160;
+    const HostArrays a = run(r, ridge_under_sinusoid(1.7), code);
+    ASSERT_EQ(code, 0);
+    double level = 0;
+    for (int k = 0; k < 8; ++k)
+      level = std::max({level, std::fabs(a.ct[10 * k] - coarse.ct[10 * k]), std::fabs(a.cb[10 * k] - coarse.cb[10 * k])});
+    std::printf("  %s: level difference %.3e, energy defect %.3e (percent)\n", m.name, level, std::fabs(power(a) - 100));
+    EXPECT_LE(std::fabs(power(a) - 100.0), level);
+  }
 }
 
 // Over a perfect conductor nothing is transmitted: one sinusoid, and two

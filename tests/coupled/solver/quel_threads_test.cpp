@@ -1,5 +1,7 @@
-// quelmara's solver with several threads: a stack of plane profiles and one
-// of overlapping curved profiles (graded mesh and spline collocation) solve alike with 1 and with 8 threads, and
+// quelmara's solver with several threads: a stack of plane profiles, one of
+// overlapping curved profiles (graded mesh and spline collocation) and one
+// of a cornered ridge (with corner windows) under a sinusoid solve alike
+// with 1 and with 8 threads, and
 // abort_dll from a second thread while a solve is under way ends the run
 // with code 300, the results file kept and nothing leaked (run under the
 // sanitizers by CI).
@@ -46,6 +48,14 @@ const char* kFilm = "PLA\n200.0 (2.0,0.05) 1.0\nPLA\n";
 const char* kOverlapping = "SIN 0.2\n100.0 (1.7,0.1) 1.0\nSIN 0.15\n";
 // The same by spline collocation (a negative corner window).
 const char* kOverlappingSplines = "FOU 1 0 4096 -1\nC 1 0.1\n100.0 (1.7,0.1) 1.0\nFOU 1 0 4096 -1\nC 1 0.075\n";
+// A lamellar ridge under a sinusoid whose troughs reach below its top; run
+// with corner windows (imod 4).
+const char* kCornered = "LAM 0.2 0.5 3.0\n250.0 (1.7,0.1) 1.0\nSIN 0.3 0.25\n";
+
+ParamRecord with_windows(ParamRecord r, const char* grating) {
+  if (grating == kCornered) r.imod = 4;
+  return r;
+}
 
 int run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir) {
   return run_driver(coupled::HOSTDRIVER, r, grating, a, dir);
@@ -57,9 +67,9 @@ TEST(QuelSolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
   const int saved = omp_get_max_threads();
   ParamRecord curved = film_record(2);
   curved.phi = 25.0;
-  for (const char* grating : {kFilm, kOverlapping, kOverlappingSplines}) {
+  for (const char* grating : {kFilm, kOverlapping, kOverlappingSplines, kCornered}) {
     SCOPED_TRACE(grating);
-    const ParamRecord& r = grating == kFilm ? film_record(2) : curved;
+    const ParamRecord r = with_windows(grating == kFilm ? film_record(2) : curved, grating);
     HostArrays one, eight;
     omp_set_num_threads(1);
     ASSERT_EQ(run(r, grating, one, dir), 0) << host_log().text;
@@ -77,12 +87,13 @@ TEST(QuelSolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
 
 TEST(QuelSolverThreads, AbortDuringASolveEndsWithCode300) {
   const fs::path dir = scratch_dir("quel_abort");
-  for (const char* grating : {kFilm, kOverlapping}) {
+  for (const char* grating : {kFilm, kOverlapping, kCornered}) {
     SCOPED_TRACE(grating);
     HostArrays a;
     coupled::sweep_entries().quelsolver = flagged_solver;
     host_log().text.clear();
-    const int code = CancelDuringSolve::race([&] { return run(film_record(4), grating, a, dir); });
+    const ParamRecord r = with_windows(film_record(4), grating);
+    const int code = CancelDuringSolve::race([&] { return run(r, grating, a, dir); });
     coupled::reset_sweep_entries();
     EXPECT_EQ(code, 300) << host_log().text;
     EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;

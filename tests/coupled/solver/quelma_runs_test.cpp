@@ -1,8 +1,8 @@
 // Whole computations of quelmara through its entry, as a host runs them:
 // flat interfaces and films (classical and conical) against the
 // transfer-matrix recursion, the absorbed energy of a lossy film against
-// 1 - R - T, the host records against the results file, profiles needing
-// parts not built refused with 400, cancellation from another thread, and
+// 1 - R - T, the host records against the results file, a profile needing
+// a part not built refused with 400, cancellation from another thread, and
 // both libraries loaded into one process.
 #include <dlfcn.h>
 
@@ -143,26 +143,6 @@ TEST_F(QuelmaRuns, HostRecordsMatchTheResultsFile) {
     }
     ASSERT_FALSE(last.empty()) << order;
     EXPECT_NEAR(s.eff_top(k), std::stod(last), 5e-5) << order;
-  }
-}
-
-// Profiles this build cannot discretise yet end the run with 400 and a
-// line naming what is missing: corners with correction windows.
-TEST_F(QuelmaRuns, ProfilesNeedingMissingPartsAreRefused) {
-  struct Case {
-    const char* geometry;
-    int imod;
-    const char* line;
-  };
-  const Case cases[] = {
-      {"LAM 0.4 0.5 4.0\n", 4, "The corner correction of the coupled solver is not available in this build"},
-  };
-  for (const Case& c : cases) {
-    ParamRecord r = base(1.0, 2.25, 10.0);
-    r.imod = c.imod;
-    const Solved s = solve(r, c.geometry);
-    EXPECT_EQ(s.o.status, 400) << c.geometry;
-    EXPECT_NE(s.o.log.find(c.line), std::string::npos) << s.o.log;
   }
 }
 
