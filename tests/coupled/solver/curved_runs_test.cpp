@@ -264,32 +264,29 @@ class AccurateKernels : public ::testing::Test {
     code = run_driver(coupled::HOSTDRIVER, r, g.c_str(), a, dir_);
     return a;
   }
+  // The lossless stack g at N nodes in mounting m: the orders carry away
+  // the incident power to `percent` (percent of the incident power).
+  void expect_balance(const std::string& g, const Mount& m, int N, double percent) {
+    SCOPED_TRACE(m.name);
+    const ParamRecord r = mounted(glass_record(2, N, 1, 0, 632.8), m, N);
+    int code = -1;
+    const HostArrays a = run(r, g, code);
+    ASSERT_EQ(code, 0);
+    EXPECT_NEAR(power(a), 100.0, percent);
+  }
   std::filesystem::path dir_ = scratch_dir("curved_accurate");
 };
 
+// Balances in percent: 1e-8 is 1e-10 of the incident power.
 TEST_F(AccurateKernels, LosslessOverlappingStackConservesEnergy) {
-  for (const Mount& m : kMounts) {
-    SCOPED_TRACE(m.name);
-    const ParamRecord r = mounted(glass_record(2, 160, 1, 0, 632.8), m, 160);
-    int code = -1;
-    const HostArrays a = run(r, overlapping(1.7), code);
-    ASSERT_EQ(code, 0);
-    EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
-  }
+  for (const Mount& m : kMounts) expect_balance(overlapping(1.7), m, 160, 1e-8);
 }
 
 // A lossless stack of a spline-collocated sinusoid under a plane film
 // surface: the balance closes below 1e-10 at N = 480.
 TEST_F(AccurateKernels, LosslessSplineStackConservesEnergy) {
   const std::string g = "FOU 1 0 4096 -1\nC 1 0.075\n" + layer(300.0, 1.7) + "PLA\n";
-  for (const Mount& m : kMounts) {
-    SCOPED_TRACE(m.name);
-    const ParamRecord r = mounted(glass_record(2, 480, 1, 0, 632.8), m, 480);
-    int code = -1;
-    const HostArrays a = run(r, g, code);
-    ASSERT_EQ(code, 0);
-    EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
-  }
+  for (const Mount& m : kMounts) expect_balance(g, m, 480, 1e-8);
 }
 
 // A spline sinusoid above a plane film: the film's solve goes through the
@@ -299,14 +296,7 @@ TEST_F(AccurateKernels, LosslessSplineStackConservesEnergy) {
 // 1.4e-7, 1.0e-7).
 TEST_F(AccurateKernels, LosslessSplineProfileAboveAFilmConservesEnergy) {
   const std::string g = "PLA\n" + layer(300.0, 1.7) + "FOU 1 0 4096 -1\nC 1 0.075\n";
-  for (const Mount& m : {kMounts[0], kMounts[1]}) {
-    SCOPED_TRACE(m.name);
-    const ParamRecord r = mounted(glass_record(2, 640, 1, 0, 632.8), m, 640);
-    int code = -1;
-    const HostArrays a = run(r, g, code);
-    ASSERT_EQ(code, 0);
-    EXPECT_NEAR(power(a), 100.0, 1e-6);  // percent: 1e-8 of the incident power
-  }
+  for (const Mount& m : {kMounts[0], kMounts[1]}) expect_balance(g, m, 640, 1e-6);
 }
 
 // A spline profile keeps its spline in the profile-curve module, and a
