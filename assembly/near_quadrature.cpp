@@ -31,8 +31,8 @@ constexpr double kShrink = 0.2;
 // h 0.2^k from the node, so the logarithm of the single layer looks the same
 // on each of them relative to its width. kLogSubPanelError[n - 1] is the
 // error of the n-point Gauss rule on the integral of log x over [0.2, 1],
-// divided by the width 0.8 (computed in high precision; from n = 17 on the
-// floor of double rounding). A fixed order per level would leave the same
+// divided by the width 0.8 (scripts/gen_log_rules.py, in double; from
+// n = 17 on the floor of its rounding). A fixed order per level would leave the same
 // relative error on every level, and their sum an error falling only like h.
 constexpr double kLogSubPanelError[20] = {
     8.7e-02, 6.6e-03, 6.6e-04, 7.3e-05, 8.6e-06, 1.1e-06, 1.3e-07, 1.7e-08, 2.2e-09, 2.9e-10,
@@ -48,7 +48,7 @@ constexpr double kLogTargetPower = 6.0;
 // a fixed fraction of h 0.2^5, would again fall only like h. This 5-point
 // rule on [0, 1] (generalized Gaussian, exact for x^m and x^m log x,
 // m = 0..4; nodes and weights solved by Newton's method in 60-digit
-// arithmetic) integrates the kernel's log |t - t_j| times the smooth rest
+// arithmetic by scripts/gen_log_rules.py) integrates the kernel's log |t - t_j| times the smooth rest
 // there to far below rounding. A graded mesh grades on until the curve
 // points lie within rounding of the node (remainder h 0.2^12 away from its
 // corners, an error below 1e-9 h); next to a corner its remainder's points
