@@ -27,6 +27,40 @@ constexpr int kLevelCapGraded = 12;
 constexpr double kSubPanelFraction = 0.8;
 constexpr double kShrink = 0.2;
 
+// Every graded sub-panel of level k < i spans the distances [0.2, 1] x
+// h 0.2^k from the node, so the logarithm of the single layer looks the same
+// on each of them relative to its width. kLogSubPanelError[n - 1] is the
+// error of the n-point Gauss rule on the integral of log x over [0.2, 1],
+// divided by the width 0.8 (scripts/gen_log_rules.py, in double; from
+// n = 17 on the floor of its rounding). A fixed order per level would leave the same
+// relative error on every level, and their sum an error falling only like h.
+constexpr double kLogSubPanelError[20] = {
+    8.7e-02, 6.6e-03, 6.6e-04, 7.3e-05, 8.6e-06, 1.1e-06, 1.3e-07, 1.7e-08, 2.2e-09, 2.9e-10,
+    3.8e-11, 5.1e-12, 6.9e-13, 9.4e-14, 1.3e-14, 1.7e-15, 3.5e-16, 1.4e-16, 1.4e-16, 2.1e-16};
+// Each sub-panel takes enough points that its share of the row stays below
+// h^6, two orders beyond the rule's h^4 on the smooth part, so that the
+// logarithm no longer limits the single layer.
+constexpr double kLogTargetPower = 6.0;
+
+// The remainder panel ends at the node itself; Gauss rules converge there
+// only algebraically. On an ungraded mesh the level cap (5) ends the
+// grading long before the curve stops moving, and the remainder's error,
+// a fixed fraction of h 0.2^5, would again fall only like h. This 5-point
+// rule on [0, 1] (generalized Gaussian, exact for x^m and x^m log x,
+// m = 0..4; nodes and weights solved by Newton's method in 60-digit
+// arithmetic by scripts/gen_log_rules.py) integrates the kernel's log |t - t_j| times the smooth rest
+// there to far below rounding. A graded mesh grades on until the curve
+// points lie within rounding of the node (remainder h 0.2^12 away from its
+// corners, an error below 1e-9 h); next to a corner its remainder's points
+// would fall onto the node itself, so it keeps its Gauss remainder.
+constexpr int kLogEndPoints = 5;
+constexpr double kLogEndNode[kLogEndPoints] = {5.65222820508009746e-03, 7.34303717426522673e-02,
+                                               2.84957404462558128e-01, 6.19482264084778356e-01,
+                                               9.15758083004698298e-01};
+constexpr double kLogEndWeight[kLogEndPoints] = {2.10469457918546279e-02, 1.30705540744446708e-01,
+                                                 2.89702301671314166e-01, 3.50220370120398694e-01,
+                                                 2.08324841671985811e-01};
+
 // The point of the curve at t (t is copied: an evaluator may move its
 // argument). x, y keep their values when the evaluator writes nothing.
 void curve_point(const NearCurve& curve, double t, double q, double& x, double& y) {
@@ -136,11 +170,8 @@ int near_panel_order(PanelWindows& windows, int L, int s, int e) {
       else
         n = c.p + (L - c.first) - (L >= c.last - 1 ? 1 : 0);
       // Deeper graded sub-panels take fewer points: at least s + 1 down to
-      // level 6 and at least 1 below. A logarithm looks the same on every
-      // sub-panel relative to its length, so these 3-point panels leave the
-      // single layer an error that falls only like h: about 3e-4 h times
-      // the density at the node, real, and the same in both media to a
-      // thousandth of itself.
+      // level 6 and at least 1 below. NEARQUAD raises these orders where
+      // the logarithm of the single layer needs more.
       if (e >= 7)
         n = std::max(1, n - e + 5);
       else if (e >= 1)
@@ -200,14 +231,39 @@ struct NearBuild {
   int N;
   double h;
   int levels;  // graded level count i
+  bool graded;  // the mesh is graded toward corners
   int pos = 1;
 
   void whole(int mode, int L) {
     double a = L * h;
     ADDGAUSSPANEL(mode, L, a, kNearBaseOrder, gauss, windows, h, 1.0 / N, 0, pos, rule);
   }
+  // Graded sub-panel of level e < levels: the window's order, raised to
+  // what the logarithm needs on this level.
   void sub(int L, double& a, double d, int e) {
-    ADDGAUSSPANEL(kModeGraded, L, a, kNearBaseOrder, gauss, windows, d, d / kTwoPi, e, pos, rule);
+    const double target = std::pow(h, kLogTargetPower) / (kSubPanelFraction * std::pow(kShrink, e));
+    int n = near_panel_order(windows, L, kNearBaseOrder, e);
+    while (n < 20 && kLogSubPanelError[n - 1] > target) ++n;
+    append_gauss_panel(gauss, kModeGraded, L, a, n, d, d / kTwoPi, pos, rule);
+    a += d;
+  }
+  // The remainder [a, a + d], singular at its start (toward_end false) or
+  // at its end: the log-endpoint rule, entries in ascending tau.
+  void remainder(int L, double& a, double d, bool toward_end) {
+    if (graded) {
+      ADDGAUSSPANEL(kModeGraded, L, a, kNearBaseOrder, gauss, windows, d, d / kTwoPi, levels, pos, rule);
+      return;
+    }
+    const double f = d / kTwoPi;
+    for (int k = 0; k < kLogEndPoints; ++k, ++pos) {
+      if (pos > rule.capacity) continue;
+      const int m = toward_end ? kLogEndPoints - 1 - k : k;
+      rule.tau(pos) = toward_end ? a + d - d * kLogEndNode[m] : a + d * kLogEndNode[m];
+      rule.wV(pos) = f * kLogEndWeight[m];
+      rule.panel(pos) = L;
+      rule.wD(pos) = 0.0;
+    }
+    a += d;
   }
   double sub_width(int k) const { return kSubPanelFraction * h * std::pow(kShrink, k); }
 
@@ -219,7 +275,7 @@ struct NearBuild {
     double a = L * h;
     for (int k = 0; k < levels; ++k) sub(L, a, sub_width(k), k);
     const double r = end - a;
-    sub(L, a, r, levels);
+    remainder(L, a, r, true);
     return r;
   }
   // Right touching interval L starting at tj, graded toward tj: the plain
@@ -227,7 +283,7 @@ struct NearBuild {
   void right_touching(int L, double tj, double r) {
     whole(kModePlain, L);
     double a = tj;
-    sub(L, a, r, levels);
+    remainder(L, a, r, false);
     for (int k = levels - 1; k >= 0; --k) sub(L, a, sub_width(k), k);
   }
 };
@@ -244,7 +300,7 @@ int NEARQUAD(const NearCurve& curve, int N, int j, const NearRule& rule, int& co
   if (!near_level_count(curve, N, j, q1, graded, w, levels)) return kNearQuadRegrade;
 
   const double h = kTwoPi / N;
-  NearBuild b{gauss_tables(), near_windows(N, j, w), rule, N, h, levels};
+  NearBuild b{gauss_tables(), near_windows(N, j, w), rule, N, h, levels, graded};
   if (j == 1) {
     // t_1 = 0: the right touching interval comes first, the left one (ending
     // at 2 pi) last.

@@ -9,6 +9,11 @@
 // panel each and is meant for kernels that stay bounded. On every other
 // interval both columns share one panel, so each column covers the period
 // exactly once. Weights carry the factor 1/(2 pi): a column sums to 1.
+// Column 1 integrates log |t - t_j| times a smooth function well beyond the
+// rule's h^4: each graded sub-panel takes at least the Gauss order that
+// keeps its share of the logarithm's error below h^6, and on an ungraded
+// mesh the last one, which ends at t_j, takes a 5-point rule exact for
+// polynomials and polynomials times the logarithm.
 //
 // ADDGAUSSPANEL and ADDGAUSSPANELP are the panel appends; the near-corner
 // rule and the second library build their rules from the same scheme.

@@ -121,41 +121,47 @@ TEST(NearQuad, EachColumnCoversEveryIntervalOnce) {
   }
 }
 
-// With N <= 32 on a smooth profile every panel carries 2 points; the graded
-// sub-panels of the left touching interval have widths 0.8 h 0.2^k toward
-// t_j and a remainder h 0.2^i that ends at t_j; the right interval mirrors
-// them.
+// The graded sub-panels of the left touching interval have widths
+// 0.8 h 0.2^k toward t_j and a remainder h 0.2^i that ends at t_j; the right
+// interval mirrors them. Each piece carries exactly its width in column 1
+// (Gauss and log-endpoint weights both sum to 1 on a panel), so the sums
+// over the pieces' spans check their edges. With N <= 32 on a smooth
+// profile the windows are empty and the mode-2 and shared panels carry 2
+// points.
 TEST(NearQuad, SubPanelsShrinkByFiveTowardTheNode) {
-  const int N = 32, j = 7;
-  SetUpProfile prof = sinusoid(N);
-  OwnedRule r = near_rule(prof, N, j);
-  ASSERT_EQ(r.status, 0);
-  const double h = kTwoPi / N, tj = (j - 1) * h;
-  const double x1 = 0.21132486540518713, x2 = 0.7886751345948129;  // 2-point nodes on [0, 1]
-  std::vector<std::pair<double, double>> left, right;  // sub-panel (start, width), in rule order
-  for (int p = 1; p <= r.count; p += 2) {
-    ASSERT_EQ(r.panel[p - 1], r.panel[p]) << "2-point panels only";
-    if (r.mode(p) != kModeGraded) continue;
-    const double d = (r.tau[p] - r.tau[p - 1]) / (x2 - x1);
-    EXPECT_NEAR(r.wV[p - 1] + r.wV[p], d / kTwoPi, 1e-16);
-    (r.panel[p - 1] == j - 2 ? left : right).push_back({r.tau[p - 1] - x1 * d, d});
+  for (int N : {32, 128}) {
+    for (int j : {7, 1}) {
+      SCOPED_TRACE(::testing::Message() << "N=" << N << " j=" << j);
+      SetUpProfile prof = sinusoid(N);
+      OwnedRule r = near_rule(prof, N, j);
+      ASSERT_EQ(r.status, 0);
+      const double h = kTwoPi / N, tj = (j - 1) * h;
+      int w = near_order_parameter(N, false, 1.0), i = -1;
+      ASSERT_TRUE(near_level_count(ProfileNearCurve(*prof.rec, *prof.spline), N, j, 1.0, false, w, i));
+      ASSERT_GE(i, 1);
+      // Column-1 weight over [lo, hi) on the side of t_j given by `left`.
+      auto mass = [&](double lo, double hi, bool left) {
+        double s = 0;
+        for (int p = 1; p <= r.count; ++p) {
+          if (r.mode(p) != kModeGraded) continue;
+          const double d = left ? tj - (r.tau[p - 1] - (j == 1 ? kTwoPi : 0)) : r.tau[p - 1] - tj;
+          if (d > lo && d < hi) s += r.wV[p - 1];
+        }
+        return s * kTwoPi;
+      };
+      double outer = h;  // distance of the piece's far edge from t_j
+      for (int k = 0; k <= i; ++k) {
+        const double width = k < i ? 0.8 * h * std::pow(0.2, k) : outer;
+        for (bool left : {true, false}) EXPECT_NEAR(mass(outer - width, outer, left), width, 1e-15) << k;
+        outer -= width;
+      }
+      if (N == 32) {
+        int plain = 0;
+        for (int p = 1; p <= r.count; ++p) plain += r.mode(p) != kModeGraded;
+        EXPECT_EQ(plain, 2 * N);
+      }
+    }
   }
-  const int i = static_cast<int>(left.size()) - 1;
-  ASSERT_GE(i, 0);
-  ASSERT_LE(i, 5);
-  ASSERT_EQ(right.size(), left.size());
-  EXPECT_EQ(r.count, 2 * (N - 2) + 4 + 4 * (i + 1));
-  double a = (j - 2) * h;
-  for (int k = 0; k <= i; ++k) {
-    const double want = k < i ? 0.8 * h * std::pow(0.2, k) : h * std::pow(0.2, i);
-    EXPECT_NEAR(left[k].first, a, 1e-13);
-    EXPECT_NEAR(left[k].second, want, 1e-13);
-    // The right interval: the remainder first, then outward.
-    EXPECT_NEAR(right[k].second, k == 0 ? h * std::pow(0.2, i) : 0.8 * h * std::pow(0.2, i - k), 1e-13);
-    a += left[k].second;
-  }
-  EXPECT_NEAR(a, tj, 1e-14);
-  EXPECT_NEAR(right[0].first, tj, 1e-14);
 }
 
 // Orders per panel for N = 40 and w = 5: 3, 3, 4, 4, 3, 3 around an inner

@@ -95,11 +95,12 @@ TEST(SplineFills, EntriesAgainstAdaptiveIntegrals) {
 // themselves at any N (a cardinal function changes on the scale of h, so
 // the rule's short low-order panels see it as rough); in a row's sum
 // against a smooth density these errors cancel down to what the rule makes
-// of a smooth integrand, which falls fast while its orders rise with N. The
-// logarithmic single layer keeps a floor that falls only like h: its
-// geometric sub-panels next to the node all see the same logarithm relative
-// to their length and take 3 points each (about 1e-6 at N = 320; both media
-// share the logarithm, so their difference does not see it).
+// of a smooth integrand, which falls fast while its orders rise with N. On
+// the single layer the logarithm is what remains: the node's own two
+// intervals integrate it far beyond the rule's order (with 3-point
+// geometric sub-panels there, V erred by 9.0e-4, 6.7e-5, 2.1e-6, falling
+// like h at large N); the low-order panels next to them leave about 2e-7
+// at N = 160.
 struct RowErrors {
   double v = 0, d = 0;  // largest error relative to the largest reference
 };
@@ -153,11 +154,11 @@ RowErrors row_errors(Fixture& f, const std::vector<int>& rows) {
 }
 
 TEST(SplineFills, RowsAgainstASmoothDensity) {
-  // Measured: V 9.0e-4, 6.7e-5, 2.1e-6 and D 2.7e-6, 1.3e-7, 1.4e-8.
+  // Measured: V 5.6e-5, 2.3e-5, 2.1e-7 and D 2.7e-6, 1.3e-7, 1.4e-8.
   const struct {
     int N;
     double v, d;
-  } cases[] = {{40, 2e-3, 1e-5}, {80, 2e-4, 4e-7}, {160, 6e-6, 4e-8}};
+  } cases[] = {{40, 2e-4, 1e-5}, {80, 4e-5, 4e-7}, {160, 6e-7, 4e-8}};
   for (const auto& c : cases) {
     const int N = c.N;
     const RowErrors e = row_errors(*std::make_unique<Fixture>(testing::sinusoid(N), 0), {1, 2, N / 2 + 3, N});
@@ -384,10 +385,12 @@ TEST(SplineFills, CapacityFailureThroughTheAssembliesWithOneAndEightThreads) {
 // The body's interior on a circle: the one-row shortcut (kind 12) and the
 // row-by-row fill of the same curve (kind 11) agree to rounding, and both
 // blocks applied to e^{i n t} approach the eigenvalues of Graf's theorem,
-// for a real and a complex wave number. The near-singular rule limits the
-// entries to about 1e-4 of themselves, so the approach is irregular
-// (1e-2 .. 3e-3 at N = 32, 1e-4 .. 4e-4 at N = 128); a wrong kernel, side
-// or tangent stays at the size of the eigenvalue.
+// for a real and a complex wave number. What limits V is the logarithm on
+// the low-order panels next to the node's two intervals, an error that
+// falls like h between the steps of the rule's orders (6e-5 .. 2e-3 at
+// N = 32, 1e-5 .. 1.5e-4 at N = 128; with the node's own intervals
+// integrated by 3-point sub-panels it was 1e-4 .. 4e-4 there); a wrong
+// kernel, side or tangent stays at the size of the eigenvalue.
 TEST(SplineFills, BodyCircleShortcutAndBesselEigenvalues) {
   for (cplx kr : {cplx(2.5, 0.0), cplx(4.0, 0.5)}) {
     for (int n : {0, 1, 3}) {
@@ -414,11 +417,11 @@ TEST(SplineFills, BodyCircleShortcutAndBesselEigenvalues) {
                        circle_testing::eigen_error(N, gen.D, n, lamD) / std::max(std::abs(lamD), 1e-2));
         std::printf("k rho %.1f%+.1fi n %d N %d: %.2e\n", kr.real(), kr.imag(), n, N, err);
         if (N > 32) {
-          EXPECT_LT(err, prev / 2) << "n " << n << " N " << N;
+          EXPECT_LT(err, prev / 1.9) << "n " << n << " N " << N;
         }
         prev = err;
       }
-      EXPECT_LT(err, 5e-4) << n;
+      EXPECT_LT(err, 2e-4) << n;
     }
   }
 }

@@ -159,8 +159,14 @@ TEST_F(BodyConvergence, GlassRectangleConvergesWithCornerWindows) {
 //   N = 128    3.3e-04 / -1.7e-05     5.4e-04 / -3.1e-04     2.4e-04 /  6.0e-06     4.6e-03 / 7.3e-03
 //   N = 256    3.1e-05 / -5.3e-07     1.9e-04 /  7.0e-05     4.9e-05 /  1.2e-06     2.6e-03 / 4.2e-03
 //   N = 512    5.1e-07 / -3.0e-07     4.1e-05 /  1.3e-05     8.3e-07 /  1.5e-06     1.4e-03 / 2.3e-03
-// The circle gains 10 and 60 per doubling and meets the graded-mesh circle
-// (converged to 1e-12 at N = 512) within its last level difference. The
+// The circle (TE; TM alike) differs by 2.1e-4, 1.3e-5, 1.1e-5 and 4.2e-8
+// from N = 32 to 64, 128, 256 and 512 with 1 - sum 7.9e-6, -5.0e-6, 3.5e-9
+// and -2.7e-8 at 64 .. 512: at 64 and 128 the near-singular rule's order
+// window is one and two panels wide, and the logarithm on the 2-point
+// panels beyond it errs alike at both; from 256 on it is four panels wide.
+// (With 3-point sub-panels at the node itself the circle gave the column
+// above.) It meets the graded-mesh circle (converged to 1e-12 at N = 512)
+// within its last level difference. The
 // spline body (a spline through 10 points of the circle) converges at
 // about second order, exactly as the same body on the graded mesh does
 // (3.5e-4, 1.9e-4, 2.8e-5): the curve, not the fill, sets that rate. A
@@ -174,7 +180,7 @@ TEST_F(BodyConvergence, SplineBodiesConverge) {
     const char* name;
     double last_diff, last_defect;  // bounds at N = 512
   };
-  const Case cases[] = {{"ELL 0.4 0.4 0 0 4096 -1", "circle", 2e-6, 1e-6},
+  const Case cases[] = {{"ELL 0.4 0.4 0 0 4096 -1", "circle", 2e-7, 1e-7},
                         {spline_circle(9, -1), "spline body", 1e-4, 3e-5},
                         {"REC 0.3 0.4 4 0.05 4096 -1", "rectangle q 4", 2e-6, 3e-6},
                         {"REC 0.3 0.4 1.5 0.05 4096 -1", "rectangle q 1.5", 3e-3, 5e-3}};
@@ -190,8 +196,7 @@ TEST_F(BodyConvergence, SplineBodiesConverge) {
       EXPECT_LT(std::fabs(t.defect.back()), k.last_defect);
       EXPECT_LT(t.diff.back(), t.diff[1] / 1.5);  // every body converges
       if (std::string(k.name) == "circle") {
-        EXPECT_LT(t.diff[2], t.diff[1] / 8);
-        EXPECT_LT(t.diff[3], t.diff[2] / 8);
+        EXPECT_LT(t.diff[3], t.diff[1] / 64);
         const Solved graded = at(c, 512, "ELL 0.4 0.4 0 0");
         const double d = max_difference(t.finest, graded);
         std::printf("spline against graded-mesh circle at N = 512: %.3e\n", d);

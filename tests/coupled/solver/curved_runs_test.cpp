@@ -183,15 +183,17 @@ TEST_F(CurvedRuns, SeparatedStacksGiveOstrelsEfficiencies) {
 // mesh gives: the graded mesh, spectrally accurate on smooth profiles, is
 // the reference (its own level difference is far below the spline's), and
 // the spline collocation differs from it by no more than its own level
-// difference.
+// difference. (At N = 40 and 80 the spline errs by some 3e-6 at both: the
+// rule's order windows widen between them, so the level difference there
+// says little; from 80 to 160 it falls a hundredfold.)
 TEST_F(CurvedRuns, SplineCollocationConvergesToTheGradedMesh) {
   for (const Mount& m : kMounts) {
     SCOPED_TRACE(m.name);
-    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 80);
     r.nprof = 2;
     const std::string spline = overlapping_fourier(1.7, true), graded = overlapping_fourier(1.7, false);
     const Solved s1 = solve(r, spline), g1 = solve(r, graded);
-    r.ndis = 80;
+    r.ndis = 160;
     const Solved s2 = solve(r, spline), g2 = solve(r, graded);
     for (const Solved* x : {&s1, &s2, &g1, &g2}) ASSERT_EQ(x->o.status, 0) << x->o.log;
     const double spline_level = max_difference(s1, s2), graded_level = max_difference(g1, g2);
@@ -309,32 +311,39 @@ class AccurateKernels : public ::testing::Test {
     code = run_driver(coupled::HOSTDRIVER, r, g.c_str(), a, dir_);
     return a;
   }
+  // The lossless stack g at N nodes in mounting m: the orders carry away
+  // the incident power to `percent` (percent of the incident power).
+  void expect_balance(const std::string& g, const Mount& m, int N, double percent) {
+    SCOPED_TRACE(m.name);
+    const ParamRecord r = mounted(glass_record(2, N, 1, 0, 632.8), m, N);
+    int code = -1;
+    const HostArrays a = run(r, g, code);
+    ASSERT_EQ(code, 0);
+    EXPECT_NEAR(power(a), 100.0, percent);
+  }
   std::filesystem::path dir_ = scratch_dir("curved_accurate");
 };
 
+// Balances in percent: 1e-8 is 1e-10 of the incident power.
 TEST_F(AccurateKernels, LosslessOverlappingStackConservesEnergy) {
-  for (const Mount& m : kMounts) {
-    SCOPED_TRACE(m.name);
-    const ParamRecord r = mounted(glass_record(2, 160, 1, 0, 632.8), m, 160);
-    int code = -1;
-    const HostArrays a = run(r, overlapping(1.7), code);
-    ASSERT_EQ(code, 0);
-    EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
-  }
+  for (const Mount& m : kMounts) expect_balance(overlapping(1.7), m, 160, 1e-8);
 }
 
 // A lossless stack of a spline-collocated sinusoid under a plane film
 // surface: the balance closes below 1e-10 at N = 480.
 TEST_F(AccurateKernels, LosslessSplineStackConservesEnergy) {
   const std::string g = "FOU 1 0 4096 -1\nC 1 0.075\n" + layer(300.0, 1.7) + "PLA\n";
-  for (const Mount& m : kMounts) {
-    SCOPED_TRACE(m.name);
-    const ParamRecord r = mounted(glass_record(2, 480, 1, 0, 632.8), m, 480);
-    int code = -1;
-    const HostArrays a = run(r, g, code);
-    ASSERT_EQ(code, 0);
-    EXPECT_NEAR(power(a), 100.0, 1e-8);  // percent: 1e-10 of the incident power
-  }
+  for (const Mount& m : kMounts) expect_balance(g, m, 480, 1e-8);
+}
+
+// A spline sinusoid above a plane film: the film's solve goes through the
+// spline block of the single layer, whose error reaches the efficiencies.
+// Defects at N = 160, 320, 640: TE 3.4e-8, 1.6e-8, 3.9e-9, TM 2.7e-8,
+// 1.5e-8, 3.9e-9 (with 3-point sub-panels at the node TE gave 2.9e-7,
+// 1.4e-7, 1.0e-7).
+TEST_F(AccurateKernels, LosslessSplineProfileAboveAFilmConservesEnergy) {
+  const std::string g = "PLA\n" + layer(300.0, 1.7) + "FOU 1 0 4096 -1\nC 1 0.075\n";
+  for (const Mount& m : {kMounts[0], kMounts[1]}) expect_balance(g, m, 640, 1e-6);
 }
 
 // A spline profile keeps its spline in the profile-curve module, and a

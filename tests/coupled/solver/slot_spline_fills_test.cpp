@@ -146,15 +146,16 @@ TEST(SlotSplineFills, OneProfileActsOnASmoothDensityAsAdaptiveIntegralsOfItsKern
         }
       }
       SCOPED_TRACE(::testing::Message() << "fill " << c.fill << " n " << n << " error " << worst);
-      // The error is the rule's on the log-singular part near the node (its
-      // graded panels reach a few 1e-4 of a row at n = 64, with orders and
-      // levels that grow with n) and the cubic interpolation of the density:
-      // at least a factor 8 a doubling.
+      // The error is the rule's on the log-singular part near the node: on
+      // the low-order panels next to the node's two intervals it falls like
+      // n^-1 while the rule's orders stay and drops where they rise (3e-5,
+      // 1.5e-5, 1.6e-7 at n = 64, 128, 256; 3-point sub-panels at the node
+      // itself left a few 1e-4 at n = 64).
       if (n > 64) {
-        EXPECT_LT(worst, previous / 8);
+        EXPECT_LT(worst, previous / 1.9);
       }
       if (n == 256) {
-        EXPECT_LT(worst, 3e-6);
+        EXPECT_LT(worst, 5e-7);
       }
       previous = worst;
     }
