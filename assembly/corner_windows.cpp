@@ -118,10 +118,9 @@ bool corner_points_in(cplx* work, std::int64_t size, int N, CornerPoints& p) {
   return true;
 }
 
-bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
-                   cplx kappa2, const double* table1, const double* table2, const EwaldRecords& ew,
-                   const GradedFillSetup& setup, CornerWindowCall& c) {
-  if (!corner_points_in(work, size, N, c.points)) return false;
+void window_call_fields(CornerWindowCall& c, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
+                        cplx kappa2, const double* table1, const double* table2, const EwaldRecords& ew,
+                        const GradedFillSetup& setup) {
   c.N = N;
   c.nodes = nodes;
   c.m = m;
@@ -133,7 +132,15 @@ bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, 
   c.ewald = &ew;
   c.setup = &setup;
   c.curve = nullptr;  // ostrelin's profile; quelmara's fills set their slot's curve afterwards
+  c.row_rule = nullptr;
   c.exact_offsets = false;
+}
+
+bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
+                   cplx kappa2, const double* table1, const double* table2, const EwaldRecords& ew,
+                   const GradedFillSetup& setup, CornerWindowCall& c) {
+  if (!corner_points_in(work, size, N, c.points)) return false;
+  window_call_fields(c, N, nodes, m, zmod, kappa1, kappa2, table1, table2, ew, setup);
   return true;
 }
 

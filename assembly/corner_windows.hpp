@@ -94,6 +94,15 @@ struct CornerWindowCall {
   const CornerRowRule* row_rule = nullptr;
 };
 
+// Sets the fields of c besides its point lists, curve and row rule: the
+// N-node mesh, the window half width m and blocks zmod, both media's
+// kappa^2 and Rayleigh tables, the Ewald records of the medium being filled
+// and the fills' set-up; ostrelin's profile as the curve, coordinate
+// differences as offsets.
+void window_call_fields(CornerWindowCall& c, int N, const NodeView& nodes, int m, std::complex<double>* zmod,
+                        std::complex<double> kappa1, std::complex<double> kappa2, const double* table1,
+                        const double* table2, const EwaldRecords& ew, const GradedFillSetup& setup);
+
 // Sets every field of c for an N-node mesh: the point lists carved from
 // `work` (corner_points_in), the window half width m and blocks zmod (not
 // read by the spline fills), both media's kappa^2 and Rayleigh tables, the

@@ -13,18 +13,9 @@ CornerWindowCall slot_call(int n, int LD, int ND, int m, const double* table, cp
                            const double* rayleigh1, const double* rayleigh2, const EwaldRecords& ew,
                            const GradedFillSetup& setup, const CornerWork& work, const SlotWindowCurve& curve) {
   CornerWindowCall c;
-  c.N = n;
-  c.nodes = NodeView{table, LD, ND};
-  c.m = m;
+  window_call_fields(c, n, NodeView{table, LD, ND}, m, work.windows, kappa1, kappa2, rayleigh1, rayleigh2, ew, setup);
   const QuadPointList& L = work.list;
   c.points = CornerPoints{L.capacity, L.panel.data(), L.tau.data(), L.wV.data(), L.wD.data(), work.PV, work.PK, work.PT};
-  c.zmod = work.windows;
-  c.kappa1 = kappa1;
-  c.kappa2 = kappa2;
-  c.table1 = rayleigh1;
-  c.table2 = rayleigh2;
-  c.ewald = &ew;
-  c.setup = &setup;
   c.curve = &curve.near();
   c.row_rule = &curve;
   return c;
