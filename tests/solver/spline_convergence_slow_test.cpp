@@ -27,6 +27,20 @@ class SplineConvergence : public SplineRuns {
     }
     return out;
   }
+
+  // One profile and polarisation a test, so that the four ladders run side by
+  // side.
+  void cornered_levels(const std::string& g, const std::vector<int>& Ns, bool te) {
+    std::vector<double> d;
+    const std::vector<Solved> s = levels(g, Ns, {te, 0.0}, C(2.25, 0.0), d);
+    if (HasFailure()) return;
+    std::printf("%s over glass, %s\n     N   max |diff|   energy defect\n", g.substr(0, 3).c_str(), te ? "TE" : "TM");
+    for (std::size_t k = 0; k < Ns.size(); ++k)
+      std::printf("  %4d   %.3e    %.3e\n", Ns[k], k > 0 ? d[k - 1] : 0.0, defect(s[k]));
+    EXPECT_GT(d[0] / d[1], 4.0);
+    for (std::size_t k = 2; k < Ns.size(); ++k) EXPECT_GT(defect(s[k - 1]) / defect(s[k]), 8.0) << Ns[k];
+    EXPECT_LT(defect(s.back()), 1e-8);
+  }
 };
 
 // The graded mesh converges spectrally, the spline collocation at about the
@@ -77,24 +91,12 @@ TEST_F(SplineConvergence, SinusoidLevelsBesideTheGradedMesh) {
 // is that of the discretisation, not of the near-singular rule: widening
 // the rule's order window by three or four orders moves it by a tenth at
 // most.
-TEST_F(SplineConvergence, CorneredProfilesLevels) {
-  const std::vector<int> tri{80, 160, 320, 640}, trap{80, 160, 320, 640, 1280};
-  for (const std::string& g : {triangle(), trapezoid()}) {
-    const std::vector<int>& Ns = g == triangle() ? tri : trap;
-    for (bool te : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << g << (te ? " TE" : " TM"));
-      std::vector<double> d;
-      const std::vector<Solved> s = levels(g, Ns, {te, 0.0}, C(2.25, 0.0), d);
-      if (HasFailure()) return;
-      std::printf("%s over glass, %s\n     N   max |diff|   energy defect\n", g.substr(0, 3).c_str(), te ? "TE" : "TM");
-      for (std::size_t k = 0; k < Ns.size(); ++k)
-        std::printf("  %4d   %.3e    %.3e\n", Ns[k], k > 0 ? d[k - 1] : 0.0, defect(s[k]));
-      EXPECT_GT(d[0] / d[1], 4.0);
-      for (std::size_t k = 2; k < Ns.size(); ++k) EXPECT_GT(defect(s[k - 1]) / defect(s[k]), 8.0) << Ns[k];
-      EXPECT_LT(defect(s.back()), 1e-8);
-    }
-  }
-}
+const std::vector<int> kTriangleLevels{80, 160, 320, 640}, kTrapezoidLevels{80, 160, 320, 640, 1280};
+
+TEST_F(SplineConvergence, TriangleLevelsTE) { cornered_levels(triangle(), kTriangleLevels, true); }
+TEST_F(SplineConvergence, TriangleLevelsTM) { cornered_levels(triangle(), kTriangleLevels, false); }
+TEST_F(SplineConvergence, TrapezoidLevelsTE) { cornered_levels(trapezoid(), kTrapezoidLevels, true); }
+TEST_F(SplineConvergence, TrapezoidLevelsTM) { cornered_levels(trapezoid(), kTrapezoidLevels, false); }
 
 // The graded mesh converges spectrally on the sinusoid: at N = 80 it is
 // exact to the spline's accuracy, which the spline's own level difference
