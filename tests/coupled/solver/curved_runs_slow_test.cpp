@@ -25,6 +25,7 @@
 #include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
 #include "tests/coupled/solver/mounts.hpp"
+#include "tests/coupled/solver/spline_through_sine.hpp"
 #include "tests/host/driver_run.hpp"
 #include "tests/solver/solver_run_fixture.hpp"
 
@@ -42,20 +43,6 @@ std::string overlapping(C layer_eps) { return "SIN 0.2\n" + layer(100.0, layer_e
 std::string overlapping_fourier(C layer_eps, bool spline) {
   const std::string head = spline ? "FOU 1 0 4096 -1\n" : "FOU 1\n";
   return head + "C 1 0.1\n" + layer(100.0, layer_eps) + head + "C 1 0.075\n";
-}
-
-// A spline profile (SPL) through m + 1 points of the sinusoid "SIN h": y =
-// h/2 sin(2 pi x) in periods, the last point one period after the first.
-// `window`: the corner window of the profile line (none: the graded mesh).
-std::string spline_through_sine(int m, double h, const char* window = "") {
-  std::ostringstream g;
-  g.precision(17);
-  g << "SPL " << m + 1 << (*window ? window : " 0") << "\n";
-  for (int i = 0; i <= m; ++i) {
-    const double x = static_cast<double>(i) / m;
-    g << x << " " << 0.5 * h * std::sin(2 * std::numbers::pi * x) << "\n";
-  }
-  return g.str();
 }
 
 // A lamellar ridge (200 nm high, half a period wide, corners graded with
@@ -344,43 +331,6 @@ TEST_F(AccurateKernels, LosslessSplineStackConservesEnergy) {
 TEST_F(AccurateKernels, LosslessSplineProfileAboveAFilmConservesEnergy) {
   const std::string g = "PLA\n" + layer(300.0, 1.7) + "FOU 1 0 4096 -1\nC 1 0.075\n";
   for (const Mount& m : {kMounts[0], kMounts[1]}) expect_balance(g, m, 640, 1e-6);
-}
-
-// A spline profile keeps its spline in the profile-curve module, and a
-// second copy while it is the profile below; neither survives a solve.
-// Over several wavelengths every solve starts with both released, and the
-// run ends so (the AddressSanitizer stage checks that nothing leaks).
-bool released(const SplineCurve& c) {
-  return c.segments.capacity() == 0 && c.coef_x.capacity() == 0 && c.coef_y.capacity() == 0 &&
-         c.node_t.capacity() == 0 && c.arc.capacity() == 0 && c.piece_end.capacity() == 0;
-}
-int solves = 0, unreleased = 0, lower_built = 0;
-void watching_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
-  ++solves;
-  if (!released(spline_curve()) || !released(coupled::lower_spline())) ++unreleased;
-  coupled::QUELSOLVER(call, work);
-  if (coupled::lower_spline().built()) ++lower_built;
-}
-
-TEST(SplineStorage, NoSplineSurvivesASolve) {
-  coupled::sweep_entries().quelsolver = watching_solver;
-  const std::filesystem::path dir = scratch_dir("spline_storage");
-  const std::string g = spline_through_sine(12, 0.2, " 0 0 4096 -1") + layer(100.0, 1.7) + "SIN 0.15 0 4096 -1\n";
-  solves = unreleased = lower_built = 0;
-  for (double lambda : {600.0, 650.0, 700.0}) {
-    SCOPED_TRACE(lambda);
-    ParamRecord r = glass_record(2, 40, 2, 0, lambda);
-    r.theta = 10.0;
-    HostArrays a;
-    ASSERT_EQ(run_driver(coupled::HOSTDRIVER, r, g.c_str(), a, dir), 0);
-    EXPECT_TRUE(released(spline_curve()));
-    EXPECT_TRUE(released(coupled::lower_spline()));
-  }
-  coupled::reset_sweep_entries();
-  std::filesystem::remove_all(dir);
-  EXPECT_EQ(solves, 6);
-  EXPECT_EQ(lower_built, 6);  // the spline profile was below the sinusoid
-  EXPECT_EQ(unreleased, 0);
 }
 
 // The cornered ridge under the overlapping sinusoid, with corner windows:
