@@ -290,16 +290,18 @@ GradedProfile windowed(const Loop& s, GradedProfile p, int imod) {
 // The run code of corner windows of the profile below that fall short.
 constexpr int kCornerQuadratureBelow = 240;
 
-// A negative status of the corner windows: the current profile's windows
-// (-10: a point list does not fit, or the mesh is too coarse for any
-// window; -1: the grading is too strong for the rule) end the run with 210,
-// those of the profile below (-40, or -1 there) with 240, with the console
-// line. -1 is mapped too: a negative status would pass the sweep frame as
-// success. Anything else passes as it is.
+int quadrature_shortfall(int code);
+
+// A negative status of the corner windows: -1, the grading too strong for
+// the rule, ends the run with 210 for the current profile's windows and 240
+// for those of the profile below, with the corners' console line; the
+// shortfalls of the point lists (-10, -40) are the rules' own
+// (quadrature_shortfall). -1 is mapped too: a negative status would pass
+// the sweep frame as success. Anything else passes as it is.
 int corner_status(int st, bool below) {
-  if (st != kQuadCapacity && st != kQuadCapacityDown && st != kQuadRegrade) return st;
+  if (st != kQuadRegrade) return st < 0 ? quadrature_shortfall(st) : st;
   console(fmt::ListRecord() << "To few elements for quadrature on corners");
-  return below || st == kQuadCapacityDown ? kCornerQuadratureBelow : status::kCornerQuadrature;
+  return below ? kCornerQuadratureBelow : status::kCornerQuadrature;
 }
 
 // The scratch of the corrections for half width m at the level's N nodes,
@@ -392,11 +394,7 @@ int driver_status(Loop& s, int st, bool below = false) {
   if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
   if (st >= 0) return st;
   // A graded profile's negative codes come from its corner windows.
-  if (!(below ? s.spline_below : s.spline)) {
-    const int c = corner_status(st, below);
-    if (c >= 0) return c;
-  }
-  return quadrature_shortfall(st);
+  return (below ? s.spline_below : s.spline) ? quadrature_shortfall(st) : corner_status(st, below);
 }
 
 // The profile is read; the blocks of the lowest one (n nodes, node table
