@@ -377,8 +377,6 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
 
 namespace {
 
-int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }
-
 bool in_some_window(const CornerTable& ct, int N, int ND, int m, int j) {
   for (int k = 1; k <= ct.count; ++k) {
     const int d = ((j - corner_node(ct, k, ND)) % N + N) % N;

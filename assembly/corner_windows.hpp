@@ -221,9 +221,12 @@ int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, 
 // cn (N > 2m + 1) in each row of the window: one row and one contiguous
 // run of columns a piece, cut at the seam. Stops at the first nonzero
 // return and hands it back.
+// Node j of an N-node mesh taken cyclically into 1..N.
+inline int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }
+
 template <class Run>
 int beyond_runs(const CornerTable& ct, int N, int ND, int m, int cn, Run&& run) {
-  const auto wrap = [N](int j) { return ((j - 1) % N + N) % N + 1; };
+  const auto wrap = [N](int j) { return wrap_node(N, j); };
   const int after = beyond_count(ct, N, ND, m, cn, kColumnsAfter, 0);
   const int before = beyond_count(ct, N, ND, m, cn, kColumnsBefore, after);
   for (int d = -m; d <= m; ++d) {
