@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace grating::coupled {
 namespace {
 
@@ -36,14 +38,33 @@ std::string entry(int j, int i, double re, double im, int w, int d) {
   return buf;
 }
 
+namespace fs = std::filesystem;
+
+// Each test writes its dumps in a folder of its own: ctest runs the tests of
+// this file as parallel processes, and one shared file name let one test read
+// another's half-written dump.
 class Dumps : public ::testing::Test {
  protected:
   const std::string name = "quel_dump_test.txt";
-  void TearDown() override { std::remove(name.c_str()); }
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("queldump_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
+    fs::create_directories(dir_ / "run");
+    old_ = fs::current_path();
+    fs::current_path(dir_ / "run");
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
   std::vector<std::string> dump(double scale, const std::vector<cplx>& a, int ld, int n, int ipar) {
     DUMPCMATS(name.c_str(), static_cast<int>(name.size()), scale, a.data(), ld, n, ipar);
     return read_lines(name);
   }
+
+ private:
+  fs::path dir_, old_;
 };
 
 TEST_F(Dumps, SmallMatrixIsListedUnscaled) {
