@@ -119,6 +119,11 @@ int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks) {
     x[n - 1] = x[0] + 1.0;
     y[n - 1] = y[0];
   }
+  finish_spline_marks(ct, n, x, y, marks);
+  return 0;
+}
+
+void finish_spline_marks(CornerTable& ct, int n, double* x, double* y, int* marks) {
   if (marks[0] == 1)
     marks[n - 1] = 1;
   else if (marks[n - 1] == 1)
@@ -126,7 +131,6 @@ int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks) {
   ct.count = 0;
   for (int j = 1; j <= n - 1; ++j) ct.count += marks[j - 1];
   if (ct.count > 0 && marks[0] == 0) SPLINETABLE(ct.kind, n, 1, 1.0, x, y, marks);
-  return 0;
 }
 
 int READSPLNODES(CornerTable& ct, int unit, int n, double* nodes, int* marks) {

@@ -34,6 +34,12 @@ bool read_spline_node(const std::string& line, double& x, double& y, int& mark);
 // Returns 0 or a negative status, with its console and log messages.
 int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks);
 
+// The end of both readers' check passes, once the list closes: a corner
+// mark on the first or last node (the same point) marks both, ct.count
+// counts the corners, and a list with corners that does not begin at one is
+// rotated to begin at its first corner (SPLINETABLE with ct.kind).
+void finish_spline_marks(CornerTable& ct, int n, double* x, double* y, int* marks);
+
 // Solver pass: reads the n cleaned node lines from `unit`; sets ct.kind and
 // ct.count. Returns 0 or kSplineNodeUnreadable.
 int READSPLNODES(CornerTable& ct, int unit, int n, double* nodes, int* marks);

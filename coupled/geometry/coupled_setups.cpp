@@ -138,13 +138,7 @@ int READSPLINE(ProfileSlot& slot, int n, double* nodes, int N, int* marks) {
   }
   x[n - 1] = x[0] + 1.0;
   y[n - 1] = y[0];
-  if (marks[0] == 1)
-    marks[n - 1] = 1;
-  else if (marks[n - 1] == 1)
-    marks[0] = 1;
-  ct.count = 0;
-  for (int j = 1; j <= n - 1; ++j) ct.count += marks[j - 1];
-  if (ct.count > 0 && marks[0] == 0) SPLINETABLE(kKindSpline, n, 1, 1.0, x, y, marks);
+  finish_spline_marks(ct, n, x, y, marks);
   return 0;
 }
 
