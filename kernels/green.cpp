@@ -239,8 +239,7 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
   const double limit = 0.5 * eps / std::abs(H);
   if (!(spectral_reach(ord.k2, alpha, y, ew, limit) <= kMaxModes)) return status::kKernelSpectralCap;
   // One order; Last when the direction ends here (nothing added).
-  auto order = [&](const cplx& p, double xi, const cplx& beta, const cplx& rec, bool test) {
-    const double decay = std::exp(-xi * xi * ew.d);
+  auto order = [&](const cplx& p, double xi, double decay, const cplx& beta, const cplx& rec, bool test) {
     const cplx zc = beta * ew.sqrtd;
     const bool upper = zc.imag() - yE >= 0.0;  // z- in the closed upper half plane
     if (test && upper && decay < limit) return Order::Last;
@@ -273,12 +272,21 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
     return Order::Added;
   };
   const cplx start = std::polar(1.0, minusU * dx);
-  if (order(start, alpha, ord.b0, ord.r0, false) == Order::Overflow) return status::kKernelFaddeevaOverflow;
+  const double decay0 = std::exp(-alpha * alpha * ew.d);
+  if (order(start, alpha, decay0, ord.b0, ord.r0, false) == Order::Overflow) {
+    return status::kKernelFaddeevaOverflow;
+  }
   const cplx stepPlus = std::polar(1.0, dx);
+  // The Gaussian e^{-xi^2 d} of order n from that of order n - 1 by two
+  // products (xi_n^2 - xi_{n-1}^2 = 2 dir alpha + 2n - 1): an exponential
+  // per order was a tenth of a call; the relative rounding grows by one
+  // unit per order, a few dozen orders at most.
+  const double stepRatio = std::exp(-2.0 * ew.d);
   cplx beta, rec;
   for (const int dir : {-1, +1}) {
     const cplx step = dir < 0 ? std::conj(stepPlus) : stepPlus;
     cplx p = start;
+    double decay = decay0, ratio = std::exp(-(2.0 * dir * alpha + 1.0) * ew.d);
     Order last = Order::Added;
     // Unreachable after spectral_reach for computed orders; a table whose
     // exponents disagree with kappa^2 could still come here.
@@ -286,8 +294,10 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
       if (n > kMaxModes) return status::kKernelSpectralCap;
       p *= step;
       const double xi = alpha + dir * n;
+      decay *= ratio;
+      ratio *= stepRatio;
       ord.at(n, dir, xi, beta, rec);
-      last = order(p, xi, beta, rec, true);
+      last = order(p, xi, decay, beta, rec, true);
     }
     if (last == Order::Overflow) return status::kKernelFaddeevaOverflow;
   }
