@@ -439,6 +439,10 @@ void incoming_correction(const RealOrders& ord, double alpha, int32_t minusU, in
 // whose cost does not grow with the reach. Infinity when the sum does not
 // apply (no absorption).
 constexpr double kImageSumReach = kTwoPi;
+// Offsets beyond a thousand periods (no fill makes them) go to the Ewald
+// splitting, whose image cap answers them with its status; here they would
+// overflow the image indices.
+constexpr double kImageSumOffset = 1000.0 * kTwoPi;
 inline double image_reach(const cplx& kappa, double eps) {
   if (!(kappa.imag() > 0.0)) return std::numeric_limits<double>::infinity();
   const double a = std::max(1.0, std::abs(kappa));
@@ -454,14 +458,14 @@ inline cplx wave_number(const cplx& kappa2) {
 
 // Values 1..6 (as assemble() writes them) by the direct lattice sum; false,
 // with v untouched, when the sum does not apply: no absorption, a reach
-// beyond kImageSumReach, an image that coincides with the point (E^2 r^2 <=
+// beyond kImageSumReach, an offset beyond kImageSumOffset, an image that coincides with the point (E^2 r^2 <=
 // kCoincident, where the Ewald splitting's own limits hold), or a Hankel
 // evaluation that failed.
 template <bool Six, bool Swap>
 bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, double e2, double eps, cplx* v) {
   const cplx kappa = wave_number(kappa2);
   const double reach = image_reach(kappa, eps);
-  if (!(reach <= kImageSumReach)) return false;
+  if (!(reach <= kImageSumReach) || !(std::fabs(X) <= kImageSumOffset)) return false;
   const double y = c.absY;
   if (y >= reach) {
     for (int k = 0; k < 6; ++k) v[k] = 0.0;

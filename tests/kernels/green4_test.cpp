@@ -169,6 +169,23 @@ TEST(Green4, StronglyAbsorbingMediumAtACoincidentImageTakesTheEwaldLimits) {
   }
 }
 
+TEST(Green4, StronglyAbsorbingMediumAtAHugeOffsetEndsWithTheImageCap) {
+  // No fill makes such an offset; the kernel answers it as the splitting
+  // does, with the image cap's status, and never indexes that many images.
+  const cplx k2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
+  const Medium m(k2, 0.5, 60, 1e-8);
+  for (double dx : {1e12, -1e12, 1e300}) {
+    KernelValues4 v{}, ew{};
+    const int32_t st = GREEN1C(k2, 1, dx, 0.0, 0.0, 0.3, 0.2, 0.0, 1.0, 1.0, m.kc.alpha, m.kc.upper, m.ctable(),
+                               m.kc.upperConstants, v, m.epc, m.ec, m.ecoc, m.eps);
+    const int32_t stEwald = EWALD1C(k2, 1, m.nu, dx, 0.0, 0.3, 0.2, 1.0, 1.0, ew, m.kc.upper, m.ctable(),
+                                    m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps);
+    EXPECT_NE(st, 0) << dx;
+    EXPECT_EQ(st, stEwald) << dx;
+    EXPECT_TRUE(std::isnan(v(1).real())) << dx;
+  }
+}
+
 // Ewald records of a real kappa^2 = a with a forced splitting parameter d.
 void forced_splitting(double a, double s, double d, double eps, EwaldParams& p, EwaldCounts& n,
                       EwaldCoefficients& c) {
