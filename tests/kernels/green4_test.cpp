@@ -342,18 +342,22 @@ TEST(Green4, ReducedFormsMatchTheFullKernel) {
 }
 
 TEST(Green4, SameResultsFromOneAndEightThreads) {
-  const Medium real(5.3, 0.37, 60, 1e-12), cx(cplx(1.5, 2.5), 0.1, 60, 1e-12);
+  // A metal as well: its kernels take the lattice sum of Hankel functions.
+  const Medium real(5.3, 0.37, 60, 1e-12), cx(cplx(1.5, 2.5), 0.1, 60, 1e-12),
+      metal(cplx(0.22, 6.71) * cplx(0.22, 6.71), 0.5, 60, 1e-12);
   const int n = 400;
   auto fill = [&](int threads) {
-    std::vector<cplx> out(8 * n);
+    std::vector<cplx> out(12 * n);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int i = 0; i < n; ++i) {
       const double dx = -6.0 + 12.0 * i / n, y = 0.01 + 1.5 * ((i * 37) % n) / n;
       const KernelValues4 a = real.four(dx, y, 0.3, 0.2, 0.45, 0.1);
       const KernelValues4 b = cx.four(dx, y, 0.3, 0.2, 0.45, 0.1);
+      const KernelValues4 c = metal.four(dx, y, 0.3, 0.2, 0.45, 0.1);
       for (int k = 0; k < 4; ++k) {
-        out[8 * i + k] = a.value[k];
-        out[8 * i + 4 + k] = b.value[k];
+        out[12 * i + k] = a.value[k];
+        out[12 * i + 4 + k] = b.value[k];
+        out[12 * i + 8 + k] = c.value[k];
       }
     }
     return out;
