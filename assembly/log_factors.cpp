@@ -64,7 +64,11 @@ void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32
   double dx = g.x(j) - g.x(i);
   if (f.periodic) dx -= kTwoPi * std::nearbyint(dx / kTwoPi);  // the nearest image carries the singularity
   const double dy = g.y(j) - g.y(i);
-  const double r = std::hypot(dx, dy);
+  // Most of the N^2 pairs lie beyond the switch: they are told apart before
+  // any root, and the root is a plain one (offsets are within a few periods,
+  // far from overflow; hypot cost a fifth of this loop).
+  const double r2 = dx * dx + dy * dy;
+  const double r = r2 < f.r_out * f.r_out ? std::sqrt(r2) : f.r_out;
   const double chi = switch_off(r, f.r_in, f.r_out);
   if (chi == 0.0) {
     w.V = w.D = w.T = 0.0;

@@ -18,6 +18,11 @@
 // Each level's run time, change and energy defect go to stderr as the ladder
 // climbs.
 //
+// BM_SolveAlone is the yardstick of the solve phase: the two LU solves of
+// classical mounting (ZGESV on each N x N diagonal block of a 2N x 2N
+// matrix, 9 right-hand sides each) on a random diagonally dominant matrix,
+// LAPACK alone; N = 1232 is the metal ridge's final level.
+//
 // Run it with OMP_NUM_THREADS=1 and =8 to compare the fills' scaling.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -27,6 +32,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "common/lapack.hpp"
 #include "host_run.hpp"
 
 namespace {
@@ -188,5 +195,34 @@ void BM_Grating(benchmark::State& state) {
 }
 BENCHMARK(BM_Grating)->DenseRange(0, std::size(kCases) - 1)->ArgName("case")->Iterations(1)->UseRealTime()->Unit(
     benchmark::kSecond);
+
+using cplx = std::complex<double>;
+
+void BM_SolveAlone(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0)), N2 = 2 * N, nrhs = 9;
+  std::vector<cplx> S0(static_cast<std::size_t>(N2) * N2), S, B0(static_cast<std::size_t>(N2) * nrhs), B;
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) * 0x1.0p-53 - 0.5;
+  };
+  for (auto& a : S0) a = cplx(next(), next());
+  for (int i = 0; i < N2; ++i) S0[static_cast<std::size_t>(i) * N2 + i] += cplx(N, 0.0);
+  for (auto& b : B0) b = cplx(next(), next());
+  std::vector<int> ipiv(N2);
+  for (auto _ : state) {
+    state.PauseTiming();
+    S = S0;
+    B = B0;
+    state.ResumeTiming();
+    int info = 0;
+    zgesv_(&N, &nrhs, S.data(), &N2, ipiv.data(), B.data(), &N2, &info);
+    cplx* S22 = S.data() + static_cast<std::size_t>(N) * N2 + N;
+    if (info == 0) zgesv_(&N, &nrhs, S22, &N2, ipiv.data() + N, B.data() + N, &N2, &info);
+    if (info != 0) state.SkipWithError("ZGESV failed");
+  }
+  state.counters["threads"] = omp_get_max_threads();
+}
+BENCHMARK(BM_SolveAlone)->Arg(1232)->Arg(824)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

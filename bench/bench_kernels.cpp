@@ -184,3 +184,44 @@ void BM_GREEN3C(benchmark::State& state) {
 BENCHMARK(BM_GREEN3C)->Arg(9)->Arg(2)->ArgName("y10");
 
 }  // namespace
+
+// A metal substrate at lambda = period (kappa = 0.22 + 6.71i): GREEN1C takes
+// the direct lattice sum of Hankel functions at every offset; EWALD1C is the
+// Ewald splitting it replaced (near pairs; the mode series of pairs just
+// beyond its switch at y = 0.15 cost three times more still).
+namespace {
+const cplx kMetalK2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
+void BM_GREEN1C_Metal(benchmark::State& state) {
+  static const BenchMedium m(kMetalK2);
+  const double y = state.range(0) / 100.0;
+  KernelValues4 v;
+  size_t i = 0;
+  for (auto _ : state) {
+    const double dx = -3.0 + 0.37 * (i++ & 15);
+    if (GREEN1C(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper,
+                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc,
+                m.eps) != 0) {
+      state.SkipWithError("kernel failed");
+    }
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_GREEN1C_Metal)->Arg(0)->Arg(15)->Arg(60)->Arg(250)->ArgName("y100");
+
+void BM_EWALD1C_Metal(benchmark::State& state) {
+  static const BenchMedium m(kMetalK2);
+  const double y = state.range(0) / 100.0;
+  KernelValues4 v;
+  size_t i = 0;
+  for (auto _ : state) {
+    const double dx = -3.0 + 0.37 * (i++ & 15);
+    if (EWALD1C(m.k2, 1, m.kc.alpha + m.kc.upper.u, dx, y, 0.3, 0.2, 0.45, 0.1, v, m.kc.upper,
+                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, m.epc, m.ec, m.ecoc,
+                m.eps) != 0) {
+      state.SkipWithError("kernel failed");
+    }
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_EWALD1C_Metal)->Arg(0)->Arg(15)->ArgName("y100");
+}  // namespace

@@ -35,6 +35,24 @@ struct GradeCoefficients {
 };
 thread_local GradeCoefficients tl_coef;
 
+// S^q in binary128. The gradings' exponents are mostly whole numbers (the
+// profile's own, before any regrading): for those repeated squaring, at most
+// 2 log2(q) products each within half a binary128 unit, far below the
+// double the result is rounded to; powq's logarithm and exponential cost
+// several times more (the corner rows evaluate the grading at every point
+// of their rules).
+quad power(quad S, double q) {
+  if (q >= 1.0 && q <= 64.0 && q == std::floor(q)) {
+    quad r = 1, b = S;
+    for (int n = static_cast<int>(q); n > 0; n >>= 1) {
+      if (n & 1) r *= b;
+      b *= b;
+    }
+    return r;
+  }
+  return powq(S, static_cast<quad>(q));
+}
+
 double J1(double s) {  // J'(s) = 256 s^4 (1-s)^4
   const double u = s * (1.0 - s);
   return 256.0 * (u * u) * (u * u);
@@ -162,7 +180,7 @@ double GRADEMESH(double s, double q) {
   for (int k = 15; k >= 4; --k) h = S * (c.a[k - 4] + h);
   const quad sum = S * S * S * h;
   const quad Q = q;
-  return static_cast<double>((1 / Q + sum) * powq(S, Q));
+  return static_cast<double>((1 / Q + sum) * power(S, q));
 }
 
 double GRADEMESH4(double s) {

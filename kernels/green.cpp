@@ -12,6 +12,7 @@
 
 #include "common/status_codes.hpp"
 #include "kernels/ewald.hpp"
+#include "kernels/hankel.hpp"
 #include "kernels/kernel_params.hpp"
 #include "kernels/special_functions.hpp"
 
@@ -238,8 +239,7 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
   const double limit = 0.5 * eps / std::abs(H);
   if (!(spectral_reach(ord.k2, alpha, y, ew, limit) <= kMaxModes)) return status::kKernelSpectralCap;
   // One order; Last when the direction ends here (nothing added).
-  auto order = [&](const cplx& p, double xi, const cplx& beta, const cplx& rec, bool test) {
-    const double decay = std::exp(-xi * xi * ew.d);
+  auto order = [&](const cplx& p, double xi, double decay, const cplx& beta, const cplx& rec, bool test) {
     const cplx zc = beta * ew.sqrtd;
     const bool upper = zc.imag() - yE >= 0.0;  // z- in the closed upper half plane
     if (test && upper && decay < limit) return Order::Last;
@@ -272,12 +272,21 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
     return Order::Added;
   };
   const cplx start = std::polar(1.0, minusU * dx);
-  if (order(start, alpha, ord.b0, ord.r0, false) == Order::Overflow) return status::kKernelFaddeevaOverflow;
+  const double decay0 = std::exp(-alpha * alpha * ew.d);
+  if (order(start, alpha, decay0, ord.b0, ord.r0, false) == Order::Overflow) {
+    return status::kKernelFaddeevaOverflow;
+  }
   const cplx stepPlus = std::polar(1.0, dx);
+  // The Gaussian e^{-xi^2 d} of order n from that of order n - 1 by two
+  // products (xi_n^2 - xi_{n-1}^2 = 2 dir alpha + 2n - 1): an exponential
+  // per order was a tenth of a call; the relative rounding grows by one
+  // unit per order, a few dozen orders at most.
+  const double stepRatio = std::exp(-2.0 * ew.d);
   cplx beta, rec;
   for (const int dir : {-1, +1}) {
     const cplx step = dir < 0 ? std::conj(stepPlus) : stepPlus;
     cplx p = start;
+    double decay = decay0, ratio = std::exp(-(2.0 * dir * alpha + 1.0) * ew.d);
     Order last = Order::Added;
     // Unreachable after spectral_reach for computed orders; a table whose
     // exponents disagree with kappa^2 could still come here.
@@ -285,8 +294,10 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
       if (n > kMaxModes) return status::kKernelSpectralCap;
       p *= step;
       const double xi = alpha + dir * n;
+      decay *= ratio;
+      ratio *= stepRatio;
       ord.at(n, dir, xi, beta, rec);
-      last = order(p, xi, beta, rec, true);
+      last = order(p, xi, decay, beta, rec, true);
     }
     if (last == Order::Overflow) return status::kKernelFaddeevaOverflow;
   }
@@ -409,6 +420,96 @@ void incoming_correction(const RealOrders& ord, double alpha, int32_t minusU, in
   }
 }
 
+// ---- strongly absorbing media: the lattice sum of Hankel functions -------------
+
+// With Im kappa > 0 the free-space kernel -i pi H0(kappa r) of one image
+// falls like e^{-Im kappa r}. In a metal (kappa = 0.22 + 6.71i in units of
+// the period 2 pi) every image beyond the nearest is below any accuracy the
+// run asks, so the direct lattice sum takes one to three Hankel calls
+// (about 0.3 us each) where the Ewald splitting takes about 3 us and the
+// mode series of a pair just beyond its switch point up to 9 us.
+//   value1 = -i pi sum_j e^{-i nu X_j} H0(kappa r_j),
+//   value2 = i pi kappa sum_j e^{-i nu X_j} H1(kappa r_j) (cy1 y - cx1 X_j)/r_j,
+// X_j = X - 2 pi j, r_j = |(X_j, y)|, and the swapped and six-value forms
+// alike (the image terms of the Ewald splitting with F replaced by H).
+
+// An image is left out when its largest term, pi |kappa| |H1(kappa r)| <=
+// pi |kappa| e^{-Im kappa r} (|kappa| r >= 2/pi), is below eps/2; a reach
+// beyond 2 pi (more than three images) is left to the Ewald splitting,
+// whose cost does not grow with the reach. Infinity when the sum does not
+// apply (no absorption).
+constexpr double kImageSumReach = kTwoPi;
+// Offsets beyond a thousand periods (no fill makes them) go to the Ewald
+// splitting, whose image cap answers them with its status; here they would
+// overflow the image indices.
+constexpr double kImageSumOffset = 1000.0 * kTwoPi;
+inline double image_reach(const cplx& kappa, double eps) {
+  if (!(kappa.imag() > 0.0)) return std::numeric_limits<double>::infinity();
+  const double a = std::max(1.0, std::abs(kappa));
+  return (-std::log(0.5 * eps) + std::log(std::numbers::pi * a)) / kappa.imag();
+}
+
+// The wave number with Im >= 0, the branch of the decaying H0(kappa r) and
+// of the mode exponents beta_m.
+inline cplx wave_number(const cplx& kappa2) {
+  const cplx k = std::sqrt(kappa2);
+  return k.imag() < 0.0 ? -k : k;
+}
+
+// Values 1..6 (as assemble() writes them) by the direct lattice sum; false,
+// with v untouched, when the sum does not apply: no absorption, a reach
+// beyond kImageSumReach, an offset beyond kImageSumOffset, an image that coincides with the point (E^2 r^2 <=
+// kCoincident, where the Ewald splitting's own limits hold), or a Hankel
+// evaluation that failed.
+template <bool Six, bool Swap>
+bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, double e2, double eps, cplx* v) {
+  const cplx kappa = wave_number(kappa2);
+  const double reach = image_reach(kappa, eps);
+  if (!(reach <= kImageSumReach) || !(std::fabs(X) <= kImageSumOffset)) return false;
+  const double y = c.absY;
+  if (y >= reach) {
+    for (int k = 0; k < 6; ++k) v[k] = 0.0;
+    return true;
+  }
+  const double xr = std::sqrt(reach * reach - y * y);  // |X_j| beyond it: r_j > reach
+  const int jlo = static_cast<int>(std::ceil((X - xr) / kTwoPi));
+  const int jhi = static_cast<int>(std::floor((X + xr) / kTwoPi));
+  cplx s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0;
+  for (int j = jlo; j <= jhi; ++j) {
+    const double Xj = X - kTwoPi * j;
+    const double r2 = Xj * Xj + y * y;
+    if (r2 * e2 <= kCoincident) return false;
+    const double r = std::sqrt(r2);
+    const cplx z = kappa * r;
+    double hr[2], hi[2];
+    int32_t nz = 0, ierr = 0;
+    ZHANKEL01(z.real(), z.imag(), 0.0, 1, 1, 2, hr, hi, nz, ierr);
+    if (nz < 0 || (ierr != 0 && ierr != 3)) return false;
+    const cplx ph = std::polar(1.0, -nu * Xj);  // e^{-i nu X_j}
+    const cplx h0 = cplx(hr[0], hi[0]), h1r = cplx(hr[1], hi[1]) / r;
+    const cplx a = ph * h0, b = ph * h1r;
+    s0 += a;
+    s1 += b * (c.a6 * y - c.a10 * Xj);
+    if constexpr (Six) s4 += b * (c.a8 * Xj + c.a10 * c.Y);
+    if constexpr (Swap) {
+      const cplx pc = std::conj(ph);
+      s2 += pc * h0;
+      s3 += (pc * h1r) * (c.a11 * Xj - c.a7 * y);
+      if constexpr (Six) s5 -= (pc * h1r) * (c.a9 * Xj + c.a11 * c.Y);
+    }
+  }
+  const cplx m0(0.0, -std::numbers::pi), m1 = cplx(0.0, std::numbers::pi) * kappa;
+  v[0] = m0 * s0;
+  v[1] = m1 * s1;
+  if constexpr (Swap) {
+    v[2] = m0 * s2;
+    v[3] = m1 * s3;
+    if constexpr (Six) v[5] = m1 * s5;
+  }
+  if constexpr (Six) v[4] = m1 * s4;
+  return true;
+}
+
 // ---- one evaluation -------------------------------------------------------------
 
 // Values 1..6 from the sums; imageScale = 2E^2, bloch = e^{-i nu X}.
@@ -464,6 +565,14 @@ template <class Orders, class EP, class C, bool Six, bool Swap, bool ComplexForm
 int32_t evaluate(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& c, double alpha,
                  const KernelMedium& md, const EP& ep, const EwaldCounts& ec, const C* coeffs, double eps, cplx* v,
                  Path path = Path::Dispatch, int32_t mPairForced = 0, bool correct = true) {
+  if constexpr (ComplexForm) {
+    // Strongly absorbing media: the direct lattice sum where it applies.
+    if (path == Path::Dispatch && std::isfinite(X) && std::isfinite(c.absY) && std::isfinite(kappa2.real()) &&
+        std::isfinite(kappa2.imag()) && ec.status == 0 &&
+        image_sum<Six, Swap>(kappa2, X, c, md.u + alpha, ewald_view(ep).e2, eps, v)) {
+      return 0;
+    }
+  }
   Sums s{};
   double imageScale = 0.0;
   const int32_t st = sums<Orders, EP, C, Six, Swap, ComplexForm>(ord, kappa2, piece, X, c, alpha, md, ep, ec, coeffs,
@@ -551,6 +660,16 @@ int32_t EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, doubl
   return four_values<RealOrders, EwaldParams, double, false, false>(
       ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, s - medium.u, medium, values, ep, ec, eco.c, eps, Path::EwaldOnly,
       0, false);
+}
+
+int32_t EWALD1C(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2, double cx1,
+                double cx2, KernelValues4& values, const KernelMedium& medium, const cplx* table,
+                const KernelConstants& constants, const EwaldParamsComplex& ep, const EwaldCounts& ec,
+                const EwaldCoefficientsComplex& eco, double eps) {
+  const ComplexOrders ord(table, medium, constants, kappa2);
+  return four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(
+      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, s - medium.u, medium, values, ep, ec, eco.c, eps,
+      Path::EwaldOnly);
 }
 
 int32_t RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,

@@ -18,7 +18,10 @@
 //   value6 = value5 of the swapped pair.
 //
 // Far pairs (20 |kappa^2| y^2 > -ln(eps/2)) are summed as the mode series;
-// near pairs by Ewald's splitting (images with E_n, modes with w(z)).
+// near pairs by Ewald's splitting (images with E_n, modes with w(z)). On
+// the complex path a strongly absorbing medium, whose images beyond 2 pi
+// fall below eps, takes the direct lattice sum of Hankel functions at
+// every offset instead (but a coincident image).
 // At a coincident image (z <= 1e-10) the piece flag (lowest bit) decides:
 // set, the singular term is kept; clear (same smooth piece), value2/value4
 // take the curvature limit kt 2d e^{-z}/(t . offset), kt the cross product
@@ -68,6 +71,13 @@ namespace grating {
                               double cx1, double cx2, KernelValues4& values, const KernelMedium& medium,
                               const double* table, const KernelConstants& constants, const EwaldParams& ep,
                               const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
+// The same on the complex path, all four values (the Ewald splitting at
+// every offset, also where GREEN1C takes the mode series or the lattice sum
+// of a strongly absorbing medium).
+[[nodiscard]] int32_t EWALD1C(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2,
+                              double cx1, double cx2, KernelValues4& values, const KernelMedium& medium,
+                              const cplx* table, const KernelConstants& constants, const EwaldParamsComplex& ep,
+                              const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps);
 // Mode series over orders |m| <= mPair (the caller's bound); RAYLEIGHSER1R
 // writes values 1, 2.
 [[nodiscard]] int32_t RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1,

@@ -103,6 +103,89 @@ TEST(Green4, AgreesWithHankelLatticeSumForAbsorbingMedia) {
   }
 }
 
+// Media whose images beyond 2 pi fall below the accuracy (a metal at
+// lambda = period, kappa = 0.22 + 6.71i, and two others near the reach's
+// limit) take the direct lattice sum of Hankel functions at every offset.
+// Checked against the Ewald splitting forced at every offset (y = 0 and
+// near pairs) and the slow direct mode sum (y > 0), on both sides of the
+// series switch, across the image wrap, and at the run's two accuracies.
+TEST(Green4, StronglyAbsorbingMediaAgreeWithEwaldAndModeSums) {
+  struct AbsorbingCase {
+    cplx kappa;
+    double nu, eps, tol;
+  };
+  const AbsorbingCase cases[] = {{{0.22, 6.71}, 0.5, 1e-8, 1e-8},   {{0.22, 6.71}, 0.5, 1e-13, 1e-11},
+                                 {{0.1, 3.7}, -1.3, 1e-8, 1e-8},    {{2.0, 8.0}, 0.27, 1e-13, 1e-11},
+                                 {{-0.5, 5.4}, 0.37, 1e-13, 1e-11}};
+  for (const AbsorbingCase& c : cases) {
+    const cplx k2 = c.kappa * c.kappa;
+    const Medium m(k2, c.nu, 60, c.eps);
+    const double ySwitch = std::sqrt(-std::log(0.5 * c.eps) / (20.0 * std::abs(k2)));
+    for (double y : {0.0, 1e-6, 1e-3, 0.05, 0.5 * ySwitch, 1.01 * ySwitch, 0.6, 2.5, 4.5}) {
+      for (double dx : {0.4, -1.3, 3.0, -3.1, 3.2, 6.0, -6.2, 0.0}) {
+        if (dx == 0.0 && y == 0.0) continue;
+        const double cy1 = -0.6, cy2 = 0.25, cx1 = 0.9, cx2 = 0.5;
+        const KernelValues4 v = m.four(dx, y, cy1, cy2, cx1, cx2);
+        KernelValues4 ew{};
+        ASSERT_EQ(EWALD1C(k2, 1, m.nu, dx, y, cy1, cy2, cx1, cx2, ew, m.kc.upper, m.ctable(), m.kc.upperConstants,
+                          m.epc, m.ec, m.ecoc, m.eps),
+                  0);
+        cplx ref[4] = {};
+        if (y >= 0.05)
+          four_from_ref(mode_sum(k2, c.nu, dx, y), mode_sum(k2, c.nu, -dx, y), c.nu, dx, cy1, cy2, cx1, cx2, ref);
+        for (int k = 0; k < 4; ++k) {
+          // The Ewald splitting loses accuracy far from the line y = 0.
+          if (y < 1.0) {
+            EXPECT_LE(rel_err(v.value[k], ew.value[k]), c.tol)
+                << c.kappa << " y=" << y << " dx=" << dx << " value" << k + 1 << " (Ewald)";
+          }
+          if (y >= 0.05) {
+            EXPECT_LE(rel_err(v.value[k], ref[k]), c.tol)
+                << c.kappa << " y=" << y << " dx=" << dx << " value" << k + 1 << " (mode sum)";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Green4, StronglyAbsorbingMediumAtACoincidentImageTakesTheEwaldLimits) {
+  // The image j = 1 of dx = 2 pi - 2e-6 lies within the coincidence radius
+  // (E^2 r^2 below 1e-10): the splitting's own coincident terms hold there,
+  // exactly as forced.
+  const cplx k2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
+  const Medium m(k2, 0.5, 60, 1e-8);
+  for (int piece : {0, 1}) {
+    const double dx = 2.0 * kPi - 2e-6, y = 1e-7;
+    const KernelValues4 v = m.four(dx, y, 0.3, 0.2, 1.0, 1.0, piece);
+    KernelValues4 ew{};
+    ASSERT_EQ(EWALD1C(k2, piece, m.nu, dx, y, 0.3, 0.2, 1.0, 1.0, ew, m.kc.upper, m.ctable(),
+                      m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps),
+              0);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_TRUE(std::isfinite(std::abs(v.value[k]))) << piece << " value" << k + 1;
+      EXPECT_EQ(v.value[k], ew.value[k]) << piece << " value" << k + 1;
+    }
+  }
+}
+
+TEST(Green4, StronglyAbsorbingMediumAtAHugeOffsetEndsWithTheImageCap) {
+  // No fill makes such an offset; the kernel answers it as the splitting
+  // does, with the image cap's status, and never indexes that many images.
+  const cplx k2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
+  const Medium m(k2, 0.5, 60, 1e-8);
+  for (double dx : {1e12, -1e12, 1e300}) {
+    KernelValues4 v{}, ew{};
+    const int32_t st = GREEN1C(k2, 1, dx, 0.0, 0.0, 0.3, 0.2, 0.0, 1.0, 1.0, m.kc.alpha, m.kc.upper, m.ctable(),
+                               m.kc.upperConstants, v, m.epc, m.ec, m.ecoc, m.eps);
+    const int32_t stEwald = EWALD1C(k2, 1, m.nu, dx, 0.0, 0.3, 0.2, 1.0, 1.0, ew, m.kc.upper, m.ctable(),
+                                    m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps);
+    EXPECT_NE(st, 0) << dx;
+    EXPECT_EQ(st, stEwald) << dx;
+    EXPECT_TRUE(std::isnan(v(1).real())) << dx;
+  }
+}
+
 // Ewald records of a real kappa^2 = a with a forced splitting parameter d.
 void forced_splitting(double a, double s, double d, double eps, EwaldParams& p, EwaldCounts& n,
                       EwaldCoefficients& c) {
@@ -259,18 +342,22 @@ TEST(Green4, ReducedFormsMatchTheFullKernel) {
 }
 
 TEST(Green4, SameResultsFromOneAndEightThreads) {
-  const Medium real(5.3, 0.37, 60, 1e-12), cx(cplx(1.5, 2.5), 0.1, 60, 1e-12);
+  // A metal as well: its kernels take the lattice sum of Hankel functions.
+  const Medium real(5.3, 0.37, 60, 1e-12), cx(cplx(1.5, 2.5), 0.1, 60, 1e-12),
+      metal(cplx(0.22, 6.71) * cplx(0.22, 6.71), 0.5, 60, 1e-12);
   const int n = 400;
   auto fill = [&](int threads) {
-    std::vector<cplx> out(8 * n);
+    std::vector<cplx> out(12 * n);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int i = 0; i < n; ++i) {
       const double dx = -6.0 + 12.0 * i / n, y = 0.01 + 1.5 * ((i * 37) % n) / n;
       const KernelValues4 a = real.four(dx, y, 0.3, 0.2, 0.45, 0.1);
       const KernelValues4 b = cx.four(dx, y, 0.3, 0.2, 0.45, 0.1);
+      const KernelValues4 c = metal.four(dx, y, 0.3, 0.2, 0.45, 0.1);
       for (int k = 0; k < 4; ++k) {
-        out[8 * i + k] = a.value[k];
-        out[8 * i + 4 + k] = b.value[k];
+        out[12 * i + k] = a.value[k];
+        out[12 * i + 4 + k] = b.value[k];
+        out[12 * i + 8 + k] = c.value[k];
       }
     }
     return out;

@@ -34,7 +34,11 @@ struct Case {
 
 TEST(Green6, AgreesWithIndependentReferences) {
   const Case cases[] = {{5.3, 0.37, false},          {0.05, 0.3, false},         {30.0, 1.5, false},
-                        {cplx(1.5, 2.5), 0.1, true}, {cplx(-3.0, 2.0), 2.3, true}, {cplx(7.3, 3.0), -0.4, true}};
+                        {cplx(1.5, 2.5), 0.1, true}, {cplx(-3.0, 2.0), 2.3, true}, {cplx(7.3, 3.0), -0.4, true},
+                        // a metal (kappa = 0.22 + 6.71i): the direct lattice sum of the kernel
+                        // itself, against the mode sum and (Y = 0) the reference lattice sum
+                        {cplx(0.22, 6.71) * cplx(0.22, 6.71), 0.5, false},
+                        {cplx(0.22, 6.71) * cplx(0.22, 6.71), 0.5, true}};
   const double xs = 0.8, ys = -0.35, xo = 1.1, yo = 0.6;
   for (const Case& c : cases) {
     const Medium m(c.k2, c.nu, 60, 1e-13);
