@@ -144,6 +144,13 @@ constexpr double kGaussWeight[kGaussHalf] = {0.2491470458134027850005624, 0.2334
                                              0.2031674267230659217490645, 0.1600783285433462263346525,
                                              0.1069393259953184309602547, 0.0471753363865118271946160};
 
+// The 4-point rule, for stretches shorter than kShortStretch of their far
+// end's distance from the corner.
+constexpr int kShortHalf = 2;
+constexpr double kShortNode[kShortHalf] = {0.3399810435848562648026658, 0.8611363115940525752239465};
+constexpr double kShortWeight[kShortHalf] = {0.6521451548625461426269361, 0.3478548451374538573730639};
+constexpr double kShortStretch = 0.01;
+
 // G(x1, q) - G(x0, q) for 0 <= x0 <= x1 <= 1/2, dx = x1 - x0, from
 // G(s) = s^q A(s), A(s) = 1/q + sum p_k s^k / (q + k), as
 // (x1^q - x0^q) A(x1) + x0^q (A(x1) - A(x0)); both differences are formed
@@ -178,14 +185,21 @@ double grade_difference(double q, double x0, double x1, double dx) {
 // degree q + 14), and its terms are all positive.
 double advance_near_start(double q, double T, double k, double v, double x0, double x1, double dx) {
   const double half = 0.5 * dx;
+  // A stretch short against its distance from the corner (the close pairs
+  // the windows ask for): the 4-point rule leaves (dx / x1)^8 of it, below
+  // rounding.
+  const bool short_stretch = dx < kShortStretch * x1;
+  const int pairs = short_stretch ? kShortHalf : kGaussHalf;
+  const double* node = short_stretch ? kShortNode : kGaussNode;
+  const double* weight = short_stretch ? kShortWeight : kGaussWeight;
   double sum = 0.0;
-  for (int n = 0; n < kGaussHalf; ++n) {
+  for (int n = 0; n < pairs; ++n) {
     for (int sg = -1; sg <= 1; sg += 2) {
-      const double u = x0 + half * (1.0 + sg * kGaussNode[n]);
+      const double u = x0 + half * (1.0 + sg * node[n]);
       const double r = 1.0 - u;
       const double j1 = J1(u);
       const double qr = u * u * u * u * (1.0 + r * (4.0 + r * (10.0 + 20.0 * r)));  // Q(1 - u)
-      sum += kGaussWeight[n] * (T * v * j1 + k * std::pow(r, q - 1.0) * (1.0 - j1) * qr);
+      sum += weight[n] * (T * v * j1 + k * std::pow(r, q - 1.0) * (1.0 - j1) * qr);
     }
   }
   return k * grade_difference(q, x0, x1, dx) + half * sum;
