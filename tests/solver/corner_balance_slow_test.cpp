@@ -58,8 +58,8 @@ class CornerBalance : public ::testing::Test {
     g_kernel_accuracy = accuracy;
     std::vector<Level> out;
     std::vector<double> last;
-    std::printf("lamellar glass ridge h 0.4 w 0.5 q 4, imod 4, %s, kernel series to %g\n     N   max|diff|   defect\n",
-                te ? "TE" : "TM", accuracy > 0 ? accuracy : 1e-8);
+    std::printf("glass ridge %.*s, imod 4, %s, kernel series to %g\n     N   max|diff|   defect\n",
+                static_cast<int>(ridge.size()) - 1, ridge.c_str(), te ? "TE" : "TM", accuracy > 0 ? accuracy : 1e-8);
     for (int N : Ns) {
       const std::vector<double> e = run(N, te);
       EXPECT_FALSE(e.empty()) << N;
@@ -97,17 +97,19 @@ TEST_F(CornerBalance, LamellarGlassBalanceFollowsTheDiscretisation) {
   }
 }
 
-// Graded with q = 5 the ridge keeps its exponent to N = 2560 and closes
-// the balance to 7.6e-10 (TE) and 2.9e-10 (TM) there, a tenth of the
-// defect at N = 1280.
+// Graded with q = 5 the ridge keeps its exponent on fine meshes and closes
+// the balance to 7.6e-10 (TE) and 2.9e-10 (TM) at N = 2560 and below 1e-10
+// at N = 5120 (6.2e-11 and 1.5e-11; the efficiencies change by 2.4e-9 and
+// 1.5e-9 between the two). N = 5120 is the finest level this test affords:
+// about 40 s a run on two threads and 4 GB of blocks.
 TEST_F(CornerBalance, LamellarGlassGradedWithFiveClosesTheBalanceOnFineMeshes) {
   ridge = "LAM 0.4 0.5 5.0\n";
   for (bool te : {true, false}) {
-    const std::vector<Level> t = ladder({1280, 2560}, te, 1e-13);
+    const std::vector<Level> t = ladder({2560, 5120}, te, 0.0);
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_LT(t[1].defect, t[0].defect / 5.0);
-    EXPECT_LT(t[1].defect, te ? 1e-9 : 4e-10);
-    EXPECT_LT(t[1].diff, 1e-8);
+    EXPECT_LT(t[0].defect, te ? 1e-9 : 4e-10);
+    EXPECT_LT(t[1].defect, 1e-10);
+    EXPECT_LT(t[1].diff, 5e-9);
   }
 }
 
