@@ -133,7 +133,6 @@ void window_call_fields(CornerWindowCall& c, int N, const NodeView& nodes, int m
   c.setup = &setup;
   c.curve = nullptr;  // ostrelin's profile; quelmara's fills set their slot's curve afterwards
   c.row_rule = nullptr;
-  c.exact_offsets = false;
 }
 
 bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
@@ -296,6 +295,10 @@ int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, int
       c, p, side, q,
       [&](const Row& row, int kp, const Point& s) {
         const Point& o = row.tangent(near_offset(row.t, P.tau[kp]));
+        // The coordinate difference: the Hankel functions refuse arguments
+        // below the rounding of 1, so a body's rules stop grading where its
+        // coordinates stop resolving the steps, and no offset from the
+        // parameters would be smaller.
         return kernels(row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, P.G1[kp], P.G2[kp]);
       },
       [&](const Row&, int i, int n) { accumulate_vd(c, p, i, n, bV, bD); });

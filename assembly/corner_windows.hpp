@@ -85,11 +85,6 @@ struct CornerWindowCall {
   // null reads ostrelin's process-wide profile (NEARQUAD, PROFCURVE). When
   // set, its exponent q1 grades the corner rows.
   const NearCurve* curve = nullptr;
-  // Offsets of close pairs integrated along the curve (row_offset) rather
-  // than taken as coordinate differences. Only the conical coupling, whose
-  // tangential kernel goes like 1/r, needs them; they treble the cost of
-  // the corner rows, so classical runs keep the coordinate differences.
-  bool exact_offsets = false;
   // The corner windows' row rule; null: NEARQUADECK on the curve.
   const CornerRowRule* row_rule = nullptr;
 };
@@ -97,8 +92,7 @@ struct CornerWindowCall {
 // Sets the fields of c besides its point lists, curve and row rule: the
 // N-node mesh, the window half width m and blocks zmod, both media's
 // kappa^2 and Rayleigh tables, the Ewald records of the medium being filled
-// and the fills' set-up; ostrelin's profile as the curve, coordinate
-// differences as offsets.
+// and the fills' set-up; ostrelin's profile as the curve.
 void window_call_fields(CornerWindowCall& c, int N, const NodeView& nodes, int m, std::complex<double>* zmod,
                         std::complex<double> kappa1, std::complex<double> kappa2, const double* table1,
                         const double* table2, const EwaldRecords& ew, const GradedFillSetup& setup);

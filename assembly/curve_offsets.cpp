@@ -7,6 +7,8 @@
 #include <utility>
 #include <cmath>
 
+#include "geometry/profile_curve.hpp"
+
 namespace grating::cardinal {
 
 namespace {
@@ -71,16 +73,43 @@ bool integrated_offset(const CornerWindowCall& c, double q, double t, double tau
   return true;
 }
 
+namespace {
+
+// The closed-form offset of the call's curve (ostrelin's profile when the
+// call names none).
+bool closed_form_offset(const CornerWindowCall& c, double q, double t, double tau, double& dx, double& dy) {
+  if (c.curve != nullptr) return c.curve->offset(t, tau, q, dx, dy);
+  return PROFOFFSET(profile_records(), t, tau, q, dx, dy);
+}
+
+// Whether t or tau lies within kCurvedCornerSteps mesh steps of a corner.
+bool near_corner(const CornerWindowCall& c, double t, double tau) {
+  const CornerTable& ct = c.setup->corners;
+  const double reach = kCurvedCornerSteps * kTwoPi / c.N;
+  const auto from = [&](double a, double tc) {
+    const double d = std::fabs(a - tc);
+    return std::min(d, kTwoPi - d);
+  };
+  for (int k = 1; k <= ct.count; ++k)
+    if (from(t, ct.t(k)) <= reach || from(tau, ct.t(k)) <= reach) return true;
+  return false;
+}
+
+}  // namespace
+
 bool row_offset(const CornerWindowCall& c, double q, const Row& row, double tau, const Point& s, double& dx,
                 double& dy) {
   dx = row.node.x - s.x;
   dy = row.node.y - s.y;
-  const double image = kTwoPi * std::nearbyint(dx / kTwoPi);
-  if (!c.exact_offsets || std::hypot(dx - image, dy) >= kCloseOffset) return true;
-  double ix = 0.0, iy = 0.0;
-  if (!integrated_offset(c, q, row.t, tau, ix, iy)) return false;
-  dx = ix + image;
-  dy = iy;
+  const double image = is_included_body(c.setup->corners.kind) ? 0.0 : kTwoPi * std::nearbyint(dx / kTwoPi);
+  if (std::hypot(dx - image, dy) >= kCloseOffset) return true;
+  double ox = 0.0, oy = 0.0;
+  if (!closed_form_offset(c, q, row.t, tau, ox, oy)) {
+    if (c.setup->corners.count < 1 || !near_corner(c, row.t, tau)) return true;
+    if (!integrated_offset(c, q, row.t, tau, ox, oy)) return false;
+  }
+  dx = ox;
+  dy = oy;
   return true;
 }
 

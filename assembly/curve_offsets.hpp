@@ -9,9 +9,14 @@
 // coupling, which goes like 1/r, turns that rounding into errors far above
 // the discretisation error: the energy balance of a conical lamellar
 // grating stalled near 1e-6 and moved with a shift of the ridge by 1e-9.
-// Where the two points are that close the offset is the integral of the
-// curve's tangent between their parameters instead, which keeps full
-// relative accuracy however small the offset is.
+// Where the two points are that close the offset comes from their
+// parameters instead, which keeps full relative accuracy however small the
+// offset is: on the straight graded segments of polygons in closed form
+// from the grading series (PROFOFFSET, about the cost of one kernel call),
+// on curved pieces next to a corner as the integral of the curve's tangent
+// between the two parameters. Every run takes them, classical or conical,
+// and so do the near-corner rules, which grade towards a node for as long
+// as these offsets resolve the steps.
 #pragma once
 #include "assembly/cardinal_rows.hpp"
 
@@ -28,12 +33,20 @@ constexpr double kCloseOffset = 1e-3;
 // distance). Returns false when a curve evaluation failed.
 bool integrated_offset(const CornerWindowCall& c, double q, double t, double tau, double& dx, double& dy);
 
-// Observation node of `row` minus the curve point s at parameter tau, in
-// the image the difference of their coordinates names (so the kernels see
-// the same lattice shift); integrated along the curve where the two points
-// are closer than kCloseOffset and the call asks for exact offsets
-// (c.exact_offsets). Returns false when a curve evaluation
-// failed.
+// Curved pieces take the integrated offset of a close pair when it lies
+// within this many mesh steps of a corner: farther out the graded curve
+// moves fast enough that the coordinates keep the offset's digits.
+constexpr int kCurvedCornerSteps = 8;
+
+// Observation node of `row` minus the curve point s at parameter tau. The
+// kernels are periodic in the horizontal offset, so a close pair's offset
+// is handed over as it lies along the curve, without the period that its
+// coordinates may differ by across the seam (adding 2 pi would round a
+// tiny offset away). Where the two points are closer than kCloseOffset the
+// offset comes from the parameters: in closed form on straight graded
+// segments, integrated along the curve on curved pieces within
+// kCurvedCornerSteps mesh steps of a corner; elsewhere the coordinate
+// difference stands. Returns false when a curve evaluation failed.
 bool row_offset(const CornerWindowCall& c, double q, const Row& row, double tau, const Point& s, double& dx,
                 double& dy);
 

@@ -68,10 +68,32 @@ void curve_point(const NearCurve& curve, double t, double q, double& x, double& 
   curve.point(t, q, x, y, xd, yd);
 }
 
+// Whether the points at tp and tm (t_j +- B) both lie farther from the one
+// at t_j (x0, y0) than the tolerance eps; on a graded curve that gives the
+// offsets from the parameters, whether the step is resolved.
+bool moved(const NearCurve& curve, double tj, double tp, double tm, double B, double q1, bool graded, double x0,
+           double y0, double eps) {
+  double px = 0.0, py = 0.0, mx = 0.0, my = 0.0;
+  if (graded && curve.offset(tp, tj, q1, px, py) && curve.offset(tm, tj, q1, mx, my))
+    return intrinsic_step_resolved(B, std::min(std::fabs(px) + std::fabs(py), std::fabs(mx) + std::fabs(my)));
+  double xp = x0, yp = y0, xm = x0, ym = y0;
+  curve_point(curve, tp, q1, xp, yp);
+  curve_point(curve, tm, q1, xm, ym);
+  return std::min(std::fabs(xp - x0) + std::fabs(yp - y0), std::fabs(xm - x0) + std::fabs(ym - y0)) > eps;
+}
+
 }  // namespace
 
 void ProfileNearCurve::point(double& t, double q, double& x, double& y, double& xd, double& yd) const {
   PROFCURVE(rec_, spline_, t, q, x, y, xd, yd);
+}
+
+bool ProfileNearCurve::offset(double t, double tau, double q, double& dx, double& dy) const {
+  // The free-space kernels of a body's interior (ZHANKEL01) refuse
+  // arguments below the rounding of 1: a body's rules keep grading only as
+  // far as its coordinates resolve the steps.
+  if (is_included_body(rec_.corners.kind)) return false;
+  return PROFOFFSET(rec_, t, tau, q, dx, dy);
 }
 
 int near_order_parameter(int N, bool graded, double q1) {
@@ -107,12 +129,7 @@ bool near_level_count(const NearCurve& curve, int N, int j, double q1, bool grad
     double tp = tj + B, tm = tj - B;
     if (tp > kTwoPi) tp -= kTwoPi;
     if (tm < 0.0) tm += kTwoPi;
-    double xp = x0, yp = y0, xm = x0, ym = y0;
-    curve_point(curve, tp, q1, xp, yp);
-    curve_point(curve, tm, q1, xm, ym);
-    const double delta = std::min(std::fabs(xp - x0) + std::fabs(yp - y0),
-                                  std::fabs(xm - x0) + std::fabs(ym - y0));
-    if (delta > eps) {
+    if (moved(curve, tj, tp, tm, B, q1, graded, x0, y0, eps)) {
       ++i;
       // Further shrinkings could only raise i beyond the cap.
       if (i >= cap) break;

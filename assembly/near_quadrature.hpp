@@ -95,6 +95,14 @@ class NearCurve {
   // Point (x, y) and derivatives at t; t may be moved by whole periods and
   // written back. x and y keep their values when nothing is written.
   virtual void point(double& t, double q, double& x, double& y, double& xd, double& yd) const = 0;
+  // The offset of the points at t and tau (both in [0, 2 pi)) along the
+  // shorter way round, from their parameters without the cancellation of
+  // two rounded points, where the curve knows it in closed form (straight
+  // graded segments, PROFOFFSET); false where it does not. Pure, like
+  // point().
+  virtual bool offset(double /*t*/, double /*tau*/, double /*q*/, double& /*dx*/, double& /*dy*/) const {
+    return false;
+  }
 
  protected:
   ~NearCurve() = default;
@@ -110,6 +118,7 @@ class ProfileNearCurve final : public NearCurve {
   ProfileNearCurve(ProfileRecords& rec, const SplineCurve& spline)
       : NearCurve(rec.corners.count, rec.corners.refinement(1)), rec_(rec), spline_(spline) {}
   void point(double& t, double q, double& x, double& y, double& xd, double& yd) const override;
+  bool offset(double t, double tau, double q, double& dx, double& dy) const override;
 
  private:
   ProfileRecords& rec_;
@@ -125,7 +134,10 @@ int near_order_parameter(int N, bool graded, double q1);
 // The curve-distance test of node j: finds how many shrinkings of the first
 // step h x1(w) by 0.2 (x1(w) the smallest node of the w-point rule) bring
 // the curve points t_j +- step within the tolerance (1e-7 ungraded,
-// graded_step_tolerance graded) of the point at t_j. On entry w is the
+// graded_step_tolerance graded) of the point at t_j. Where the curve gives
+// the offsets from the parameters (NearCurve::offset), a graded step counts
+// as long as it is resolved (intrinsic_step_resolved): the kernels of the
+// corner windows take those offsets, not the difference of the points. On entry w is the
 // order parameter; when already its first step is within the tolerance, w
 // is lowered until it is not. On success returns true with w (possibly
 // lowered) and the graded level count i (0..5 ungraded, 0..12 graded).

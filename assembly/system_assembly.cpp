@@ -76,10 +76,7 @@ bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldR
   const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
   const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
   if (!a.spline && (a.zmod == nullptr || a.zmod_size < 3 * w * w)) return false;
-  if (!cardinal_call(a.S, s_size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa2, a.table1, a.table2, ew, setup, c))
-    return false;
-  c.exact_offsets = a.gamma != 0.0;
-  return true;
+  return cardinal_call(a.S, s_size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa2, a.table1, a.table2, ew, setup, c);
 }
 
 }  // namespace

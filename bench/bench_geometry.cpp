@@ -1,6 +1,7 @@
 // Cost of the corner grading and the polygon evaluators: the binary128
 // grading function, one cached segment evaluation, a point of a polygon as
-// the matrix fills ask for it, and a whole polygon set-up with its node table.
+// the matrix fills ask for it, the offset of a close pair from the
+// parameters, and a whole polygon set-up with its node table.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -70,6 +71,23 @@ void BM_PolygonPoint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PolygonPoint)->Arg(4)->Arg(64)->Arg(4096);
+
+// The offset of a close pair next to a corner from the parameters (the
+// closed form the corner windows take in place of the difference of two
+// points), against the pair of point evaluations it replaces.
+void BM_PolygonOffset(benchmark::State& state) {
+  Zigzag z(4);
+  if (z.setup() != 0) state.SkipWithError("set-up failed");
+  const double tc = z.rec->corners.t(2);
+  double d = 1e-6;
+  for (auto _ : state) {
+    double dx = 0, dy = 0;
+    benchmark::DoNotOptimize(polygon_offset(z.rec->corners, z.rec->grading, true, 2.0, tc + 2 * d, tc - d, dx, dy));
+    benchmark::DoNotOptimize(dx + dy);
+    d = d < 1e-3 ? 1.01 * d : 1e-6;
+  }
+}
+BENCHMARK(BM_PolygonOffset);
 
 void BM_PolygonSetup(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));

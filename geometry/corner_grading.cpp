@@ -152,6 +152,77 @@ double second_derivative(double s, double scale, double v, double T, double L, d
   return (v * J2(s) + (scale * std::pow(T, qm1) / L) * bracket) / T;
 }
 
+// 12-point Gauss-Legendre rule on [-1, 1]: the positive nodes and their
+// weights.
+constexpr int kGaussHalf = 6;
+constexpr double kGaussNode[kGaussHalf] = {0.1252334085114689154724414, 0.3678314989981801937526915,
+                                           0.5873179542866174472967024, 0.7699026741943046870368938,
+                                           0.9041172563704748566784659, 0.9815606342467192506905491};
+constexpr double kGaussWeight[kGaussHalf] = {0.2491470458134027850005624, 0.2334925365383548087608499,
+                                             0.2031674267230659217490645, 0.1600783285433462263346525,
+                                             0.1069393259953184309602547, 0.0471753363865118271946160};
+
+// The 4-point rule, for stretches shorter than kShortStretch of their far
+// end's distance from the corner.
+constexpr int kShortHalf = 2;
+constexpr double kShortNode[kShortHalf] = {0.3399810435848562648026658, 0.8611363115940525752239465};
+constexpr double kShortWeight[kShortHalf] = {0.6521451548625461426269361, 0.3478548451374538573730639};
+constexpr double kShortStretch = 0.01;
+
+// G(x1, q) - G(x0, q) for 0 <= x0 <= x1 <= 1/2, dx = x1 - x0, from
+// G(s) = s^q A(s), A(s) = 1/q + sum p_k s^k / (q + k), as
+// (x1^q - x0^q) A(x1) + x0^q (A(x1) - A(x0)); both differences are formed
+// from dx (x1^k - x0^k by the recurrence e_(k+1) = x1 e_k + x0^k dx, whose
+// terms are all positive), so nothing cancels.
+// The sums run in extended precision: towards s = 1/2 the terms of A, of
+// alternating sign, grow to a thousand times A itself.
+double grade_difference(double q, double x0, double x1, double dx) {
+  using ext = long double;
+  ext A1 = 1.0L / q, dA = 0.0L;
+  ext p0 = 1.0L, p1 = 1.0L, e = 0.0L;  // x0^k, x1^k, x1^k - x0^k
+  for (int k = 1; k <= 15; ++k) {
+    e = x1 * e + p0 * dx;
+    p0 *= x0;
+    p1 *= x1;
+    if (k >= 4) {
+      const ext a = kP[k - 4] / (static_cast<ext>(q) + k);
+      A1 += a * p1;
+      dA += a * e;
+    }
+  }
+  const double x0q = x0 > 0.0 ? std::pow(x0, q) : 0.0;
+  const double powdiff = x0 > 0.0 ? x0q * std::expm1(q * std::log1p(dx / x0)) : std::pow(x1, q);
+  return static_cast<double>(powdiff * A1 + x0q * dA);
+}
+
+// f(x1) - f(x0) for 0 <= x0 <= x1 <= 1/2 (dx = x1 - x0), with
+// f(s) = T v J(s) + k (G(s) + c1 - G(1 - s)), k = T^q scale / L. The part
+// T v J' + k (1-u)^(q-1) P(1-u) of f' vanishes like u^4 at the corner and is
+// analytic on [0, 1/2] (its only singularity lies at u = 1): the Gauss rule
+// integrates it to rounding (exactly for integer q up to 8, a polynomial of
+// degree q + 14), and its terms are all positive.
+double advance_near_start(double q, double T, double k, double v, double x0, double x1, double dx) {
+  const double half = 0.5 * dx;
+  // A stretch short against its distance from the corner (the close pairs
+  // the windows ask for): the 4-point rule leaves (dx / x1)^8 of it, below
+  // rounding.
+  const bool short_stretch = dx < kShortStretch * x1;
+  const int pairs = short_stretch ? kShortHalf : kGaussHalf;
+  const double* node = short_stretch ? kShortNode : kGaussNode;
+  const double* weight = short_stretch ? kShortWeight : kGaussWeight;
+  double sum = 0.0;
+  for (int n = 0; n < pairs; ++n) {
+    for (int sg = -1; sg <= 1; sg += 2) {
+      const double u = x0 + half * (1.0 + sg * node[n]);
+      const double r = 1.0 - u;
+      const double j1 = J1(u);
+      const double qr = u * u * u * u * (1.0 + r * (4.0 + r * (10.0 + 20.0 * r)));  // Q(1 - u)
+      sum += weight[n] * (T * v * j1 + k * std::pow(r, q - 1.0) * (1.0 - j1) * qr);
+    }
+  }
+  return k * grade_difference(q, x0, x1, dx) + half * sum;
+}
+
 }  // namespace
 
 double GRADEMESH(double s, double q) {
@@ -277,6 +348,18 @@ void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double
     xdd = 0.0;
     ydd = 0.0;
   }
+}
+
+double graded_advance(double q, double T, double L, double scale, double v, double a0, double a1, double b0,
+                      double b1, double d) {
+  const double k = std::pow(T, q) * scale / L;
+  const double x0 = a0 / T, x1 = a1 / T, dx = d / T;
+  const double mid = 0.5 * T;
+  // f(s) + f(1 - s) = 1: the half next to the end B is measured from B.
+  if (a1 <= mid) return advance_near_start(q, T, k, v, x0, x1, dx);
+  const double r0 = b0 / T, r1 = b1 / T;
+  if (a0 >= mid) return advance_near_start(q, T, k, v, r1, r0, dx);
+  return advance_near_start(q, T, k, v, x0, 0.5, 0.5 - x0) + advance_near_start(q, T, k, v, r1, 0.5, 0.5 - r1);
 }
 
 std::uint8_t GRADESEGMENT(const CornerTable& c, CornerGrading& g, double t, double q, int i,

@@ -70,6 +70,20 @@ void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double
                double f, double scale, double v, double T, double L, double qm1, double xa,
                double xb, double ya, double yb, double dx, double dy);
 
+// f(s1) - f(s0) of the graded map of a segment (parameter length T,
+// geometric length L, grading scale and blend factor v as the evaluators
+// use them) for 0 <= s0 <= s1 <= 1, without the cancellation of two
+// rounded values: next to a corner f is of the size s^q, far below the
+// rounding of f itself. The two parameters are given by their distances
+// from the segment's ends, a0 = t0 - ta, a1 = t1 - ta, b0 = tb - t0,
+// b1 = tb - t1, and by d = t1 - t0 >= 0 (each exact where the parameters lie
+// close to a corner or to each other). The grading series gives the u^(q-1)
+// part in closed form; the rest of f', smooth on either half of the
+// segment, is integrated by a 12-point Gauss rule (exact for integer q up
+// to 8). Relative accuracy about 1e-14 however small the difference.
+double graded_advance(double q, double T, double L, double scale, double v, double a0, double a1, double b0,
+                      double b1, double d);
+
 // Grades the parameter t inside corner interval i of `corners`: tau runs from
 // t(i) to t(i+1) as the graded fraction does, dtau is its derivative in t.
 // Stores the outcome into grading.error and returns it.

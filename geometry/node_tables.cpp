@@ -127,6 +127,10 @@ double graded_step_tolerance(double x, double y) {
   return kResolvedRoundings * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(x) + std::fabs(y));
 }
 
+bool intrinsic_step_resolved(double step, double distance) {
+  return step > kResolvedRoundings * std::numeric_limits<double>::epsilon() * kTwoPi && distance > kResolvedDistance;
+}
+
 int panel_check_level(double q, int M) {
   int b;
   if (q == 1.0) {
@@ -163,12 +167,21 @@ int panel_check(ProfileRecords& rec, const SplineCurve& spline, int M, int P) {
     double tp = tau + g, tm = tau - g;
     if (tp > kTwoPi) tp -= kTwoPi;
     if (tm < 0.0) tm += kTwoPi;
-    double xp = x0, yp = y0, xm = x0, ym = y0;
-    PROFCURVE(rec, spline, tp, q, xp, yp, xd, yd);
-    PROFCURVE(rec, spline, tm, q, xm, ym, xd, yd);
-    const double d = std::min(std::fabs(xp - x0) + std::fabs(yp - y0),
-                              std::fabs(xm - x0) + std::fabs(ym - y0));
-    if (d > tol) {
+    bool moved;
+    double px = 0.0, py = 0.0, mx = 0.0, my = 0.0;
+    if (q != 1.0 && !is_included_body(rec.corners.kind) && PROFOFFSET(rec, tp, tau, q, px, py) &&
+        PROFOFFSET(rec, tm, tau, q, mx, my)) {
+      // Offsets from the parameters: the step counts while it is resolved
+      // (a body's free-space kernels refuse arguments below rounding, so a
+      // body keeps the coordinate test).
+      moved = intrinsic_step_resolved(g, std::min(std::fabs(px) + std::fabs(py), std::fabs(mx) + std::fabs(my)));
+    } else {
+      double xp = x0, yp = y0, xm = x0, ym = y0;
+      PROFCURVE(rec, spline, tp, q, xp, yp, xd, yd);
+      PROFCURVE(rec, spline, tm, q, xm, ym, xd, yd);
+      moved = std::min(std::fabs(xp - x0) + std::fabs(yp - y0), std::fabs(xm - x0) + std::fabs(ym - y0)) > tol;
+    }
+    if (moved) {
       if (++shrinks > kShrinkCap) return kPanelCheckNoSettle;
       ++l;
       g *= kStepShrink;

@@ -73,6 +73,19 @@ int panel_check_level(double q, int M);
 constexpr double kResolvedRoundings = 64.0;
 double graded_step_tolerance(double x, double y);
 
+// Where the distance of two curve points comes from their parameters
+// (PROFOFFSET: straight graded segments) rather than from their rounded
+// coordinates, it keeps its relative accuracy however small it is, and so
+// do the kernels that take it. A parameter step then counts as measurable
+// while the parameter itself resolves it (kResolvedRoundings roundings of
+// the period, where the wrapped parameters live) and the distance stays far
+// above the range where the kernels' 1/r^2 would overflow
+// (kResolvedDistance). On the glass ridge graded with q = 4 or 5 this keeps
+// the grading on any mesh a run can afford (the first step of the coarsest
+// rule at a corner moves the point by about (h/5)^q).
+constexpr double kResolvedDistance = 1e-100;
+bool intrinsic_step_resolved(double step, double distance);
+
 // The panel check for panel P of M (1-based, panel P starting at
 // (P-1)*2*pi/M), with exponent refinement(1). Returns 0 (passes),
 // kCornersRegrade, or kPanelCheckNoSettle. Reads gauss_tables() (filled on

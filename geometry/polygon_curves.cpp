@@ -2,6 +2,7 @@
 // parameter falls on and hand it to the graded segment map.
 #include "geometry/polygon_curves.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace grating {
@@ -9,6 +10,7 @@ namespace grating {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kPi = 3.14159265358979323846264338327950;
 // Corner window: a parameter this close to a corner parameter is the corner.
 constexpr double kCornerEps = 1e-13;
 // Upper end of the parameter range above t(1): 2*pi - 1e-13, as one constant.
@@ -159,6 +161,61 @@ std::uint8_t evaluate(const CornerTable& c, CornerGrading& g, bool open, bool fi
 }
 
 }  // namespace
+
+namespace {
+
+// Adds the offset from lo to hi (0 <= lo <= hi <= 2 pi) segment by segment.
+bool add_stretch(const Chain& ch, const CornerGrading& g, double q, double lo, double hi, double& dx,
+                 double& dy) {
+  const int m = ch.m();
+  int k = corner_below(ch, lo);
+  for (int guard = 0; guard <= m && lo < hi; ++guard, ++k) {
+    if (k > m) return false;
+    const SegmentGeom s = k < m ? ch.segment(k) : ch.closing();
+    const double v = g.cache(s.index);
+    if (!(v > 0.0)) return false;
+    const double e = std::min(hi, s.tb);
+    if (e > lo) {
+      const double sx = s.xb - s.xa, sy = s.yb - s.ya;
+      const double L = std::sqrt(sx * sx + sy * sy);
+      const double T = s.tb - s.ta;
+      if (!(L > 0.0) || !(T > 0.0)) return false;
+      const double f = graded_advance(q, T, L, g.scale, v, lo - s.ta, e - s.ta, s.tb - lo, s.tb - e, e - lo);
+      dx += f * sx;
+      dy += f * sy;
+    }
+    lo = std::max(lo, s.tb);
+  }
+  return lo >= hi;
+}
+
+}  // namespace
+
+bool polygon_offset(const CornerTable& c, const CornerGrading& g, bool open, double q, double t, double tau,
+                    double& dx, double& dy) {
+  if (g.reset || c.count < 2 || c.count > kMaxCorners || c.t(1) != 0.0) return false;
+  if (!(t >= 0.0 && t < kTwoPi && tau >= 0.0 && tau < kTwoPi)) return false;
+  const Chain ch(c, open);
+  double ox = 0.0, oy = 0.0;
+  bool ok;
+  double sign = 1.0;
+  const double d = t - tau;
+  if (d > kPi) {  // from t up across the seam to tau: x(tau) - x(t)
+    ok = add_stretch(ch, g, q, t, kTwoPi, ox, oy) && add_stretch(ch, g, q, 0.0, tau, ox, oy);
+    sign = -1.0;
+  } else if (d < -kPi) {  // from tau up across the seam to t
+    ok = add_stretch(ch, g, q, tau, kTwoPi, ox, oy) && add_stretch(ch, g, q, 0.0, t, ox, oy);
+  } else if (d >= 0.0) {
+    ok = add_stretch(ch, g, q, tau, t, ox, oy);
+  } else {
+    ok = add_stretch(ch, g, q, t, tau, ox, oy);
+    sign = -1.0;
+  }
+  if (!ok) return false;
+  dx = sign * ox;
+  dy = sign * oy;
+  return true;
+}
 
 std::uint8_t POLYCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
                         double& y, double& xd, double& yd, GradeFunction G,

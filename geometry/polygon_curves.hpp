@@ -51,4 +51,16 @@ std::uint8_t CLOSEDCURVE2(const CornerTable& corners, CornerGrading& grading, do
                           double& x, double& y, double& xd, double& yd, double& xdd, double& ydd,
                           GradeFunction G = GRADEMESH);
 
+// The offset x(t) - x(tau), y(t) - y(tau) of a cornered polygon (open:
+// without the period's shift of x; closed: `open` false) between two
+// parameters of [0, 2*pi), along the shorter way round (across the seam when
+// |t - tau| > pi), from the grading series segment by segment
+// (graded_advance): it keeps its relative accuracy where the difference of
+// the two rounded points would have lost it, next to a graded corner. False
+// (nothing written) when the table is not one the evaluators take (count
+// below 2, t(1) not 0) or a segment's blend factor is not yet computed
+// (curve_caches_ready). Reads the grading record only.
+bool polygon_offset(const CornerTable& corners, const CornerGrading& grading, bool open, double q, double t,
+                    double tau, double& dx, double& dy);
+
 }  // namespace grating

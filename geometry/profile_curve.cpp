@@ -42,6 +42,20 @@ int PROFCURVE(double& t, double q, double& x, double& y, double& xd, double& yd)
   return PROFCURVE(profile_records(), spline_curve(), t, q, x, y, xd, yd);
 }
 
+bool PROFOFFSET(const ProfileRecords& rec, double t, double tau, double q, double& dx, double& dy) {
+  switch (rec.corners.kind) {
+    case kKindLamellar:
+    case kKindTriangular:
+    case kKindPolygonal:
+      return polygon_offset(rec.corners, rec.grading, true, q, t, tau, dx, dy);
+    case kKindRectangle:
+    case kKindIncludedPolygon:
+      return polygon_offset(rec.corners, rec.grading, false, q, t, tau, dx, dy);
+    default:
+      return false;
+  }
+}
+
 bool curve_caches_ready(const ProfileRecords& rec) {
   const CornerTable& c = rec.corners;
   const bool polygon = c.kind == kKindLamellar || c.kind == kKindTriangular ||

@@ -35,6 +35,14 @@ int PROFCURVE(ProfileRecords& rec, const SplineCurve& spline, double& t, double 
 // The same on ostrelin's process-wide records and spline module.
 int PROFCURVE(double& t, double q, double& x, double& y, double& xd, double& yd);
 
+// The offset of the points at t and tau (both in [0, 2*pi)) along the
+// shorter way round, computed from the parameters without the cancellation
+// of two rounded points (polygon_offset), for the kinds made of straight
+// graded segments (2, 3, 4 open; 13, 14 closed). False for every other kind,
+// and while the grading state is incomplete: the caller then takes the
+// difference of the points, or integrates the tangent.
+bool PROFOFFSET(const ProfileRecords& rec, double t, double tau, double q, double& dx, double& dy);
+
 // True when evaluating the profile in `rec` with exponent refinement(1)
 // cannot write the shared grading state: no cache reset is pending and
 // every segment (corner interval) has its grading factor. Always true for

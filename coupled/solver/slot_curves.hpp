@@ -5,6 +5,7 @@
 #pragma once
 #include "assembly/near_quadrature.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
+#include "geometry/profile_curve.hpp"
 
 namespace grating::coupled {
 
@@ -18,6 +19,9 @@ class SlotNearCurve final : public NearCurve {
       : NearCurve(slot.rec.corners.count, slot.q), record_(record), slot_(slot), spline_(spline) {}
   void point(double& t, double q, double& x, double& y, double& xd, double& yd) const override {
     slot_point(record_, slot_, spline_, t, q, x, y, xd, yd);
+  }
+  bool offset(double t, double tau, double q, double& dx, double& dy) const override {
+    return PROFOFFSET(slot_.rec, t, tau, q, dx, dy);
   }
 
  private:

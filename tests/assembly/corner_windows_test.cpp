@@ -337,12 +337,12 @@ TEST(CornerWindows, SmallMeshesAndStatuses) {
   }
 }
 
-// The interior windows of an included body (FILINCECK1) on the same
-// cornered curve: entries against adaptive integrals of the free-space
+// The interior windows of an included body (FILINCECK1) on a closed
+// quadrilateral graded with q = 2: entries against adaptive integrals of the free-space
 // kernels -i pi H0(k r) and -i pi k^2 (n . d) H1(k r)/(k r) (normal at the
 // observation node, one-sided in the corner row) against L_j.
 EntryErrors body_entry_errors(int N) {
-  Fixture f(N, 3, 2.0);
+  Fixture f(testing::closed_polygon(N, N, 2.0), 3);
   const int w = f.w();
   const double h = 2 * kPi / f.N, q = f.q();
   const cplx k = interior_wave_number(f.k2);
@@ -386,7 +386,9 @@ TEST(CornerWindows, BodyEntriesAgainstAdaptiveIntegrals) {
   EXPECT_LT(coarse.rel, 0.1);
   EXPECT_LT(fine.rel, 0.01);
   EXPECT_LT(fine.near_v, 1e-2 * coarse.near_v);
-  EXPECT_LT(fine.near_d, 1e-2 * coarse.near_d);
+  // The quadrilateral's D entries next to its corners fall by about 4^3
+  // over the two doublings.
+  EXPECT_LT(fine.near_d, coarse.near_d / 40.0);
 }
 
 // The body's corner diagonal: with q >= 2 the term takes off
@@ -395,7 +397,7 @@ TEST(CornerWindows, BodyEntriesAgainstAdaptiveIntegrals) {
 // blocks with 1 and 8 threads.
 TEST(CornerWindows, BodyCornerTermsAndOneAndEightThreads) {
   for (double q : {2.0, 1.5}) {
-    Fixture f(40, 2, q);
+    Fixture f(testing::closed_polygon(40, 40, q), 2);
     const int w = f.w();
     WindowPiece p{1, 3, 1, 3};
     std::vector<cplx> V0(w * w), D0(w * w), V1(w * w), D1(w * w);
@@ -414,7 +416,7 @@ TEST(CornerWindows, BodyCornerTermsAndOneAndEightThreads) {
       }
   }
   const int saved = omp_get_max_threads();
-  Fixture f(48, 4, 1.5);
+  Fixture f(testing::closed_polygon(48, 48, 1.5), 4);
   const std::size_t n2 = static_cast<std::size_t>(f.N) * f.N;
   std::vector<cplx> V[2], D[2];
   for (int r = 0; r < 2; ++r) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "geometry/profile_curve.hpp"
 #include "tests/assembly/quadrature_reference.hpp"
 #include "tests/geometry/profile_fixtures.hpp"
 
@@ -413,9 +414,10 @@ TEST(NearQuad, GradedCornerIntegrand) {
 
 // A lamellar ridge graded with exponent 4 on fine meshes: next to a corner
 // the curve moves by far less than 3e-10 over the first sub-panel steps,
-// yet still by many roundings of its coordinates. The rule must take those
-// steps (a fixed 3e-10 asked for regrading here) and integrate the log
-// kernel against the speed as accurately as an adaptive reference.
+// and over the deeper ones by less than the rounding of its coordinates.
+// The rule must take those steps (a fixed 3e-10 asked for regrading here)
+// and integrate the log kernel, at the offsets computed from the
+// parameters, against the speed as accurately as an adaptive reference.
 TEST(NearQuad, StronglyGradedCornerOnFineMeshes) {
   for (int N : {640, 1280}) {
     SetUpProfile prof = lamellar(N, N, 4.0);
@@ -431,7 +433,13 @@ TEST(NearQuad, StronglyGradedCornerOnFineMeshes) {
       const CurvePoint o = curve_at(*prof.rec, *prof.spline, tj, q);
       auto f = [&](long double t) -> long double {
         const CurvePoint s = curve_at(*prof.rec, *prof.spline, t, q);
-        return periodic_log_kernel(o, s) * (1 + 0.5L * std::sin(t)) * std::hypot(s.xd, s.yd);
+        // The offset from the parameters where the polygon gives it.
+        double dx = 0, dy = 0;
+        const double td = static_cast<double>(t);
+        const long double lk = td >= 0 && td < kTwoPi && PROFOFFSET(*prof.rec, td, tj, q, dx, dy)
+                                   ? periodic_log_of_offset(dx, dy)
+                                   : periodic_log_kernel(o, s);
+        return lk * (1 + 0.5L * std::sin(t)) * std::hypot(s.xd, s.yd);
       };
       std::vector<long double> cuts = {tj};
       for (int c = 1; c <= prof.c().count; ++c) cuts.push_back(prof.c().t(c));

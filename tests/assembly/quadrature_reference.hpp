@@ -94,13 +94,15 @@ inline CurvePoint curve_at(ProfileRecords& rec, const SplineCurve& spline, long 
 
 // The logarithmic part of the periodic Laplace kernel, log(cosh dy - cos dx):
 // periodic in the source parameter for open profiles and bodies alike, and
-// singular like log r^2 only where the source meets the observation point.
-inline long double periodic_log_kernel(const CurvePoint& obs, const CurvePoint& src) {
-  const long double dx = static_cast<long double>(src.x) - obs.x;
-  const long double dy = static_cast<long double>(src.y) - obs.y;
+// singular like log r^2 only where the source meets the observation point;
+// first for a given offset (dx, dy) of the two points.
+inline long double periodic_log_of_offset(long double dx, long double dy) {
   // cosh dy - cos dx = 2 sinh^2(dy/2) + 2 sin^2(dx/2), without cancellation.
   const long double sh = std::sinh(dy / 2), sn = std::sin(dx / 2);
   return std::log(2 * sh * sh + 2 * sn * sn);
+}
+inline long double periodic_log_kernel(const CurvePoint& obs, const CurvePoint& src) {
+  return periodic_log_of_offset(static_cast<long double>(src.x) - obs.x, static_cast<long double>(src.y) - obs.y);
 }
 
 }  // namespace grating::testing

@@ -174,9 +174,11 @@ TEST(SplineFills, RowsAgainstASmoothDensity) {
 // Nothing else changes.
 TEST(SplineFills, CornerTermsOfTheDiagonal) {
   for (double q : {2.0, 1.5, 3.0}) {
-    Fixture f(24, 0, q);
-    const int c = (f.corners.node(1) - 1) + 1;
     for (int fill : {3, 1, kBody}) {
+      // The body's free-space kernels on a closed quadrilateral (they take
+      // no offsets below rounding, and a body's rules stop grading there).
+      Fixture f = fill == kBody ? Fixture(testing::closed_polygon(24, 24, q), 0) : Fixture(24, 0, q);
+      const int c = (f.corners.node(1) - 1) + 1;
       for (int med : {1, 2}) {
         if ((fill == 3 || fill == kBody) && med == 2) continue;
         f.corners.term(1) = 0.0;
@@ -228,11 +230,16 @@ TEST(SplineFills, CornerFlags) {
 TEST(SplineFills, OneAndEightThreadsAgree) {
   const int saved = omp_get_max_threads();
   for (double q : {1.5, 3.0}) {  // sub-point extrapolation and closed form
-    Fixture f(32, 0, q);
+    Fixture body(testing::closed_polygon(32, 32, q), 0);
     omp_set_num_threads(1);
-    const Blocks one3(f, 3), one1(f, 1, 2), oneB(f, kBody);
+    const Blocks oneB(body, kBody);
     omp_set_num_threads(8);
-    const Blocks eight3(f, 3), eight1(f, 1, 2), eightB(f, kBody);
+    const Blocks eightB(body, kBody);
+    Fixture f(32, 0, q);  // now the process-wide profile
+    omp_set_num_threads(1);
+    const Blocks one3(f, 3), one1(f, 1, 2);
+    omp_set_num_threads(8);
+    const Blocks eight3(f, 3), eight1(f, 1, 2);
     ASSERT_EQ(oneB.st, 0);
     ASSERT_EQ(eightB.st, 0);
     EXPECT_EQ(oneB.V, eightB.V);
@@ -270,7 +277,9 @@ TEST(SplineFills, CapacityFailureEndsTheFillAtItsRow) {
   while (j0 <= f.N && counts[j0] <= counts[1]) ++j0;
   const int limit = j0 <= f.N ? counts[j0] - 1 : counts[1] - 1;
   const int failing = j0 <= f.N ? j0 : 1;
-  ASSERT_GE(limit, *std::max_element(counts + 1, counts + failing));
+  if (failing > 1) {
+    ASSERT_GE(limit, *std::max_element(counts + 1, counts + failing));
+  }
   f.call.points.M = limit;
   for (int fill : {3, 1}) {
     const Blocks cut(f, fill, 1);

@@ -3,7 +3,9 @@
 #include "geometry/corner_grading.hpp"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -255,6 +257,110 @@ TEST(SegmentGrading, ParameterGradingOfACornerInterval) {
     GRADESEGMENT(*c, *g, t - h, 1.5, i, tm, d);
     GRADESEGMENT(*c, *g, t, 1.5, i, tau, dtau);
     EXPECT_NEAR(dtau, (tp - tm) / (2 * h), 1e-8);
+  }
+}
+
+// ------------------------------------------------ offsets along a segment
+
+namespace advance_reference {
+
+using quad = __float128;
+
+// Polynomial product of coefficient lists (lowest power first).
+std::vector<quad> times(const std::vector<quad>& a, const std::vector<quad>& b) {
+  std::vector<quad> c(a.size() + b.size() - 1, 0);
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t j = 0; j < b.size(); ++j) c[i + j] += a[i] * b[j];
+  return c;
+}
+
+// The graded map f(s) = T v J(s) + k (G(1) + G(s) - G(1 - s)) in binary128,
+// built from the definitions J' = 256 u^4 (1-u)^4, P = (1 - J') Q,
+// Q = (1-u)^4 (1 + 4u + 10u^2 + 20u^3), G(s) = int_0^s u^(q-1) P(u) du,
+// expanded into powers here (no table of the library's series is read).
+// On the half next to the start it is summed as
+// T v J(s) + k (G(s) + H(s)), H(s) = G(1) - G(1 - s) =
+// int_0^s (1-r)^(q-1) P(1-r) dr from its own power series, so that nothing
+// cancels; the far half follows from the symmetry of the construction.
+struct Map {
+  quad q, T, v, k;
+  std::vector<quad> P, Jp, H;  // coefficients of P(u), J'(u), and of (1-r)^(q-1) P(1-r)
+  Map(double q_, double T_, double v_, double k_) : q(q_), T(T_), v(v_), k(k_) {
+    const std::vector<quad> one_minus{1, -1};
+    std::vector<quad> r4{1};
+    for (int i = 0; i < 4; ++i) r4 = times(r4, one_minus);
+    Jp = times({0, 0, 0, 0, 1}, r4);
+    for (quad& c : Jp) c *= 256;
+    std::vector<quad> one_minus_jp = Jp;
+    for (quad& c : one_minus_jp) c = -c;
+    one_minus_jp[0] += 1;  // 1 - J'(u), symmetric under u -> 1 - u
+    P = times(one_minus_jp, times(r4, {1, 4, 10, 20}));
+    // Q(1 - r) = r^4 (1 + 4 (1-r) + 10 (1-r)^2 + 20 (1-r)^3) = r^4 (35 - 84 r + 70 r^2 - 20 r^3)
+    const std::vector<quad> q1r = times({0, 0, 0, 0, 1}, {35, -84, 70, -20});
+    std::vector<quad> binom(240);
+    binom[0] = 1;
+    for (std::size_t n = 0; n + 1 < binom.size(); ++n) binom[n + 1] = binom[n] * (n - (q - 1)) / (n + 1);
+    H = times(times(one_minus_jp, q1r), binom);
+    H.resize(binom.size());
+  }
+  quad G(quad s) const {
+    quad sum = 0;
+    for (std::size_t j = 0; j < P.size(); ++j) sum += P[j] * powq(s, j + q) / (j + q);
+    return sum;
+  }
+  quad J(quad s) const {
+    quad sum = 0;
+    for (std::size_t j = 0; j < Jp.size(); ++j) sum += Jp[j] * powq(s, j + 1) / (j + 1);
+    return sum;
+  }
+  quad Hs(quad s) const {
+    quad sum = 0, p = s;
+    for (std::size_t n = 0; n < H.size(); ++n, p *= s) sum += H[n] * p / (n + 1);
+    return sum;
+  }
+  // f on the near half, s <= 1/2.
+  quad near(quad s) const { return T * v * J(s) + k * (G(s) + Hs(s)); }
+  // f(s1) - f(s0), 0 <= s0 <= s1 <= 1; f(s) + f(1 - s) = T v J(1) + 2 k G(1).
+  quad advance(quad s0, quad s1) const {
+    const quad half = 0.5Q;
+    if (s1 <= half) return near(s1) - near(s0);
+    if (s0 >= half) return near(1 - s0) - near(1 - s1);
+    return T * v * J(1) + 2 * k * G(1) - near(1 - s1) - near(s0);
+  }
+};
+
+}  // namespace advance_reference
+
+// graded_advance against the map evaluated in binary128 (whose own
+// cancellation leaves about 1e-33 absolute): next to a corner, where the
+// difference of two doubles f(s1) - f(s0) would keep no digit at all, in
+// the middle, across the middle and next to the far end, and from the
+// corner itself (the distance of a point from it).
+TEST(GradedAdvance, MatchesTheMapInBinary128) {
+  const double T = 1.3, L = 0.8;
+  for (const double q : {1.0, 2.5, 4.0, 4.5, 5.0, 6.0}) {
+    const double c1 = GRADEMESH(1.0, q), c2 = GRADEMESH4(1.0);
+    // The graded end pieces take 30 % of the segment, as the set-ups allow.
+    const double scale = 0.3 * L / (2.0 * std::pow(T, q) * c1);
+    const double v = (1.0 - std::pow(T, q) * c1 * 2.0 * scale / L) / (c2 * T);
+    ASSERT_GT(v, 0.0);
+    const advance_reference::Map ref(q, T, v, std::pow(T, q) * scale / L);
+    // (s0, s1 - s0): parameters as fractions of the segment.
+    const double pairs[][2] = {{0.0, 1e-4},  {0.0, 3e-3},   {1e-3, 1e-7},  {2e-2, 1e-9},  {0.3, 1e-6},
+                               {0.49, 0.03}, {0.2, 0.6},    {0.7, 1e-8},   {1 - 2e-3, 1e-3}, {1 - 1e-4, 1e-4},
+                               {0.0, 1.0}};
+    for (const auto& pr : pairs) {
+      // Parameters as doubles, measured from either end as a caller forms
+      // them (exact differences of nearby doubles).
+      const double t0 = pr[0] * T, t1 = std::min(T, t0 + pr[1] * T), d = t1 - t0;
+      const double got = graded_advance(q, T, L, scale, v, t0, t1, T - t0, T - t1, d);
+      // The reference at the parameters the doubles name.
+      const advance_reference::quad s0 = static_cast<advance_reference::quad>(t0) / T;
+      const advance_reference::quad s1 = static_cast<advance_reference::quad>(t1) / T;
+      const double want = static_cast<double>(ref.advance(s0, s1));
+      ASSERT_GT(want, 1e-26) << q;  // far above the reference's own rounding
+      EXPECT_NEAR(got, want, 2e-14 * want) << "q " << q << " s0 " << pr[0] << " ds " << pr[1];
+    }
   }
 }
 

@@ -219,41 +219,35 @@ bool moves(SetUpProfile& p, double tau, double g) {
 }
 
 // A polygon graded with exponent 6. On 1024 panels the steps next to the
-// corners are small but still well above the rounding of the coordinates, so
-// the check passes as it stands (a fixed tolerance of 3e-10 used to lower
-// the exponent here). On 8192 panels the first base-level step next to some
-// corner no longer moves the point measurably, so the check asks for
-// regrading; the solver's loop lowers the exponent until it passes.
-TEST(CornerWindows, StrongGradingIsLoweredUntilTheCheckPasses) {
-  struct Case {
-    int M;
-    bool lowered;
-  };
-  for (const Case& c : {Case{1024, false}, Case{8192, true}}) {
-    SCOPED_TRACE(c.M);
-    const int M = c.M, r = 2;
+// corners are small but still well above the rounding of the coordinates
+// (a fixed tolerance of 3e-10 used to lower the exponent here). On 8192
+// panels the first base-level step next to some corner no longer moves the
+// rounded point at all; the check measures the step by the offset computed
+// from the parameters instead (PROFOFFSET, full relative accuracy), which
+// the corner windows' kernels take too, so the grading is kept there as
+// well: nothing asks for regrading.
+TEST(CornerWindows, StrongGradingIsKeptWhereTheParametersResolveTheSteps) {
+  for (const int M : {1024, 8192}) {
+    SCOPED_TRACE(M);
+    const int r = 2;
     SetUpProfile p = open_polygon(M, r * M, 6.0);
     ASSERT_EQ(p.status, 0);
     INITGAUSS();
     const double F = kTwoPi / M;
     const double g2 = gauss_tables().first_node(2) * F;  // largest first step of the check
-    std::vector<double> seen = {p.c().refinement(1)};
-    int st;
-    while ((st = CORNERWINDOWS(*p.rec, *p.spline, true, M, r, 0)) == kCornersRegrade) {
-      // Some corner panel does not move even over the largest step.
-      bool stuck = false;
-      for (int i = 1; i <= p.c().count; ++i) {
-        const double tau = ((p.c().node(i) - 1) / r) * F;
-        stuck = stuck || !moves(p, tau, g2);
-      }
-      EXPECT_TRUE(stuck) << "exponent " << seen.back();
-      ASSERT_LT(seen.size(), 12u);
-      ASSERT_EQ(PROFNODETAB(*p.rec, *p.spline, p.n, 1, p.view()), 0);
-      seen.push_back(p.c().refinement(1));
+    bool stuck = false;
+    for (int i = 1; i <= p.c().count; ++i) {
+      const double tau = ((p.c().node(i) - 1) / r) * F;
+      stuck = stuck || !moves(p, tau, g2);
+      // The offset over the step, from the parameters, is there however
+      // far below the rounding of the coordinates it lies.
+      double dx = 0, dy = 0;
+      ASSERT_TRUE(PROFOFFSET(*p.rec, tau + g2, tau, 6.0, dx, dy));
+      EXPECT_GT(std::hypot(dx, dy), 0.0) << i;
     }
-    EXPECT_EQ(st, 0);
-    EXPECT_EQ(seen.size() >= 2u, c.lowered);
-    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], lowered_exponent(seen[i - 1]));
+    EXPECT_EQ(stuck, M == 8192);  // the rounded coordinates alone would have asked to regrade
+    EXPECT_EQ(CORNERWINDOWS(*p.rec, *p.spline, true, M, r, 0), 0);
+    EXPECT_EQ(p.c().refinement(1), 6.0);
     // The window check agrees with checking every panel around each corner.
     for (int i = 1; i <= p.c().count; ++i) {
       PanelRange rg[2];

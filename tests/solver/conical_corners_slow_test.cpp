@@ -35,7 +35,9 @@ class ConicalCorners : public SolverRuns {
 // offsets of such pairs came from differences of coordinates, the
 // tangential kernel of the coupling turned their rounding into efficiencies
 // that moved by about 2e-6 with this shift (and an energy balance that
-// wandered between 2e-7 and 3e-6 as N grew).
+// wandered between 2e-7 and 3e-6 as N grew). Taken from the parameters
+// (closed form on the ridge's sides, across the seam without the period)
+// they move by a few 1e-15.
 TEST_F(ConicalCorners, EfficienciesIgnoreATinyShiftOfTheRidge) {
   for (bool te : {true, false}) {
     const Solved a = run(1280, 30.0, te, "LAM 0.4 0.5 4.0\n");
@@ -45,7 +47,7 @@ TEST_F(ConicalCorners, EfficienciesIgnoreATinyShiftOfTheRidge) {
     const double d = max_difference(a, b);
     std::printf("conical ridge phi 30 %s, N = 1280: shift 1e-9 moves the efficiencies by %.3e, defect %.3e\n",
                 te ? "s" : "p", d, defect(a));
-    EXPECT_LT(d, 1e-9) << (te ? "s" : "p");
+    EXPECT_LT(d, 1e-13) << (te ? "s" : "p");
   }
 }
 

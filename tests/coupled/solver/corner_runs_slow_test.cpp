@@ -90,11 +90,11 @@ TEST_F(CornerLadders, RidgeUnderOverlappingSinusoidConvergesByN) {
   }
 }
 
-// At N = 1280 the steps next to the corners of a ridge graded with q = 5 no
-// longer move the point by more than the rounding of its coordinates: the
-// solver lowers the exponent to 4 before the windows are built, says so on
-// the console, and gives what ostrel gives after its own retry.
-TEST_F(CornerLadders, GradingTooStrongForTheWindowsIsLowered) {
+// At N = 1280 the steps next to the corners of a ridge graded with q = 5
+// no longer move the rounded coordinates (this used to lower the exponent
+// to 4), but the corner windows take the offsets of such pairs from their
+// parameters: both libraries keep the exponent and agree.
+TEST_F(CornerLadders, StrongGradingIsKeptOnFineMeshes) {
   void* other = dlopen(OSTRELIN_SO, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(other, nullptr) << dlerror();
   const auto ostrel = reinterpret_cast<SolverEntry>(dlsym(other, "ostrel"));
@@ -104,8 +104,8 @@ TEST_F(CornerLadders, GradingTooStrongForTheWindowsIsLowered) {
   dlclose(other);
   ASSERT_EQ(q.o.status, 0) << q.o.log;
   ASSERT_EQ(o.o.status, 0) << o.o.log;
-  EXPECT_NE(q.o.console.find("refinement changed to 4.000  1"), std::string::npos) << q.o.console;
-  EXPECT_NE(o.o.console.find("refinement changed to 4.000"), std::string::npos) << o.o.console;
+  EXPECT_EQ(q.o.console.find("refinement changed"), std::string::npos) << q.o.console;
+  EXPECT_EQ(o.o.console.find("refinement changed"), std::string::npos) << o.o.console;
   EXPECT_LT(max_difference(q, o), 1e-8);
 }
 
