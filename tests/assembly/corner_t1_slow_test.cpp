@@ -113,11 +113,13 @@ TEST(CornerWindowT1, RowSumsNextToACornerAgree) {
   }
 }
 
-// Known fault, not yet mended: the corner row's sum strays from its
-// neighbours' by 3e-5 at N = 320 and 1.8e-4 at N = 640 (they agree to 1e-6
-// among themselves), and single corner-row entries a few columns off the
-// diagonal keep an error near 2.5e-5 from N = 80 to 320. This is where the
-// erratic energy balance of conical runs on cornered profiles comes from.
+// Open fault, kept as a disabled check until it is mended: the corner
+// row's sum strays from the mean of its neighbours' by 3e-5 at N = 320 and
+// about 2e-4 at N = 640 and 1280, while the neighbours agree with each other
+// to 6e-7 at N = 640; this corner row is where the conical runs on cornered
+// profiles lose their energy balance. The corner's parameter and its node
+// coincide here, and the curve's precision next to the corner does not move
+// these sums.
 TEST(CornerWindowT1, DISABLED_CornerRowSumAgreesWithItsNeighbours) {
   for (int N : {320, 640, 1280}) {
     Fixture f(N, N / 2, 4.0);
