@@ -62,7 +62,6 @@ cplx t1_reference(const Fixture& f, const CornerWindowCall& c, int i, int j) {
 double window_t1_error(int N) {
   Fixture f(N, 4, 4.0);
   CornerWindowCall c = f.medium(1);
-  c.exact_offsets = true;
   const int w = f.w(), cn = f.corners.node(2);
   const WindowPiece p{cn - f.m, cn + f.m, cn - f.m, cn + f.m};
   std::vector<cplx> bV(w * w), bD(w * w), bT(w * w);
@@ -105,7 +104,6 @@ TEST(CornerWindowT1, RowSumsNextToACornerAgree) {
   for (int N : {320, 640}) {
     Fixture f(N, N / 2, 4.0);  // one window over the whole matrix
     CornerWindowCall c = f.medium(1);
-    c.exact_offsets = true;
     const int cn = f.corners.node(2);
     const cplx before = t1_row_sum(f, c, cn - 1), after = t1_row_sum(f, c, cn + 1);
     std::printf("N %d: T1 row sums next to the corner %.3e apart\n", N, std::abs(before - after));
@@ -124,7 +122,6 @@ TEST(CornerWindowT1, DISABLED_CornerRowSumAgreesWithItsNeighbours) {
   for (int N : {320, 640, 1280}) {
     Fixture f(N, N / 2, 4.0);
     CornerWindowCall c = f.medium(1);
-    c.exact_offsets = true;
     const int cn = f.corners.node(2);
     const cplx corner = t1_row_sum(f, c, cn);
     const cplx mean = 0.5 * (t1_row_sum(f, c, cn - 1) + t1_row_sum(f, c, cn + 1));
