@@ -77,7 +77,10 @@ TEST_F(ConicalCorners, SmallConicalAngleGivesTheClassicalEfficiencies) {
 // for s): something beyond the corner row still fails to converge there.
 // The corner row's own T1 sum now agrees with its neighbours' (see the
 // assembly slow tests), while the neighbours' sums agree with each other
-// only to about 1.3e-7 at N = 960 and 1600.
+// only to about 1.3e-7 at N = 960 and 1600. Without corner windows (imod 0)
+// the defect falls smoothly (s 7.1e-6 at N = 960 to 5.5e-6 at 1920); with
+// them it reads 1.2e-8 at 1440 and then 8.0e-7, 1.5e-6 at 1600, 1920: what
+// still fails lies in the windows on fine meshes.
 TEST_F(ConicalCorners, DISABLED_EnergyBalanceHoldsAsNGrows) {
   for (bool te : {true, false}) {
     Solved prev;
