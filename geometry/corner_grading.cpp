@@ -53,19 +53,24 @@ quad power(quad S, double q) {
   return powq(S, static_cast<quad>(q));
 }
 
-double J1(double s) {  // J'(s) = 256 s^4 (1-s)^4
-  const double u = s * (1.0 - s);
+// The two-argument forms take r = 1 - s as given: next to s = 1 the caller
+// forms it from the parameter distance to the segment's end, which keeps
+// its relative accuracy where 1 - s keeps only that of s.
+double J1(double s, double r) {  // J'(s) = 256 s^4 (1-s)^4
+  const double u = s * r;
   return 256.0 * (u * u) * (u * u);
 }
+double J1(double s) { return J1(s, 1.0 - s); }
 double J2(double s) {  // J''(s) = 1024 (s(1-s))^3 (1 - 2s)
   const double u = s * (1.0 - s);
   return 1024.0 * u * u * u * (1.0 - 2.0 * s);
 }
-double Qpoly(double s) {  // Q(s) = (1-s)^4 (1 + 4s + 10s^2 + 20s^3)
-  const double r = 1.0 - s;
+double Qpoly(double s, double r) {  // Q(s) = (1-s)^4 (1 + 4s + 10s^2 + 20s^3)
   return (r * r) * (r * r) * (1.0 + s * (4.0 + s * (10.0 + 20.0 * s)));
 }
-double Ppoly(double s) { return (1.0 - J1(s)) * Qpoly(s); }
+double Qpoly(double s) { return Qpoly(s, 1.0 - s); }
+double Ppoly(double s, double r) { return (1.0 - J1(s, r)) * Qpoly(s, r); }
+double Ppoly(double s) { return Ppoly(s, 1.0 - s); }
 double Pprime(double s) {  // P' = -J'' Q - 140 s^3 (1-s)^3 (1 - J')
   const double u = s * (1.0 - s);
   return -J2(s) * Qpoly(s) - 140.0 * u * u * u * (1.0 - J1(s));
@@ -84,6 +89,7 @@ double end_power(double base, double e, double q) {
 // must stay unwritten.
 struct SegmentState {
   double T, dx, dy, L, v, s, f, Tq;
+  double r;  // (tb - t)/T, accurate next to corner B where 1 - s is not
 };
 
 bool segment_head(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
@@ -119,6 +125,7 @@ bool segment_head(CornerGrading& g, int i, double q, double ta, double tb, doubl
   }
   st.v = v;
   st.s = (t - ta) / st.T;
+  st.r = (tb - t) / st.T;
   const double s = st.s;
   if (std::min(s, 1.0 - s) < kEndSnap) {
     st.f = s > 0.5 ? 1.0 : 0.0;
@@ -133,10 +140,19 @@ bool segment_head(CornerGrading& g, int i, double q, double ta, double tb, doubl
   return true;
 }
 
-double first_derivative(double s, double scale, double v, double T, double L, double q) {
+// f' at s, with r = (tb - t)/T the fraction left to the segment's far end.
+// Next to a corner the derivative goes like a power of the distance to it:
+// formed as 1 - s, the distance to corner B would keep only the digits that
+// s carries beyond 1 (rounding of about 1e-16), and at tb - t = 1e-10 the
+// tangent of the incoming leg would be off by some 1e-6 relative, while the
+// offsets of close pairs are exact. The tangential kernel of a corner row,
+// which subtracts 2q/(t_c - tau), then kept a remainder growing like
+// 1/(t_c - tau)^2 on that leg. Callers that know t pass (tb - t)/T, exact
+// to rounding there (tb - t is exact by Sterbenz).
+double first_derivative(double s, double r, double scale, double v, double T, double L, double q) {
   const double a = end_power(s * T, q - 1.0, q);
-  const double b = end_power((1.0 - s) * T, q - 1.0, q);
-  return v * J1(s) + (scale / L) * (Ppoly(s) * a + Ppoly(1.0 - s) * b);
+  const double b = end_power(r * T, q - 1.0, q);
+  return v * J1(s, r) + (scale / L) * (Ppoly(s, r) * a + Ppoly(r, s) * b);
 }
 
 double second_derivative(double s, double scale, double v, double T, double L, double q) {
@@ -303,37 +319,23 @@ void SEGCURVE1(CornerGrading& g, int i, double q, double ta, double tb, double x
   if (!segment_head(g, i, q, ta, tb, xa, ya, xb, yb, t, err, G, st)) return;
   x = xa + st.f * st.dx;
   y = ya + st.f * st.dy;
-  const double fp = first_derivative(st.s, g.scale, st.v, st.T, st.L, q);
+  const double fp = first_derivative(st.s, st.r, g.scale, st.v, st.T, st.L, q);
   xd = fp * st.dx;
   yd = fp * st.dy;
   err = kSegmentOk;
 }
 
-void SEGCURVE2(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
-               double xb, double yb, double t, std::uint8_t& err, double& x, double& y,
-               double& xd, double& yd, double& xdd, double& ydd, GradeFunction G) {
-  SegmentState st;
-  if (!segment_head(g, i, q, ta, tb, xa, ya, xb, yb, t, err, G, st)) return;
-  SEGDERIV2(x, y, xd, yd, xdd, ydd, st.s, st.f, g.scale, st.v, st.T, st.L, q - 1.0, xa, xb, ya,
-            yb, st.dx, st.dy);
-  err = (st.s < 0.0 || st.s > 1.0) ? kSegmentDegenerate : kSegmentOk;
-}
+namespace {
 
-void SEGDERIV1(double& xd, double& yd, double s, double scale, double v, double T, double L,
-               double qm1, double dx, double dy) {
-  const double fp = first_derivative(s, scale, v, T, L, qm1 + 1.0);
-  xd = fp * dx;
-  yd = fp * dy;
-}
-
-void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
-               double f, double scale, double v, double T, double L, double qm1, double xa,
-               double xb, double ya, double yb, double dx, double dy) {
+// SEGDERIV2 with r = 1 - s given (see first_derivative).
+void segment_derivs2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
+                     double r, double f, double scale, double v, double T, double L, double qm1,
+                     double xa, double xb, double ya, double yb, double dx, double dy) {
   const double q = qm1 + 1.0;
   if (s > 0.0 && s < 1.0) {
     x = xa + f * dx;
     y = ya + f * dy;
-    const double fp = first_derivative(s, scale, v, T, L, q);
+    const double fp = first_derivative(s, r, scale, v, T, L, q);
     const double fpp = second_derivative(s, scale, v, T, L, q);
     xd = fp * dx;
     yd = fp * dy;
@@ -348,6 +350,31 @@ void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double
     xdd = 0.0;
     ydd = 0.0;
   }
+}
+
+}  // namespace
+
+void SEGCURVE2(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
+               double xb, double yb, double t, std::uint8_t& err, double& x, double& y,
+               double& xd, double& yd, double& xdd, double& ydd, GradeFunction G) {
+  SegmentState st;
+  if (!segment_head(g, i, q, ta, tb, xa, ya, xb, yb, t, err, G, st)) return;
+  segment_derivs2(x, y, xd, yd, xdd, ydd, st.s, st.r, st.f, g.scale, st.v, st.T, st.L, q - 1.0, xa, xb,
+                  ya, yb, st.dx, st.dy);
+  err = (st.s < 0.0 || st.s > 1.0) ? kSegmentDegenerate : kSegmentOk;
+}
+
+void SEGDERIV1(double& xd, double& yd, double s, double scale, double v, double T, double L,
+               double qm1, double dx, double dy) {
+  const double fp = first_derivative(s, 1.0 - s, scale, v, T, L, qm1 + 1.0);
+  xd = fp * dx;
+  yd = fp * dy;
+}
+
+void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
+               double f, double scale, double v, double T, double L, double qm1, double xa,
+               double xb, double ya, double yb, double dx, double dy) {
+  segment_derivs2(x, y, xd, yd, xdd, ydd, s, 1.0 - s, f, scale, v, T, L, qm1, xa, xb, ya, yb, dx, dy);
 }
 
 double graded_advance(double q, double T, double L, double scale, double v, double a0, double a1, double b0,

@@ -99,7 +99,6 @@ cplx t1_row_sum(Fixture& f, const CornerWindowCall& c, int i) {
 }
 
 // The rows on either side of a corner agree with one another as N grows.
-// The corner row itself is the open question (DISABLED below).
 TEST(CornerWindowT1, RowSumsNextToACornerAgree) {
   for (int N : {320, 640}) {
     Fixture f(N, N / 2, 4.0);  // one window over the whole matrix
@@ -111,14 +110,14 @@ TEST(CornerWindowT1, RowSumsNextToACornerAgree) {
   }
 }
 
-// Open fault, kept as a disabled check until it is mended: the corner
-// row's sum strays from the mean of its neighbours' by 3e-5 at N = 320 and
-// about 2e-4 at N = 640 and 1280, while the neighbours agree with each other
-// to 6e-7 at N = 640; this corner row is where the conical runs on cornered
-// profiles lose their energy balance. The corner's parameter and its node
-// coincide here, and the curve's precision next to the corner does not move
-// these sums.
-TEST(CornerWindowT1, DISABLED_CornerRowSumAgreesWithItsNeighbours) {
+// The corner row's sum against the mean of its neighbours'. It strayed by
+// 3e-5, 1.4e-4 and 4.5e-4 at N = 320, 640, 1280 while the curve's tangent
+// next to the end of a segment was formed from 1 - s: its relative error
+// grew like 1e-16/(t_c - tau) on the incoming leg, and the corner row's
+// remainder K5 - 2q/d like 1/d^2 there. Now 2.6e-6, 1.2e-7, 3.3e-9.
+TEST(CornerWindowT1, CornerRowSumAgreesWithItsNeighbours) {
+  const double bound[] = {1e-5, 1e-6, 3e-8};  // falling with N
+  int level = 0;
   for (int N : {320, 640, 1280}) {
     Fixture f(N, N / 2, 4.0);
     CornerWindowCall c = f.medium(1);
@@ -126,7 +125,7 @@ TEST(CornerWindowT1, DISABLED_CornerRowSumAgreesWithItsNeighbours) {
     const cplx corner = t1_row_sum(f, c, cn);
     const cplx mean = 0.5 * (t1_row_sum(f, c, cn - 1) + t1_row_sum(f, c, cn + 1));
     std::printf("N %d: corner row sum off its neighbours by %.3e\n", N, std::abs(corner - mean));
-    EXPECT_LT(std::abs(corner - mean), 1e-5) << N;
+    EXPECT_LT(std::abs(corner - mean), bound[level++]) << N;
   }
 }
 

@@ -172,6 +172,27 @@ TEST_P(SegmentMap, ExactEndRules) {
   }
 }
 
+// The map is symmetric, f'(s) = f'(1 - s), so the speed at ta + d and at
+// tb - d agree; next to a corner the speed goes like d^e (e = q - 1, or 4
+// for q > 5, where the far end's factor, vanishing like s^4, leads), and
+// each side's must keep its relative accuracy however small d is (the
+// tangential kernel of a corner row divides by offsets of that size).
+TEST_P(SegmentMap, SpeedsMirrorNextToBothCorners) {
+  const double T = seg.tb - seg.ta, e = std::min(seg.q - 1.0, 4.0);
+  for (double rel : {1e-4, 1e-7, 1e-10, 1e-12}) {
+    const double ta = seg.ta + rel * T, tb = seg.tb - rel * T;
+    const double da = ta - seg.ta, db = seg.tb - tb;  // exact differences
+    std::uint8_t err;
+    double x, y, xa, ya, xb, yb;
+    eval1(ta, err, x, y, xa, ya);
+    ASSERT_EQ(err, kSegmentOk);
+    eval1(tb, err, x, y, xb, yb);
+    ASSERT_EQ(err, kSegmentOk);
+    const double va = std::hypot(xa, ya) / std::pow(da, e), vb = std::hypot(xb, yb) / std::pow(db, e);
+    EXPECT_NEAR(vb / va, 1.0, 1e-12) << "d/T " << rel;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Exponents, SegmentMap, testing::Values(1.0, 1.5, 2.0, 6.0));
 
 TEST(SegmentGrading, BlendFailureHalvesScaleAndLeavesOutputs) {

@@ -105,7 +105,10 @@ TEST(Regrading, ExponentOneCornerRowsHoldOneSidedMeans) {
       stretch[side] = (xd * xdd + yd * ydd) / d;
     }
     const int row = p.c().node(i);
-    EXPECT_NE(logd[0], logd[1]) << i;  // a jump, so the mean is no one-sided value
+    // With q = 1 both legs leave the corner at the speed `scale`, so the
+    // one-sided log D agree up to terms of the size of the offset (they
+    // differed before only by the rounding of 1 - s at the far end).
+    EXPECT_NEAR(logd[0], logd[1], 1e-11) << i;
     EXPECT_NEAR(p.T(row, 6), 0.5 * (logd[0] + logd[1]), 1e-14) << i;
     EXPECT_NEAR(p.T(row, 7), 0.5 * (stretch[0] + stretch[1]), 1e-12) << i;
   }
