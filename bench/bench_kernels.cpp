@@ -133,9 +133,8 @@ void BM_GREENMAT1R(benchmark::State& state) {
 }
 BENCHMARK(BM_GREENMAT1R)->Arg(9)->Arg(2)->ArgName("y10");
 
-void BM_GREEN1C(benchmark::State& state) {
-  static const BenchMedium m(cplx(5.3, 0.4));
-  const double y = state.range(0) / 10.0;
+// GREEN1C over sixteen offsets at height y in medium m.
+void green1c_loop(benchmark::State& state, const BenchMedium& m, double y) {
   KernelValues4 v;
   size_t i = 0;
   for (auto _ : state) {
@@ -147,6 +146,11 @@ void BM_GREEN1C(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(v);
   }
+}
+
+void BM_GREEN1C(benchmark::State& state) {
+  static const BenchMedium m(cplx(5.3, 0.4));
+  green1c_loop(state, m, state.range(0) / 10.0);
 }
 BENCHMARK(BM_GREEN1C)->Arg(9)->Arg(2)->ArgName("y10");
 
@@ -193,18 +197,7 @@ namespace {
 const cplx kMetalK2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
 void BM_GREEN1C_Metal(benchmark::State& state) {
   static const BenchMedium m(kMetalK2);
-  const double y = state.range(0) / 100.0;
-  KernelValues4 v;
-  size_t i = 0;
-  for (auto _ : state) {
-    const double dx = -3.0 + 0.37 * (i++ & 15);
-    if (GREEN1C(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper,
-                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc,
-                m.eps) != 0) {
-      state.SkipWithError("kernel failed");
-    }
-    benchmark::DoNotOptimize(v);
-  }
+  green1c_loop(state, m, state.range(0) / 100.0);
 }
 BENCHMARK(BM_GREEN1C_Metal)->Arg(0)->Arg(15)->Arg(60)->Arg(250)->ArgName("y100");
 
