@@ -68,20 +68,6 @@ void curve_point(const NearCurve& curve, double t, double q, double& x, double& 
   curve.point(t, q, x, y, xd, yd);
 }
 
-// Whether the points at tp and tm (t_j +- B) both lie farther from the one
-// at t_j (x0, y0) than the tolerance eps; on a graded curve that gives the
-// offsets from the parameters, whether the step is resolved.
-bool moved(const NearCurve& curve, double tj, double tp, double tm, double B, double q1, bool graded, double x0,
-           double y0, double eps) {
-  double px = 0.0, py = 0.0, mx = 0.0, my = 0.0;
-  if (graded && curve.offset(tp, tj, q1, px, py) && curve.offset(tm, tj, q1, mx, my))
-    return intrinsic_step_resolved(B, std::min(std::fabs(px) + std::fabs(py), std::fabs(mx) + std::fabs(my)));
-  double xp = x0, yp = y0, xm = x0, ym = y0;
-  curve_point(curve, tp, q1, xp, yp);
-  curve_point(curve, tm, q1, xm, ym);
-  return std::min(std::fabs(xp - x0) + std::fabs(yp - y0), std::fabs(xm - x0) + std::fabs(ym - y0)) > eps;
-}
-
 }  // namespace
 
 void ProfileNearCurve::point(double& t, double q, double& x, double& y, double& xd, double& yd) const {
@@ -129,7 +115,11 @@ bool near_level_count(const NearCurve& curve, int N, int j, double q1, bool grad
     double tp = tj + B, tm = tj - B;
     if (tp > kTwoPi) tp -= kTwoPi;
     if (tm < 0.0) tm += kTwoPi;
-    if (moved(curve, tj, tp, tm, B, q1, graded, x0, y0, eps)) {
+    const bool moved = step_moves(
+        B, tp, tm, x0, y0, eps,
+        [&](double t, double& dx, double& dy) { return graded && curve.offset(t, tj, q1, dx, dy); },
+        [&](double t, double& x, double& y) { curve_point(curve, t, q1, x, y); });
+    if (moved) {
       ++i;
       // Further shrinkings could only raise i beyond the cap.
       if (i >= cap) break;

@@ -167,20 +167,13 @@ int panel_check(ProfileRecords& rec, const SplineCurve& spline, int M, int P) {
     double tp = tau + g, tm = tau - g;
     if (tp > kTwoPi) tp -= kTwoPi;
     if (tm < 0.0) tm += kTwoPi;
-    bool moved;
-    double px = 0.0, py = 0.0, mx = 0.0, my = 0.0;
-    if (q != 1.0 && !is_included_body(rec.corners.kind) && PROFOFFSET(rec, tp, tau, q, px, py) &&
-        PROFOFFSET(rec, tm, tau, q, mx, my)) {
-      // Offsets from the parameters: the step counts while it is resolved
-      // (a body's free-space kernels refuse arguments below rounding, so a
-      // body keeps the coordinate test).
-      moved = intrinsic_step_resolved(g, std::min(std::fabs(px) + std::fabs(py), std::fabs(mx) + std::fabs(my)));
-    } else {
-      double xp = x0, yp = y0, xm = x0, ym = y0;
-      PROFCURVE(rec, spline, tp, q, xp, yp, xd, yd);
-      PROFCURVE(rec, spline, tm, q, xm, ym, xd, yd);
-      moved = std::min(std::fabs(xp - x0) + std::fabs(yp - y0), std::fabs(xm - x0) + std::fabs(ym - y0)) > tol;
-    }
+    // A body's free-space kernels refuse arguments below rounding, so a
+    // body keeps the coordinate test.
+    const bool offsets = q != 1.0 && !is_included_body(rec.corners.kind);
+    const bool moved = step_moves(
+        g, tp, tm, x0, y0, tol,
+        [&](double ts, double& dx, double& dy) { return offsets && PROFOFFSET(rec, ts, tau, q, dx, dy); },
+        [&](double ts, double& x, double& y) { PROFCURVE(rec, spline, ts, q, x, y, xd, yd); });
     if (moved) {
       if (++shrinks > kShrinkCap) return kPanelCheckNoSettle;
       ++l;

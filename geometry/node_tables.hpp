@@ -7,6 +7,9 @@
 //
 // All of this runs serially, between the parallel fills.
 #pragma once
+#include <algorithm>
+#include <cmath>
+
 #include "common/array_view.hpp"
 #include "common/gauss_tables.hpp"
 #include "geometry/profile_records.hpp"
@@ -85,6 +88,28 @@ double graded_step_tolerance(double x, double y);
 // rule at a corner moves the point by about (h/5)^q).
 constexpr double kResolvedDistance = 1e-100;
 bool intrinsic_step_resolved(double step, double distance);
+
+// The step test of the panel check and of the near-corner rules: whether
+// the curve points at tp and tm, a parameter step away from the point
+// (x0, y0) at tau, both lie measurably far from it. offset(t, dx, dy) gives
+// the offset of the point at t from the one at tau from the parameters, or
+// false where the curve has none; with both offsets the step counts while
+// it is resolved (intrinsic_step_resolved). Otherwise point(t, x, y) gives
+// the points (x, y keep their values when it writes nothing), and the step
+// counts when both lie farther than tol from (x0, y0) in the sum of the
+// coordinate distances.
+template <class Offset, class Point>
+bool step_moves(double step, double tp, double tm, double x0, double y0, double tol, Offset&& offset,
+                Point&& point) {
+  double px = 0.0, py = 0.0, mx = 0.0, my = 0.0;
+  if (offset(tp, px, py) && offset(tm, mx, my))
+    return intrinsic_step_resolved(step, std::min(std::fabs(px) + std::fabs(py), std::fabs(mx) + std::fabs(my)));
+  px = mx = x0;
+  py = my = y0;
+  point(tp, px, py);
+  point(tm, mx, my);
+  return std::min(std::fabs(px - x0) + std::fabs(py - y0), std::fabs(mx - x0) + std::fabs(my - y0)) > tol;
+}
 
 // The panel check for panel P of M (1-based, panel P starting at
 // (P-1)*2*pi/M), with exponent refinement(1). Returns 0 (passes),
