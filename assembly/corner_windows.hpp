@@ -211,26 +211,25 @@ extern const double kCauchyCorrection[15];
 // window row.
 int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, int taken);
 
+// Node j of an N-node mesh taken cyclically into 1..N.
+inline int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }
+
 // Calls run(piece, side) for the columns beyond the window of corner node
 // cn (N > 2m + 1) in each row of the window: one row and one contiguous
 // run of columns a piece, cut at the seam. Stops at the first nonzero
 // return and hands it back.
-// Node j of an N-node mesh taken cyclically into 1..N.
-inline int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }
-
 template <class Run>
 int beyond_runs(const CornerTable& ct, int N, int ND, int m, int cn, Run&& run) {
-  const auto wrap = [N](int j) { return wrap_node(N, j); };
   const int after = beyond_count(ct, N, ND, m, cn, kColumnsAfter, 0);
   const int before = beyond_count(ct, N, ND, m, cn, kColumnsBefore, after);
   for (int d = -m; d <= m; ++d) {
-    const int i = wrap(cn + d);
+    const int i = wrap_node(N, cn + d);
     for (const int side : {kColumnsAfter, kColumnsBefore}) {
       const int n = side == kColumnsAfter ? after : before;
       if (n == 0) continue;
       // Unwrapped run first..first+n-1, cut where it crosses the seam.
       const int first = side == kColumnsAfter ? cn + m + 1 : cn - m - n;
-      const int a = wrap(first), b = wrap(first + n - 1);
+      const int a = wrap_node(N, first), b = wrap_node(N, first + n - 1);
       WindowPiece runs[2] = {{i, i, a, b}, {i, i, 1, b}};
       const int nr = b < a ? 2 : 1;
       if (nr == 2) runs[0].c2 = N;
