@@ -231,9 +231,7 @@ double advance_near_start(double q, double T, double k, double v, double x0, dou
     for (int sg = -1; sg <= 1; sg += 2) {
       const double u = x0 + half * (1.0 + sg * node[n]);
       const double r = 1.0 - u;
-      const double j1 = J1(u);
-      const double qr = u * u * u * u * (1.0 + r * (4.0 + r * (10.0 + 20.0 * r)));  // Q(1 - u)
-      sum += weight[n] * (T * v * j1 + k * std::pow(r, q - 1.0) * (1.0 - j1) * qr);
+      sum += weight[n] * (T * v * J1(u, r) + k * std::pow(r, q - 1.0) * Ppoly(r, u));  // P(1 - u)
     }
   }
   return k * grade_difference(q, x0, x1, dx) + half * sum;
