@@ -281,7 +281,7 @@ GradedProfile graded(int n, const double* table, const ProfileSlot& slot, const 
 // ----------------------------------------------------------- corner windows
 
 // The profile with its corner windows of half width imod.
-GradedProfile windowed(const Loop& s, GradedProfile p, int imod) {
+GradedProfile with_windows(const Loop& s, GradedProfile p, int imod) {
   p.imod = imod;
   p.corner_work = &s.corner;
   return p;
@@ -415,7 +415,7 @@ int lowest_blocks(Loop& s, int n, int pc, const double* T, bool plane) {
     if ((st = weights_for(s, n)) != 0) return st;
     ewald_below(s);
     const SlotNearCurve curve = current_curve();
-    LAYEROP(s.classical, windowed(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
+    LAYEROP(s.classical, with_windows(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
             graded_media(s), s.B39, s.B40, s.B41, s.B42, st);
     if ((st = driver_status(s, st)) != 0) return st;
   }
@@ -448,8 +448,8 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   const bool both_plane = plane && s.flat_below;
   const SlotNearCurve below_curve = lower_curve(), curve = current_curve();
   const GradedProfile b =
-      windowed(s, graded(nb, s.table_below, lower_profile(), s.spline_below ? &below_curve : nullptr), s.imod_below);
-  const GradedProfile a = windowed(s, graded(na, T, current_profile(), s.spline ? &curve : nullptr), s.imod);
+      with_windows(s, graded(nb, s.table_below, lower_profile(), s.spline_below ? &below_curve : nullptr), s.imod_below);
+  const GradedProfile a = with_windows(s, graded(na, T, current_profile(), s.spline ? &curve : nullptr), s.imod);
   if (!both_plane) ewald_below(s);
   int info = 0, st = 0;
   if (s.flat_below) {
@@ -507,7 +507,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
     if ((st = weights_for(s, n)) != 0) return st;
     SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_state().kernel_accuracy);
     const SlotNearCurve curve = current_curve();
-    TWOPROFOP(s.classical, windowed(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
+    TWOPROFOP(s.classical, with_windows(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
               graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
   }
   if ((st = driver_status(s, st)) != 0) return st;
