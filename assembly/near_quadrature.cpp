@@ -75,11 +75,7 @@ void ProfileNearCurve::point(double& t, double q, double& x, double& y, double& 
 }
 
 bool ProfileNearCurve::offset(double t, double tau, double q, double& dx, double& dy) const {
-  // The free-space kernels of a body's interior (ZHANKEL01) refuse
-  // arguments below the rounding of 1: a body's rules keep grading only as
-  // far as its coordinates resolve the steps.
-  if (is_included_body(rec_.corners.kind)) return false;
-  return PROFOFFSET(rec_, t, tau, q, dx, dy);
+  return near_offset(rec_, t, tau, q, dx, dy);
 }
 
 int near_order_parameter(int N, bool graded, double q1) {

@@ -167,12 +167,9 @@ int panel_check(ProfileRecords& rec, const SplineCurve& spline, int M, int P) {
     double tp = tau + g, tm = tau - g;
     if (tp > kTwoPi) tp -= kTwoPi;
     if (tm < 0.0) tm += kTwoPi;
-    // A body's free-space kernels refuse arguments below rounding, so a
-    // body keeps the coordinate test.
-    const bool offsets = q != 1.0 && !is_included_body(rec.corners.kind);
     const bool moved = step_moves(
         g, tp, tm, x0, y0, tol,
-        [&](double ts, double& dx, double& dy) { return offsets && PROFOFFSET(rec, ts, tau, q, dx, dy); },
+        [&](double ts, double& dx, double& dy) { return q != 1.0 && near_offset(rec, ts, tau, q, dx, dy); },
         [&](double ts, double& x, double& y) { PROFCURVE(rec, spline, ts, q, x, y, xd, yd); });
     if (moved) {
       if (++shrinks > kShrinkCap) return kPanelCheckNoSettle;

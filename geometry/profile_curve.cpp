@@ -56,6 +56,10 @@ bool PROFOFFSET(const ProfileRecords& rec, double t, double tau, double q, doubl
   }
 }
 
+bool near_offset(const ProfileRecords& rec, double t, double tau, double q, double& dx, double& dy) {
+  return !is_included_body(rec.corners.kind) && PROFOFFSET(rec, t, tau, q, dx, dy);
+}
+
 bool curve_caches_ready(const ProfileRecords& rec) {
   const CornerTable& c = rec.corners;
   const bool polygon = c.kind == kKindLamellar || c.kind == kKindTriangular ||

@@ -43,6 +43,12 @@ int PROFCURVE(double& t, double q, double& x, double& y, double& xd, double& yd)
 // difference of the points, or integrates the tangent.
 bool PROFOFFSET(const ProfileRecords& rec, double t, double tau, double q, double& dx, double& dy);
 
+// PROFOFFSET where the kernels can take what it resolves: a body's
+// free-space kernels (ZHANKEL01) refuse arguments below the rounding of 1,
+// so a body's rules grade only as far as its coordinates resolve the steps
+// and take the difference of its points (false for a body).
+bool near_offset(const ProfileRecords& rec, double t, double tau, double q, double& dx, double& dy);
+
 // True when evaluating the profile in `rec` with exponent refinement(1)
 // cannot write the shared grading state: no cache reset is pending and
 // every segment (corner interval) has its grading factor. Always true for
