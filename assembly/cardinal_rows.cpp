@@ -70,6 +70,21 @@ bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& 
   return curve_at(c, tm, q, r.before) && curve_at(c, r.t + kOneSidedOffset, q, r.after);
 }
 
+bool corner_scale_jump(const CornerWindowCall& c, double tc, double q, double& jump) {
+  // 2^-42 (2.3e-13): close enough to the corner that the leading power
+  // decides the speed to ~1e-12, and a multiple of the spacing of doubles
+  // below 2^10, so that t_c +- e carry no rounding.
+  constexpr double e = 0x1p-42;
+  double tm = tc - e;
+  if (tm < 0.0) tm += kTwoPi;
+  Point before, after;
+  if (!curve_at(c, tm, q, before) || !curve_at(c, tc + e, q, after)) return false;
+  const double sb = std::hypot(before.xp, before.yp), sa = std::hypot(after.xp, after.yp);
+  if (!(sb > 0.0) || !(sa > 0.0)) return false;
+  jump = std::log(sa / sb) / kPi;
+  return true;
+}
+
 SubpointKernel medium_double_layer(const CornerWindowCall& c, const Medium& m) {
   return [&c, m](const Point& s, const Point& pt, double ts, double tau, cplx& value) {
     const CornerTable& ct = c.setup->corners;

@@ -114,6 +114,20 @@ struct Row {
   const Point& tangent(double d) const { return !corner ? node : d > 0.0 ? before : after; }
 };
 
+// The tangential block T integrates value 5 of the kernel, -d/dtau of the
+// logarithmic part of G, against the density as a principal value that is
+// symmetric in the parameter. What the conical coupling needs is the single
+// layer applied to the derivative of the density, which equals that
+// principal value plus the boundary term of the integration by parts. At a
+// smooth point the term vanishes; at a corner the curve leaves the node like
+// C+ e^q after it and C- e^q before it, and the logarithm of the distance
+// jumps by log(C+/C-) across the excluded interval, whatever the exponent.
+// This returns (1/pi) log(C+/C-) from the speeds at t_c +- e (the ratio of
+// the speeds is that of the scales); the caller subtracts it from T(c, c).
+// e is a power of two, so t_c +- e are exact and the two sides are
+// evaluated at the same distance. False when a curve evaluation failed.
+bool corner_scale_jump(const CornerWindowCall& c, double tc, double q, double& jump);
+
 // Row i's geometry (exponent q for the one-sided tangents of a corner row);
 // false when a curve evaluation failed.
 bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& r);

@@ -373,7 +373,11 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
 
   for (int k = 1; k <= ct.count; ++k) {
     const int cn = corner_node(ct, k, c.nodes.ND);
-    if (in_piece(cn, p)) bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] += ct.term(k);
+    if (!in_piece(cn, p)) continue;
+    bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] += ct.term(k);
+    double jump = 0.0;
+    if (!corner_scale_jump(c, (cn - 1) * h, q, jump)) return kNearCornerRegrade;
+    bT[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] -= jump;
   }
   return 0;
 }
