@@ -22,6 +22,7 @@
 #include "assembly/curve_offsets.hpp"
 #include "assembly/graded_gauss.hpp"
 #include "assembly/lagrange3.hpp"
+#include "assembly/log_weights.hpp"
 #include "geometry/profile_curve.hpp"
 #include "kernels/green.hpp"
 
@@ -431,8 +432,23 @@ int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
       });
 }
 
+void window_rows_to_trapezoid(const CornerTable& ct, int N, int ND, int m, cplx* T, int ld) {
+  if (ct.count < 1 || m < 1 || N < 1) return;
+  std::vector<char> taken(static_cast<std::size_t>(N), 0);  // rows in two windows once
+  for (int k = 1; k <= ct.count; ++k) {
+    const int cn = corner_node(ct, k, ND);
+    for (int d = -std::min(m, N / 2); d <= std::min(m, (N - 1) / 2); ++d) {
+      const int i = wrap_node(N, cn + d);
+      if (taken[static_cast<std::size_t>(i - 1)]) continue;
+      taken[static_cast<std::size_t>(i - 1)] = 1;
+      for (int j = 1; j <= N; ++j) T[at(i, j, ld)] += cotangent_weight(N, ((i - j) % N + N) % N);
+    }
+  }
+}
+
 int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
   const int w = 2 * c.m + 1;
+  window_rows_to_trapezoid(c.setup->corners, c.N, c.nodes.ND, c.m, T, c.N);
   const std::size_t w2 = static_cast<std::size_t>(w) * w;
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + w2;

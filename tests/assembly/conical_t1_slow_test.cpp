@@ -11,6 +11,7 @@
 #include <complex>
 #include <cstdio>
 #include <vector>
+#include <cstdlib>
 
 #include "assembly/corner_windows.hpp"
 #include "assembly/graded_fills.hpp"
@@ -98,6 +99,30 @@ TEST(ConicalT1, CornerRowsApplyTheSingleLayerToTheDerivative) {
       double worst = 0;
       for (int k = 1; k <= f.corners.count; ++k) worst = std::max(worst, r.e[f.corners.node(k) - 1]);
       std::printf("q %g N %4d: corner rows of T f - V f' up to %.2e\n", q, N, worst);
+      EXPECT_LT(worst, bound[level++]) << "q " << q << " N " << N;
+    }
+  }
+}
+
+// The other rows of the windows. Their cardinal entries reach 2m + 1
+// columns beyond the window; the rest of each row had kept the fill's
+// cotangent weights, which belong to the trigonometric interpolant of the
+// whole row and, next to cardinal entries, missed the principal value by
+// 2.2e-3 per mesh step from the corner (1e-2 at the window's edge) at every
+// N. With the trapezoid rule there they converge: 2.5e-4, 3.4e-5, 8.1e-6.
+TEST(ConicalT1, WindowRowsApplyTheSingleLayerToTheDerivative) {
+  for (double q : {4.0, 5.0}) {
+    const double bound[] = {5e-4, 1e-4, 3e-5};
+    int level = 0;
+    for (int N : {320, 640, 1280}) {
+      Fixture f(N, 4, q);
+      const Blocks b = medium1_blocks(f, true);
+      const RowErrors r = identity_errors(f, b);
+      double worst = 0;
+      for (int k = 1; k <= f.corners.count; ++k)
+        for (int d = -f.m; d <= f.m; ++d)
+          worst = std::max(worst, r.e[static_cast<std::size_t>((f.corners.node(k) - 1 + d + N) % N)]);
+      std::printf("q %g N %4d: window rows of T f - V f' up to %.2e\n", q, N, worst);
       EXPECT_LT(worst, bound[level++]) << "q " << q << " N " << N;
     }
   }
