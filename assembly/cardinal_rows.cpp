@@ -58,10 +58,22 @@ bool curve_at(const CornerWindowCall& c, double t, double q, Point& pt) {
   return std::isfinite(pt.x) && std::isfinite(pt.y) && std::isfinite(pt.xp) && std::isfinite(pt.yp);
 }
 
+double corner_row_parameter(const CornerWindowCall& c, int i) {
+  const double t = (i - 1) * (kTwoPi / c.N);
+  const CornerTable& ct = c.setup->corners;
+  // The table's own parameter of the corner at node i where it differs from
+  // the node's by rounding only (2 pi k / N and k (2 pi / N) round apart
+  // for some N).
+  constexpr double kRounding = 1e-13;
+  for (int k = 1; k <= ct.count; ++k)
+    if (corner_node(ct, k, c.nodes.ND) == i && std::fabs(ct.t(k) - t) <= kRounding) return ct.t(k);
+  return t;
+}
+
 bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& r) {
   const double h = kTwoPi / c.N;
   r.i = i;
-  r.t = (i - 1) * h;
+  r.t = corner ? corner_row_parameter(c, i) : (i - 1) * h;
   r.node = Point{c.nodes.x(i), c.nodes.y(i), c.nodes.xp(i), c.nodes.yp(i)};
   r.corner = corner;
   if (!corner) return true;

@@ -343,6 +343,7 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
         // offset is measured from the image of column j's node nearest to the
         // row, the image the exact value C_F refers to.
         const double E = row.corner ? q : 1.0;
+        const double shift = (i - 1) * h - row.t;  // a corner row's rounding from its node
         const int ri = i - p.r1 + 1;
         for (int k = 0; k < n; ++k) {
           const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
@@ -357,7 +358,7 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
             if (F <= kCauchyReach) {
               double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
               delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
-              const double g = 2.0 / (eta * F * h + delta);
+              const double g = 2.0 / (eta * F * h + delta - shift);
               bT[e] += (wV * l) * (g5 - E * g);
             } else {
               bT[e] += (wV * l) * g5;
@@ -377,7 +378,7 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
     if (!in_piece(cn, p)) continue;
     bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] += ct.term(k);
     double jump = 0.0;
-    if (!corner_scale_jump(c, (cn - 1) * h, q, jump)) return kNearCornerRegrade;
+    if (!corner_scale_jump(c, corner_row_parameter(c, cn), q, jump)) return kNearCornerRegrade;
     bT[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] -= jump;
   }
   return 0;

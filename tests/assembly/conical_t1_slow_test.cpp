@@ -11,7 +11,6 @@
 #include <complex>
 #include <cstdio>
 #include <vector>
-#include <cstdlib>
 
 #include "assembly/corner_windows.hpp"
 #include "assembly/graded_fills.hpp"
@@ -87,12 +86,15 @@ RowErrors identity_errors(Fixture& f, const Blocks& b) {
 // s^5 blend term joins the s^q term), integrating by parts leaves the jump
 // (1/pi) log(C+/C-) of the logarithm on the diagonal. Without it the corner
 // row of q = 5 erred by 0.36 at every N (q = 4, whose legs leave alike,
-// converged); with it both fall with N.
+// converged); with it both fall with N. At N = 1600 two corners' table
+// parameters 2 pi k/N lie one rounding below their nodes' k (2 pi/N): the
+// rows had sat there past their corners and erred by 4e-3; they take the
+// corners' own parameters now.
 TEST(ConicalT1, CornerRowsApplyTheSingleLayerToTheDerivative) {
   for (double q : {4.0, 5.0}) {
-    const double bound[] = {2e-3, 1e-4, 5e-6};
+    const double bound[] = {2e-3, 1e-4, 5e-6, 5e-6};
     int level = 0;
-    for (int N : {320, 640, 1280}) {
+    for (int N : {320, 640, 1280, 1600}) {
       Fixture f(N, 4, q);
       const Blocks b = medium1_blocks(f, true);
       const RowErrors r = identity_errors(f, b);
