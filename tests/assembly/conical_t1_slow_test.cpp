@@ -14,6 +14,7 @@
 
 #include "assembly/corner_windows.hpp"
 #include "assembly/graded_fills.hpp"
+#include "assembly/spline_fills.hpp"
 #include "tests/assembly/cardinal_fixture.hpp"
 #include "tests/assembly/graded_fixture.hpp"
 
@@ -127,6 +128,28 @@ TEST(ConicalT1, WindowRowsApplyTheSingleLayerToTheDerivative) {
       std::printf("q %g N %4d: window rows of T f - V f' up to %.2e\n", q, N, worst);
       EXPECT_LT(worst, bound[level++]) << "q " << q << " N " << N;
     }
+  }
+}
+
+
+// The spline collocation builds every row from cardinal functions, corner
+// rows included, so the same corner term applies: without it the q = 5
+// rows of the corners erred by ~0.36 at every N and the conical ridge's
+// balance stalled near 3e-5 (s, N = 160, 320, 480).
+TEST(ConicalT1, SplineCollocationCornerRowsApplyTheSingleLayerToTheDerivative) {
+  const double bound[] = {2e-3, 2e-4, 3e-5};
+  int level = 0;
+  for (int N : {160, 320, 640}) {
+    Fixture f(N, 4, 5.0);
+    const std::size_t NN = static_cast<std::size_t>(N) * N;
+    Blocks b{std::vector<cplx>(NN), std::vector<cplx>(NN), std::vector<cplx>(NN)};
+    std::vector<char> flags(static_cast<std::size_t>(N));
+    ASSERT_EQ(FILSPLINE3(f.medium(1), b.V.data(), b.D.data(), b.T.data(), reinterpret_cast<bool*>(flags.data())), 0);
+    const RowErrors r = identity_errors(f, b);
+    double worst = 0;
+    for (int k = 1; k <= f.corners.count; ++k) worst = std::max(worst, r.e[f.corners.node(k) - 1]);
+    std::printf("spline q 5 N %4d: corner rows of T f - V f' up to %.2e (all rows %.2e)\n", N, worst, r.max);
+    EXPECT_LT(worst, bound[level++]) << N;
   }
 }
 
