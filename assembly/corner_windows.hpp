@@ -189,7 +189,10 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, 
 // of one row is computed in the window blocks (cut at the seam), so zmod is
 // not written past its w x w blocks. Nothing happens without corners or
 // with m < 1. Stops at the first nonzero status of a piece, which is then
-// not copied; pieces copied before stay.
+// not copied; pieces copied before stay. FILECK3ALL first turns the rest of
+// every window row of T to the trapezoid rule (window_rows_to_trapezoid).
+// In FILECK3 a corner's own T entry carries the scale jump of
+// corner_scale_jump.
 int FILECK1ALL(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
 int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D,
                std::complex<double>* T);
