@@ -58,16 +58,43 @@ bool curve_at(const CornerWindowCall& c, double t, double q, Point& pt) {
   return std::isfinite(pt.x) && std::isfinite(pt.y) && std::isfinite(pt.xp) && std::isfinite(pt.yp);
 }
 
+double corner_row_parameter(const CornerWindowCall& c, int i) {
+  const double t = (i - 1) * (kTwoPi / c.N);
+  const CornerTable& ct = c.setup->corners;
+  // The table's own parameter of the corner at node i where it differs from
+  // the node's by rounding only (2 pi k / N and k (2 pi / N) round apart
+  // for some N).
+  constexpr double kRounding = 1e-13;
+  for (int k = 1; k <= ct.count; ++k)
+    if (corner_node(ct, k, c.nodes.ND) == i && std::fabs(ct.t(k) - t) <= kRounding) return ct.t(k);
+  return t;
+}
+
 bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& r) {
   const double h = kTwoPi / c.N;
   r.i = i;
-  r.t = (i - 1) * h;
+  r.t = corner ? corner_row_parameter(c, i) : (i - 1) * h;
   r.node = Point{c.nodes.x(i), c.nodes.y(i), c.nodes.xp(i), c.nodes.yp(i)};
   r.corner = corner;
   if (!corner) return true;
   double tm = r.t - kOneSidedOffset;
   if (tm < 0.0) tm = kTwoPi - kOneSidedOffset;
   return curve_at(c, tm, q, r.before) && curve_at(c, r.t + kOneSidedOffset, q, r.after);
+}
+
+bool corner_scale_jump(const CornerWindowCall& c, double tc, double q, double& jump) {
+  // 2^-42 (2.3e-13): close enough to the corner that the leading power
+  // decides the speed to ~1e-12, and a multiple of the spacing of doubles
+  // below 2^10, so that t_c +- e carry no rounding.
+  constexpr double e = 0x1p-42;
+  double tm = tc - e;
+  if (tm < 0.0) tm += kTwoPi;
+  Point before, after;
+  if (!curve_at(c, tm, q, before) || !curve_at(c, tc + e, q, after)) return false;
+  const double sb = std::hypot(before.xp, before.yp), sa = std::hypot(after.xp, after.yp);
+  if (!(sb > 0.0) || !(sa > 0.0)) return false;
+  jump = std::log(sa / sb) / kPi;
+  return true;
 }
 
 SubpointKernel medium_double_layer(const CornerWindowCall& c, const Medium& m) {

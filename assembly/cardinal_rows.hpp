@@ -110,9 +110,33 @@ struct Row {
   double t = 0;
   Point node, before, after;
   bool corner = false;
-  // The observation tangent seen from a point at offset d = t_i - tau.
+  // t: the node's parameter, in a corner row the corner's (see
+  // corner_row_parameter). The observation tangent seen from a point at
+  // offset d = t_i - tau.
   const Point& tangent(double d) const { return !corner ? node : d > 0.0 ? before : after; }
 };
+
+// The tangential block T integrates value 5 of the kernel, -d/dtau of the
+// logarithmic part of G, against the density as a principal value that is
+// symmetric in the parameter. What the conical coupling needs is the single
+// layer applied to the derivative of the density, which equals that
+// principal value plus the boundary term of the integration by parts. At a
+// smooth point the term vanishes; at a corner the curve leaves the node like
+// C+ e^q after it and C- e^q before it, and the logarithm of the distance
+// jumps by log(C+/C-) across the excluded interval, whatever the exponent.
+// This returns (1/pi) log(C+/C-) from the speeds at t_c +- e (the ratio of
+// the speeds is that of the scales); the caller subtracts it from T(c, c).
+// e is a power of two, so t_c +- e are exact and the two sides are
+// evaluated at the same distance. False when a curve evaluation failed.
+bool corner_scale_jump(const CornerWindowCall& c, double tc, double q, double& jump);
+
+// The parameter of corner row i: the corner's own parameter from the table,
+// which the curve's pieces end at. It may lie one rounding away from the
+// mesh node's (i - 1) 2 pi/N; a row that sat that far past its corner
+// would see the kernel's pole at the corner, 1e-16 from the one it takes
+// off, and rules that reach 1e-13 from the node turn that into errors of
+// 1e-3. Not a corner of the table: the node's parameter.
+double corner_row_parameter(const CornerWindowCall& c, int i);
 
 // Row i's geometry (exponent q for the one-sided tangents of a corner row);
 // false when a curve evaluation failed.

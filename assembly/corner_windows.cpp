@@ -22,6 +22,7 @@
 #include "assembly/curve_offsets.hpp"
 #include "assembly/graded_gauss.hpp"
 #include "assembly/lagrange3.hpp"
+#include "assembly/log_weights.hpp"
 #include "geometry/profile_curve.hpp"
 #include "kernels/green.hpp"
 
@@ -342,6 +343,7 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
         // offset is measured from the image of column j's node nearest to the
         // row, the image the exact value C_F refers to.
         const double E = row.corner ? q : 1.0;
+        const double shift = (i - 1) * h - row.t;  // a corner row's rounding from its node
         const int ri = i - p.r1 + 1;
         for (int k = 0; k < n; ++k) {
           const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
@@ -356,7 +358,7 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
             if (F <= kCauchyReach) {
               double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
               delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
-              const double g = 2.0 / (eta * F * h + delta);
+              const double g = 2.0 / (eta * F * h + delta - shift);
               bT[e] += (wV * l) * (g5 - E * g);
             } else {
               bT[e] += (wV * l) * g5;
@@ -373,7 +375,11 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
 
   for (int k = 1; k <= ct.count; ++k) {
     const int cn = corner_node(ct, k, c.nodes.ND);
-    if (in_piece(cn, p)) bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] += ct.term(k);
+    if (!in_piece(cn, p)) continue;
+    bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] += ct.term(k);
+    double jump = 0.0;
+    if (!corner_scale_jump(c, corner_row_parameter(c, cn), q, jump)) return kNearCornerRegrade;
+    bT[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] -= jump;
   }
   return 0;
 }
@@ -427,8 +433,23 @@ int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
       });
 }
 
+void window_rows_to_trapezoid(const CornerTable& ct, int N, int ND, int m, cplx* T, int ld) {
+  if (ct.count < 1 || m < 1 || N < 1) return;
+  std::vector<char> taken(static_cast<std::size_t>(N), 0);  // rows in two windows once
+  for (int k = 1; k <= ct.count; ++k) {
+    const int cn = corner_node(ct, k, ND);
+    for (int d = -std::min(m, N / 2); d <= std::min(m, (N - 1) / 2); ++d) {
+      const int i = wrap_node(N, cn + d);
+      if (taken[static_cast<std::size_t>(i - 1)]) continue;
+      taken[static_cast<std::size_t>(i - 1)] = 1;
+      for (int j = 1; j <= N; ++j) T[at(i, j, ld)] += cotangent_weight(N, ((i - j) % N + N) % N);
+    }
+  }
+}
+
 int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
   const int w = 2 * c.m + 1;
+  window_rows_to_trapezoid(c.setup->corners, c.N, c.nodes.ND, c.m, T, c.N);
   const std::size_t w2 = static_cast<std::size_t>(w) * w;
   cplx* bV = c.zmod;
   cplx* bD = c.zmod + w2;

@@ -189,7 +189,10 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, 
 // of one row is computed in the window blocks (cut at the seam), so zmod is
 // not written past its w x w blocks. Nothing happens without corners or
 // with m < 1. Stops at the first nonzero status of a piece, which is then
-// not copied; pieces copied before stay.
+// not copied; pieces copied before stay. FILECK3ALL first turns the rest of
+// every window row of T to the trapezoid rule (window_rows_to_trapezoid).
+// In FILECK3 a corner's own T entry carries the scale jump of
+// corner_scale_jump.
 int FILECK1ALL(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
 int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D,
                std::complex<double>* T);
@@ -210,6 +213,19 @@ extern const double kCauchyCorrection[15];
 // N - 2m - 3, so that the cardinal supports stay within one period of every
 // window row.
 int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, int taken);
+
+// Turns the rows of every corner window of a T block (leading dimension ld)
+// from the fill's rule into the plain trapezoid rule of the kernel, by
+// adding back the cotangent weights: T(i, j) += Wcot_{(i - j) mod N}. The
+// corner loop then replaces the window's and its neighbour columns' entries
+// by cardinal integrals, whose Cauchy part is exact. The cotangent weights
+// belong to the trigonometric interpolant of the whole row (they alternate
+// in sign from node to node); kept next to cardinal entries they miss the
+// principal value by some 1e-3 per mesh step of the row from the corner, at
+// every N. The trapezoid rule on the rest of the row, where the kernel is
+// smooth, agrees with the cardinal integrals to the size of their
+// difference from -1/(pi F) beyond the cardinal columns (1e-5 relative).
+void window_rows_to_trapezoid(const CornerTable& ct, int N, int ND, int m, std::complex<double>* T, int ld);
 
 // Node j of an N-node mesh taken cyclically into 1..N.
 inline int wrap_node(int N, int j) { return ((j - 1) % N + N) % N + 1; }

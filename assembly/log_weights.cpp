@@ -48,4 +48,11 @@ int LOGWEIGHTS(int N, double* Wlog, std::complex<double>* Wcot, double* work) {
   return 0;
 }
 
+double cotangent_weight(int N, int k) {
+  if (k % N == 0) return 0.0;
+  const double a = std::numbers::pi * k / N;
+  const double sign = k % 2 == 0 ? 1.0 : -1.0;
+  return N % 2 == 0 ? sign * std::cos(a) / (std::sin(a) * N) : sign / (std::sin(a) * N);
+}
+
 }  // namespace grating

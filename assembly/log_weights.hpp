@@ -29,4 +29,10 @@ constexpr int log_weights_work_size(int N) { return N + 4 * N + 15; }
 // call for a given N.
 int LOGWEIGHTS(int N, double* Wlog, std::complex<double>* Wcot, double* work);
 
+// The real part of Wcot_k (k = 0..N-1) in closed form: the trigonometric
+// weights of the cotangent vanish at even k and are (2/N) cot(k pi/N) at odd
+// k for even N, so that Wcot_k = (-1)^k cot(k pi/N)/N; for odd N,
+// (-1)^k/(N sin(k pi/N)); 0 at k = 0.
+double cotangent_weight(int N, int k);
+
 }  // namespace grating

@@ -175,6 +175,7 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
         // range and the range across the seam meet (N <= 28).
         const int j = row.i;
         const double Z = row.corner ? q : 1.0;
+        const double shift = (j - 1) * h - row.t;  // a corner row's rounding from its node
         for (int p = 0; p < n; ++p) {
           const double tau = P.tau[p], wV = P.wV[p], wD = P.wD[p];
           const cplx g1 = P.G1[p], g2 = P.G2[p], g5 = P.G5[p];
@@ -189,7 +190,7 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
             if (F <= kCauchyReach) {
               double delta = (k - 1) * h - tau;  // node k minus tau, nearest image
               delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
-              T[e] += (wV * l) * (g5 - Z * 2.0 / (eta * F * h + delta));
+              T[e] += (wV * l) * (g5 - Z * 2.0 / (eta * F * h + delta - shift));
             } else {
               T[e] += (wV * l) * g5;
             }
@@ -206,6 +207,9 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
   for (int e = 1; e <= ct.count; ++e) {
     const int cn = corner_node(ct, e, c.nodes.ND);
     D[at(cn, cn, N)] += ct.term(e);
+    double jump = 0.0;
+    if (!corner_scale_jump(c, corner_row_parameter(c, cn), q, jump)) return kNearQuadRegrade;
+    T[at(cn, cn, N)] -= jump;
   }
   return 0;
 }

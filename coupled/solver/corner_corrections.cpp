@@ -60,6 +60,7 @@ int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cp
       slot_call(n, LD, ND, m, table, kappa1, kappa2, rayleigh1, rayleigh2, ew, setup, work, curve);
   const Windows W(work, m);
   const int w = 2 * m + 1;
+  if (medium != 2) window_rows_to_trapezoid(setup.corners, n, ND, m, T, 2 * n);
   return corner_window_loop(
       setup.corners, n, ND, m, [&](const WindowPiece& p, int side) { return FILECK3(c, medium, p, W.V, W.K, W.T, side); },
       [&](const WindowPiece& p) {

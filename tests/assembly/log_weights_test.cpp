@@ -138,3 +138,17 @@ TEST(LogWeights, RefusesAnEmptyGridWithoutWriting) {
 
 }  // namespace
 }  // namespace grating
+
+// The closed form of the cotangent weights that the corner windows add back
+// against the transform, on even and odd grids (the transform rounds to a
+// few 1e-14 at N = 640).
+TEST(LogWeights, CotangentWeightsInClosedForm) {
+  for (int N : {4, 5, 16, 33, 640}) {
+    std::vector<double> wlog(N), work(grating::log_weights_work_size(N));
+    std::vector<std::complex<double>> wcot(N);
+    ASSERT_EQ(grating::LOGWEIGHTS(N, wlog.data(), wcot.data(), work.data()), 0);
+    for (int k = 0; k < N; ++k)
+      EXPECT_NEAR(grating::cotangent_weight(N, k), wcot[k].real(), 1e-13)
+          << N << " " << k;
+  }
+}

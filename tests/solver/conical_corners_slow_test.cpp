@@ -65,34 +65,40 @@ TEST_F(ConicalCorners, SmallConicalAngleGivesTheClassicalEfficiencies) {
   }
 }
 
-// Open fault, kept as a disabled check until it is mended: the energy
-// balance of the lossless ridge in conical mounting as N grows, with the
-// level-to-level differences of the efficiencies. With the corner rows'
-// tangential kernel mended (the tangent of a leg next to its far corner was
-// formed from 1 - s) the defect reads, for s and p:
-//   N       320     480     640     960     1280    1600
-//   s     5.6e-6  1.4e-6  4.8e-7  2.9e-7  3.5e-7  8.0e-7
-//   p     9.9e-6  2.8e-6  1.0e-6  3.3e-8  5.3e-8  7.5e-7
-// and the level differences rise again from 1280 to 1600 (2.8e-7 to 1.0e-6
-// for s): something beyond the corner row still fails to converge there.
-// The corner row's own T1 sum now agrees with its neighbours' (see the
-// assembly slow tests), while the neighbours' sums agree with each other
-// only to about 1.3e-7 at N = 960 and 1600. Without corner windows (imod 0)
-// the defect falls smoothly (s 7.1e-6 at N = 960 to 5.5e-6 at 1920); with
-// them it reads 1.2e-8 at 1440 and then 8.0e-7, 1.5e-6 at 1600, 1920: what
-// still fails lies in the windows on fine meshes.
-TEST_F(ConicalCorners, DISABLED_EnergyBalanceHoldsAsNGrows) {
+// The energy balance of the lossless ridge in conical mounting as N grows,
+// with the level-to-level differences of the efficiencies. It had stalled
+// near 3e-7 (q = 4; 2.8e-5 with q = 5), erratic from level to level, for
+// three faults of the tangential block's corner windows: the corner rows
+// lacked the jump (1/pi) log(C+/C-) of the integration by parts where the
+// legs leave the corner with different scales (q = 5); the window rows kept
+// the fill's alternating cotangent weights next to their cardinal entries;
+// and where the corner's table parameter 2 pi k/N lies one rounding from
+// its node's k (2 pi/N) (here N = 1600, 1920) the corner row sat past its
+// corner. Now, s / p (2 threads):
+//   N            320      640      1280     1600     1920
+//   defect s   4.8e-8   1.5e-8   2.5e-9   1.6e-9   1.2e-9
+//   defect p   8.8e-8   1.5e-8   3.6e-9   2.4e-9   1.7e-9
+//   change s            4.8e-8   1.2e-8   4.9e-10  3.3e-10
+//   change p            6.4e-8   9.3e-9   6.0e-10  3.6e-10
+// (1920 not run here: its level difference is against 1600.)
+TEST_F(ConicalCorners, EnergyBalanceHoldsAsNGrows) {
+  const double defect_bound[] = {2e-7, 4e-8, 8e-9, 6e-9};
+  const double change_bound[] = {0.0, 1e-7, 3e-8, 2e-9};
   for (bool te : {true, false}) {
     Solved prev;
-    bool have = false;
-    for (int N : {320, 480, 640, 960, 1280, 1600}) {
+    int level = 0;
+    for (int N : {320, 640, 1280, 1600}) {
       const Solved a = run(N, 30.0, te, "LAM 0.4 0.5 4.0\n");
       ASSERT_EQ(a.o.status, 0);
+      const double change = level > 0 ? max_difference(a, prev) : 0.0;
       std::printf("conical ridge phi 30 %s, N = %4d: defect %.3e, level difference %.3e\n", te ? "s" : "p", N,
-                  defect(a), have ? max_difference(a, prev) : 0.0);
-      EXPECT_LT(defect(a), 1e-8) << (te ? "s " : "p ") << N;
+                  defect(a), change);
+      EXPECT_LT(defect(a), defect_bound[level]) << (te ? "s " : "p ") << N;
+      if (level > 0) {
+        EXPECT_LT(change, change_bound[level]) << (te ? "s " : "p ") << N;
+      }
       prev = a;
-      have = true;
+      ++level;
     }
   }
 }

@@ -247,16 +247,20 @@ TEST(CornerCorrections, OneAndEightThreadsGiveTheSameBlocks) {
 // A coarse mesh whose windows cross the seam and overlap (n = 24, m = 4:
 // corners about six nodes apart): exactly the entries of the windows are
 // written, the lower rows of the 2n-row arrays keep what they held, the
-// scratch is not written past its three window blocks.
+// scratch is not written past its three window blocks. T is the exception:
+// the rest of each window row takes back its cotangent weights, so rows
+// outside all windows are what stays untouched there.
 TEST(CornerCorrections, WindowsAcrossTheSeamAndOverlappingWindowsStayInTheirBlocks) {
   const Media md(3.1, cplx(5.2, 0.3), 0.31);
   const int n = 24;
   CornerSlot f(n, 4, 2.0);
   std::set<std::pair<int, int>> windows;
   bool seam = false;
+  std::set<int> window_rows;
   for (int k = 1; k <= f.corners().count; ++k) {
     const int g = f.corner(k);
     seam = seam || g - f.m < 1 || g + f.m > n;
+    for (int a = -f.m; a <= f.m; ++a) window_rows.insert(wrap(g + a, n));
     for (int a = -f.m; a <= f.m; ++a)
       for (int b = -f.m; b <= f.m; ++b) windows.insert({wrap(g + a, n), wrap(g + b, n)});
   }
@@ -274,7 +278,7 @@ TEST(CornerCorrections, WindowsAcrossTheSeamAndOverlappingWindowsStayInTheirBloc
           EXPECT_EQ(b.V[at(i, j, n)] != kSentinel, in) << d << " V " << i << " " << j;
         }
         EXPECT_EQ(b.K[at(i, j, ldk)] != kSentinel, in) << d << " K " << i << " " << j;
-        if (ldk == 2 * n) {
+        if (ldk == 2 * n && (in || i > n || window_rows.count(i) == 0)) {
           EXPECT_EQ(b.T[at(i, j, 2 * n)] != kSentinel, in && sh.tangential) << d << " T " << i << " " << j;
         }
       }
