@@ -73,20 +73,14 @@ TEST_F(CornerLadders, RidgeUnderOverlappingSinusoidConvergesByN) {
     std::printf("%s, ridge under a sinusoid, imod 4\n     N   level difference   energy defect\n", m.name);
     for (std::size_t k = 0; k < kNs.size(); ++k)
       std::printf("  %4d   %16.3e   %13.3e\n", kNs[k], k ? t.diff[k - 1] : 0.0, t.defect[k]);
-    // In TE and TM the differences fall by more than a hundred over the
-    // ladder, unevenly before the corners' asymptotic rate sets in, and the
-    // balance closes by at least a factor 4 a doubling from N = 80 on. In
-    // conical mounting the differences fall by some fifty and the balance
-    // stops near 1e-5: the tangential block's corner windows, which only
-    // conical mounting uses, leave a floor that ostrel shows as well (the
-    // ridge alone: 1.3e-5 at N = 320 and 640).
-    if (m.phi == 0.0) {
-      EXPECT_LT(t.diff.back(), t.diff.front() / 100);
-      for (std::size_t k = 2; k < t.defect.size(); ++k) EXPECT_LT(t.defect[k], t.defect[k - 1] / 4) << kNs[k];
-    } else {
-      EXPECT_LT(t.diff.back(), t.diff.front() / 30);
-      EXPECT_LT(t.defect.back(), 1e-5);
-    }
+    // In every mounting the differences fall by more than a hundred over
+    // the ladder, unevenly before the corners' asymptotic rate sets in, and
+    // the balance closes by at least a factor 4 a doubling from N = 80 on.
+    // (Conical mounting had stopped near 1e-5, for the faults of the
+    // tangential block's corner windows that ostrel shared; now 4.3e-8 at
+    // N = 640, as TE and TM.)
+    EXPECT_LT(t.diff.back(), t.diff.front() / 100);
+    for (std::size_t k = 2; k < t.defect.size(); ++k) EXPECT_LT(t.defect[k], t.defect[k - 1] / 4) << kNs[k];
   }
 }
 
