@@ -293,12 +293,12 @@ int job_row(const CornerWindowCall& c, const CornerPoints& P, const K& kind, con
 }
 
 // Every piece of every window (corner_window_loop's pieces, in its order):
-// all rows in one parallel region, one row a task (dynamic: the rows of a
-// window reach the corner's graded panels and cost several times the rows
-// beyond it), then on the calling thread piece after piece its `finish` and
-// `copy`(piece, blocks). The status is that of the first failing piece as
-// corner_window_loop would stop at it (its first failing row); the pieces
-// before it are copied.
+// all rows in one parallel region, one row a task (dynamic: a row's rule
+// length depends on how near the corner and its graded panels it lies and
+// on how many columns its piece has), then on the calling thread piece after
+// piece its `finish` and `copy`(piece, blocks). The status is that of the
+// first failing piece as corner_window_loop would stop at it (its first
+// failing row); the pieces before it are copied.
 template <class K, class Copy>
 int all_windows(const CornerWindowCall& c, const K& kind, const Copy& copy) {
   const CornerTable& ct = c.setup->corners;
@@ -335,7 +335,7 @@ int all_windows(const CornerWindowCall& c, const K& kind, const Copy& copy) {
   // Point lists of their own, of the call's capacity, for every thread but
   // the first, which takes the call's. Left uninitialised: a row touches
   // only the entries its rule fills.
-  const int team = omp_get_max_threads();
+  const int team = static_cast<int>(std::min<std::size_t>(std::max(omp_get_max_threads(), 1), tasks.size()));
   const std::size_t per = points_size(c.points.M);
   const auto extra = std::make_unique_for_overwrite<double[]>(2 * per * static_cast<std::size_t>(team - 1));
   std::atomic<std::size_t> failed_job{jobs.size()};  // the first piece with a failing row

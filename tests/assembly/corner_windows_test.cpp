@@ -346,7 +346,7 @@ TEST(CornerWindows, SmallMeshesAndStatuses) {
 // after another leave through the window blocks: windows cut at the seam
 // (corner node 2), two overlapping windows (10, 12) and the columns beyond
 // them, with 8 threads.
-TEST(CornerWindows, AllWindowsAtOnceMatchThePiecesInTurn) {
+TEST(CornerWindows, AllWindowsAtOnceOnEightThreadsMatchThePiecesInTurn) {
   Fixture f(40, 2, 1.5);
   CornerTable ct = f.corners;
   ct.count = 3;
