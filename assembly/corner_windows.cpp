@@ -194,6 +194,8 @@ struct Kind {
   Finish finish;
   int blocks;
 };
+template <class AtPoint, class Accumulate, class Finish>
+Kind(AtPoint, Accumulate, Finish, int) -> Kind<AtPoint, Accumulate, Finish>;
 
 // Row i of piece p: its geometry and its rule in P (n points). 0, or the
 // row rule's or the curve's failure.
