@@ -65,7 +65,7 @@ void BM_Filmatrix3(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Filmatrix3)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filmatrix3)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Filmatrix1(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
@@ -77,7 +77,7 @@ void BM_Filmatrix1(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Filmatrix1)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filmatrix1)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QuelFilmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
