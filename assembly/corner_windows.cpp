@@ -219,9 +219,10 @@ void clear_blocks(int count, const WindowPiece& p, const Blocks& b) {
     if (count-- > 0) clear_block(b.ld, p, B);
 }
 
-// One piece alone: its rows one after another on the calling thread, each
-// row's kernel values in one parallel loop (the call's point lists). Returns
-// 0, the first failing status of the team, or the row's failure.
+// One piece alone: its blocks cleared, its rows one after another on the
+// calling thread, each row's kernel values in one parallel loop (the call's
+// point lists), then the piece's `finish`. Returns 0, the first failing
+// status of the team, the row's failure or the finish's status.
 template <class K>
 int piece_rows(const CornerWindowCall& c, const WindowPiece& p, int side, double q, const K& kind,
                const Blocks& b) {
