@@ -1,20 +1,28 @@
-// Corner-window loops (FILECK1ALL, FILECK3ALL) and the corrections of one
-// window piece (FILECK1, FILECK3).
+// Corner-window loops (FILECK1ALL, FILECK3ALL, FILINCECK1ALL) and the
+// corrections of one window piece (FILECK1, FILECK3, FILINCECK1).
 //
-// Per row: the near-corner rule (serial), the kernel values at its points
-// (one parallel loop over the points, each point writing its own slots),
-// then the accumulation into the window blocks on the calling thread. The
-// corner diagonal terms and the sub-point extrapolation are applied
-// serially too: two corners may share a collocation node, and a sum whose
-// order depended on the team size would make runs with different thread
-// counts differ.
+// The loops over all windows compute every row of every piece in one
+// parallel region: a row's rule, its kernel values and its accumulation run
+// on one thread (point lists of its own) into the piece's own blocks, and
+// only that row of them, so no entry is written by two threads and each
+// entry's sum runs in the same order with any team. The corner diagonal
+// terms, the sub-point extrapolation and the copies into the matrices then
+// run piece after piece on the calling thread: two corners may share a
+// collocation node, and a later window overwrites what it shares with an
+// earlier one.
+//
+// One piece alone (FILECK1 and the like, quelmara's windows) runs its rows
+// one after another, each row's kernel values in one parallel loop.
 #include "assembly/corner_windows.hpp"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
+
+#include <omp.h>
 
 #include "assembly/body_fills.hpp"
 #include "assembly/cardinal_rows.hpp"
@@ -70,8 +78,7 @@ bool in_piece(int n, const WindowPiece& p) { return n >= p.r1 && n <= p.r2 && n 
 // where needed so that its unwrapping puts them on that side, and the
 // panels next to the row, which their cardinal functions may reach, are
 // graded as the row's own.
-int row_rule(const CornerWindowCall& c, int i, const WindowPiece& p, int side, int& n) {
-  const CornerPoints& P = c.points;
+int row_rule(const CornerWindowCall& c, const CornerPoints& P, int i, const WindowPiece& p, int side, int& n) {
   const NearRule rule(P.M, P.tau, P.wV, P.panel, P.wD);
   int a = p.c1, b = p.c2;
   if (side == kColumnsAfter && a > i) {
@@ -98,9 +105,9 @@ void for_columns(int N, int nu, const WindowPiece& p, F&& f) {
     for (int j = p.c1; j <= std::min(nu + 3 - N, p.c2); ++j) f(j);
 }
 
-void clear_block(int w, const WindowPiece& p, cplx* B) {
+void clear_block(int ld, const WindowPiece& p, cplx* B) {
   for (int j = 1; j <= p.c2 - p.c1 + 1; ++j)
-    for (int i = 1; i <= p.r2 - p.r1 + 1; ++i) B[at(i, j, w)] = 0.0;
+    for (int i = 1; i <= p.r2 - p.r1 + 1; ++i) B[at(i, j, ld)] = 0.0;
 }
 
 }  // namespace
@@ -164,59 +171,220 @@ int window_pieces(int N, int m, int c, WindowPiece out[4]) {
   return 4;
 }
 
-// The rows i = r1 .. r2 of one window piece: the row's geometry and its
-// quadrature points (row_rule), then `at_point`(row, k, curve point) for
-// every point in one parallel loop (it stores the kernel values of point k
-// and returns the kernel's status), then `accumulate`(row, i, n) on the
-// calling thread. Returns 0, the first failing status of the team, or the
+namespace {
+
+// The window blocks of one piece (T for FILECK3 only), leading dimension ld.
+struct Blocks {
+  cplx* V = nullptr;
+  cplx* D = nullptr;
+  cplx* T = nullptr;
+  int ld = 0;
+};
+
+// One kind of window entries, as three calls:
+//   at_point(P, row, k, s): the kernel values of point k of the lists P
+//     (curve point s) into P's value lists; returns the kernel's status;
+//   accumulate(P, row, p, n, b): the row's n points into its own row of the
+//     blocks b of piece p (and nothing else);
+//   finish(p, b): the corner terms of the piece's diagonal; 0 or a status.
+// `blocks` is how many of V, D, T it fills.
+template <class AtPoint, class Accumulate, class Finish>
+struct Kind {
+  AtPoint at_point;
+  Accumulate accumulate;
+  Finish finish;
+  int blocks;
+};
+template <class AtPoint, class Accumulate, class Finish>
+Kind(AtPoint, Accumulate, Finish, int) -> Kind<AtPoint, Accumulate, Finish>;
+
+// Row i of piece p: its geometry and its rule in P (n points). 0, or the
 // row rule's or the curve's failure.
-template <class AtPoint, class Accumulate>
-int window_rows(const CornerWindowCall& c, WindowPiece p, int side, double q, const AtPoint& at_point,
-                const Accumulate& accumulate) {
+int row_points(const CornerWindowCall& c, const CornerPoints& P, const WindowPiece& p, int side, int i, bool corner,
+               double q, Row& row, int& n) {
+  if (!row_geometry(c, i, corner, q, row)) return kNearCornerRegrade;
+  const int st = row_rule(c, P, i, p, side, n);
+  return st < 0 ? st : 0;
+}
+
+// The kernel values of point k of the lists P; 0 or a status.
+template <class K>
+int point_values(const CornerWindowCall& c, const CornerPoints& P, const K& kind, const Row& row, int k, double q) {
+  Point s;
+  if (!curve_at(c, P.tau[k], q, s)) return kNearCornerRegrade;
+  return kind.at_point(P, row, k, s);
+}
+
+void clear_blocks(int count, const WindowPiece& p, const Blocks& b) {
+  for (cplx* B : {b.V, b.D, b.T})
+    if (count-- > 0) clear_block(b.ld, p, B);
+}
+
+// One piece alone: its blocks cleared, its rows one after another on the
+// calling thread, each row's kernel values in one parallel loop (the call's
+// point lists), then the piece's `finish`. Returns 0, the first failing
+// status of the team, the row's failure or the finish's status.
+template <class K>
+int piece_rows(const CornerWindowCall& c, const WindowPiece& p, int side, double q, const K& kind,
+               const Blocks& b) {
   const CornerPoints& P = c.points;
+  clear_blocks(kind.blocks, p, b);
   CornerWalk corners(c.setup->corners, c.nodes.ND, c.N, p.r1);
   for (int i = p.r1; i <= p.r2; ++i) {
     Row row;
-    if (!row_geometry(c, i, corners.take(i), q, row)) return kNearCornerRegrade;
     int n = 0;
-    const int st = row_rule(c, i, p, side, n);
-    if (st < 0) return st;
-
+    if (const int st = row_points(c, P, p, side, i, corners.take(i), q, row, n); st != 0) return st;
     FirstStatus failed;
 #pragma omp parallel for schedule(static)
     for (int k = 0; k < n; ++k) {
       if (failed.failed()) continue;
-      Point s;
-      double tau = P.tau[k];
-      if (!curve_at(c, tau, q, s)) {
-        failed.set(kNearCornerRegrade);
-        continue;
-      }
-      const int kst = at_point(row, k, s);
+      const int kst = point_values(c, P, kind, row, k, q);
       if (kst != 0) failed.set(kst);
     }
     if (failed.failed()) return failed.get();
-    accumulate(row, i, n);
+    kind.accumulate(P, row, p, n, b);
+  }
+  return kind.finish(p, b);
+}
+
+// A piece of the loops over all windows, with blocks of its own.
+struct Job {
+  WindowPiece p;
+  int side;
+  Blocks b;
+};
+// One row of a job, whether it is a corner row (as the corner walk of the
+// job's rows finds it), and what it returned.
+struct RowTask {
+  std::size_t job;
+  int i;
+  bool corner;
+  int status;
+};
+
+// Point lists of capacity M carved from `work` (points_size(M) values).
+std::size_t points_size(int M) {
+  const std::size_t m = static_cast<std::size_t>(std::max(M, 0));
+  return (m + 3) / 4 + 3 * ((m + 1) / 2) + 3 * m;
+}
+CornerPoints carve_points(int M, cplx* work) {
+  const std::size_t m = static_cast<std::size_t>(std::max(M, 0)), half = (m + 1) / 2;
+  CornerPoints p;
+  p.M = M;
+  p.panel = reinterpret_cast<std::int32_t*>(work);
+  cplx* next = work + (m + 3) / 4;
+  p.tau = reinterpret_cast<double*>(next);
+  p.wV = reinterpret_cast<double*>(next + half);
+  p.wD = reinterpret_cast<double*>(next + 2 * half);
+  next += 3 * half;
+  p.G1 = next;
+  p.G2 = next + m;
+  p.G5 = next + 2 * m;
+  return p;
+}
+
+// One row of a job on the calling thread with the point lists P.
+template <class K>
+int job_row(const CornerWindowCall& c, const CornerPoints& P, const K& kind, const Job& job, const RowTask& task,
+            double q) {
+  Row row;
+  int n = 0;
+  if (const int st = row_points(c, P, job.p, job.side, task.i, task.corner, q, row, n); st != 0) return st;
+  for (int k = 0; k < n; ++k)
+    if (const int kst = point_values(c, P, kind, row, k, q); kst != 0) return kst;
+  kind.accumulate(P, row, job.p, n, job.b);
+  return 0;
+}
+
+// Every piece of every window (corner_window_loop's pieces, in its order):
+// all rows in one parallel region, one row a task (dynamic: a row's rule
+// length depends on how near the corner and its graded panels it lies and
+// on how many columns its piece has), then on the calling thread piece after
+// piece its `finish` and `copy`(piece, blocks). The status is that of the
+// first failing piece as corner_window_loop would stop at it (its first
+// failing row); the pieces before it are copied.
+template <class K, class Copy>
+int all_windows(const CornerWindowCall& c, const K& kind, const Copy& copy) {
+  const CornerTable& ct = c.setup->corners;
+  const int N = c.N, ND = c.nodes.ND;
+  const double q = ct.refinement(1);
+  std::vector<Job> jobs;
+  const int st = corner_window_loop(
+      ct, N, ND, c.m,
+      [&](const WindowPiece& p, int side) {
+        jobs.push_back(Job{p, side, Blocks{}});
+        return 0;
+      },
+      [](const WindowPiece&) {});
+  if (st != 0 || jobs.empty()) return st;
+
+  // The blocks: each piece's rows by its columns, cleared (a few w x w).
+  std::size_t total = 0;
+  for (const Job& j : jobs)
+    total += static_cast<std::size_t>(kind.blocks) * (j.p.r2 - j.p.r1 + 1) * (j.p.c2 - j.p.c1 + 1);
+  std::vector<cplx> store(total);
+  std::vector<RowTask> tasks;
+  cplx* next = store.data();
+  for (std::size_t e = 0; e < jobs.size(); ++e) {
+    Job& j = jobs[e];
+    const int rows = j.p.r2 - j.p.r1 + 1;
+    const std::size_t size = static_cast<std::size_t>(rows) * (j.p.c2 - j.p.c1 + 1);
+    cplx* B[3] = {nullptr, nullptr, nullptr};
+    for (int k = 0; k < kind.blocks; ++k, next += size) B[k] = next;
+    j.b = Blocks{B[0], B[1], B[2], rows};
+    CornerWalk corners(ct, ND, N, j.p.r1);
+    for (int i = j.p.r1; i <= j.p.r2; ++i) tasks.push_back(RowTask{e, i, corners.take(i), 0});
+  }
+
+  // Point lists of their own, of the call's capacity, for every thread but
+  // the first, which takes the call's. Left uninitialised: a row touches
+  // only the entries its rule fills.
+  const int team = static_cast<int>(std::min<std::size_t>(std::max(omp_get_max_threads(), 1), tasks.size()));
+  const std::size_t per = points_size(c.points.M);
+  const auto extra = std::make_unique_for_overwrite<double[]>(2 * per * static_cast<std::size_t>(team - 1));
+  std::atomic<std::size_t> failed_job{jobs.size()};  // the first piece with a failing row
+  const std::int64_t count = static_cast<std::int64_t>(tasks.size());
+#pragma omp parallel num_threads(team)
+  {
+    const int t = omp_get_thread_num();
+    const CornerPoints P =
+        t == 0 ? c.points : carve_points(c.points.M, reinterpret_cast<cplx*>(extra.get()) + (t - 1) * per);
+#pragma omp for schedule(dynamic, 1)
+    for (std::int64_t r = 0; r < count; ++r) {
+      RowTask& task = tasks[static_cast<std::size_t>(r)];
+      // Pieces after a failed one would not be reached.
+      if (task.job > failed_job.load(std::memory_order_relaxed)) continue;
+      task.status = job_row(c, P, kind, jobs[task.job], task, q);
+      if (task.status != 0) {
+        std::size_t seen = failed_job.load(std::memory_order_relaxed);
+        while (task.job < seen && !failed_job.compare_exchange_weak(seen, task.job, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  }
+
+  std::size_t r = 0;
+  for (std::size_t e = 0; e < jobs.size(); ++e) {
+    for (; r < tasks.size() && tasks[r].job == e; ++r)
+      if (tasks[r].status != 0) return tasks[r].status;
+    if (const int fst = kind.finish(jobs[e].p, jobs[e].b); fst != 0) return fst;
+    copy(jobs[e].p, jobs[e].b);
   }
   return 0;
 }
 
-namespace {
-
 // The single- and double-layer entries of row i from its n points:
 // V(i, j) += wV L_j G1, D(i, j) += L_j wD G2 over the columns of each
 // point's panel that lie in the piece.
-void accumulate_vd(const CornerWindowCall& c, const WindowPiece& p, int i, int n, cplx* bV, cplx* bD) {
-  const int N = c.N, w = 2 * c.m + 1;
-  const CornerPoints& P = c.points;
+void accumulate_vd(int N, const CornerPoints& P, const WindowPiece& p, int i, int n, const Blocks& b) {
   const int ri = i - p.r1 + 1;
   for (int k = 0; k < n; ++k) {
     const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
     const cplx g1 = P.G1[k], g2 = P.G2[k];
     for_columns(N, P.panel[k], p, [&](int j) {
       const double l = LAGRANGE3(N, j, tau);
-      bV[at(ri, j - p.c1 + 1, w)] += (wV * l) * g1;
-      bD[at(ri, j - p.c1 + 1, w)] += (l * wD) * g2;
+      b.V[at(ri, j - p.c1 + 1, b.ld)] += (wV * l) * g1;
+      b.D[at(ri, j - p.c1 + 1, b.ld)] += (l * wD) * g2;
     });
   }
 }
@@ -225,65 +393,56 @@ void accumulate_vd(const CornerWindowCall& c, const WindowPiece& p, int i, int n
 // another (two corners may share a node); `kernel` is the double layer the
 // sub-point extrapolation integrates in the adjoint (`lower`) form.
 int corner_diagonals(const CornerWindowCall& c, const WindowPiece& p, const SubpointKernel& kernel, bool lower,
-                     cplx* bD) {
-  const int w = 2 * c.m + 1;
+                     const Blocks& b) {
   const CornerTable& ct = c.setup->corners;
   const double q = ct.refinement(1);
   for (int k = 1; k <= ct.count; ++k) {
     const int cn = corner_node(ct, k, c.nodes.ND);
     if (!in_piece(cn, p)) continue;
-    const int st = corner_diagonal(c, kernel, lower, k, cn, q, bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)]);
+    const int st = corner_diagonal(c, kernel, lower, k, cn, q, b.D[at(cn - p.r1 + 1, cn - p.c1 + 1, b.ld)]);
     if (st != 0) return st;
   }
   return 0;
 }
 
-}  // namespace
-
-int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD, int side) {
-  const int w = 2 * c.m + 1;
+// The V and D entries of medium `medium` (FILECK1).
+auto medium_kind(const CornerWindowCall& c, int medium) {
   const CornerTable& ct = c.setup->corners;
   const double q = ct.refinement(1);
   const Medium m = medium_of(c, medium);
   const bool lower = medium == 2;
-  const CornerPoints& P = c.points;
-  clear_block(w, p, bV);
-  clear_block(w, p, bD);
-
-  const int st = window_rows(
-      c, p, side, q,
-      [&](const Row& row, int k, const Point& s) {
-        const double d = near_offset(row.t, P.tau[k]);
-        const Point& o = row.tangent(d);
-        // Medium 1 takes the normal at the source, medium 2 at the observation node.
-        const Point& Pt = lower ? o : s;
-        const Point& Qt = lower ? s : o;
-        int32_t piece = 0;
-        SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
-        double dx = 0.0, dy = 0.0;
-        if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
-        KernelValues4 v;
-        const int kst = kernel4(c, m, piece, dx, dy, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
-        P.G1[k] = v(1);
-        P.G2[k] = v(2);
-        return kst;
-      },
-      [&](const Row&, int i, int n) { accumulate_vd(c, p, i, n, bV, bD); });
-  if (st != 0) return st;
-  return corner_diagonals(c, p, medium_double_layer(c, m), lower, bD);
+  const auto at_point = [&c, &ct, q, m, lower](const CornerPoints& P, const Row& row, int k, const Point& s) {
+    const double d = near_offset(row.t, P.tau[k]);
+    const Point& o = row.tangent(d);
+    // Medium 1 takes the normal at the source, medium 2 at the observation node.
+    const Point& Pt = lower ? o : s;
+    const Point& Qt = lower ? s : o;
+    int32_t piece = 0;
+    SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+    double dx = 0.0, dy = 0.0;
+    if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
+    KernelValues4 v;
+    const int kst = kernel4(c, m, piece, dx, dy, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
+    P.G1[k] = v(1);
+    P.G2[k] = v(2);
+    return kst;
+  };
+  const auto accumulate = [&c](const CornerPoints& P, const Row& row, const WindowPiece& p, int n, const Blocks& b) {
+    accumulate_vd(c.N, P, p, row.i, n, b);
+  };
+  const auto finish = [&c, m, lower](const WindowPiece& p, const Blocks& b) {
+    return corner_diagonals(c, p, medium_double_layer(c, m), lower, b);
+  };
+  return Kind{at_point, accumulate, finish, 2};
 }
 
-int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, int side) {
-  const int w = 2 * c.m + 1;
-  const double q = c.setup->corners.refinement(1);
+// The V and D entries of an included body's interior (FILINCECK1).
+auto interior_kind(const CornerWindowCall& c) {
   const cplx k = interior_wave_number(c.kappa2);
   const cplx mipk2 = cplx(0.0, -kPi) * c.kappa2;
-  const CornerPoints& P = c.points;
-  clear_block(w, p, bV);
-  clear_block(w, p, bD);
   // -i pi kappa^2 ((x_o - x_s) n_x - (y_o - y_s) n_y) H1(k r)/(k r) with the
   // tangent (tx, ty) at the observation point.
-  const auto kernels = [&](double dx, double dy, double tx, double ty, cplx& g1, cplx& g2) {
+  const auto kernels = [k, mipk2](double dx, double dy, double tx, double ty, cplx& g1, cplx& g2) {
     const cplx z = k * std::hypot(dx, dy);
     cplx h0, h1;
     const int st = hankel01(z, h0, h1);
@@ -292,96 +451,118 @@ int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, int
     g2 = mipk2 * (dx * ty - dy * tx) * h1 / z;
     return 0;
   };
-  const int st = window_rows(
-      c, p, side, q,
-      [&](const Row& row, int kp, const Point& s) {
-        const Point& o = row.tangent(near_offset(row.t, P.tau[kp]));
-        // The coordinate difference: the Hankel functions refuse arguments
-        // below the rounding of 1, so a body's rules stop grading where its
-        // coordinates stop resolving the steps, and no offset from the
-        // parameters would be smaller.
-        return kernels(row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, P.G1[kp], P.G2[kp]);
-      },
-      [&](const Row&, int i, int n) { accumulate_vd(c, p, i, n, bV, bD); });
-  if (st != 0) return st;
-  const auto sub = [&](const Point& s, const Point& pt, double, double, cplx& value) {
-    cplx g1;
-    return kernels(s.x - pt.x, s.y - pt.y, s.xp, s.yp, g1, value);
+  const auto at_point = [kernels](const CornerPoints& P, const Row& row, int kp, const Point& s) {
+    const Point& o = row.tangent(near_offset(row.t, P.tau[kp]));
+    // The coordinate difference: the Hankel functions refuse arguments
+    // below the rounding of 1, so a body's rules stop grading where its
+    // coordinates stop resolving the steps, and no offset from the
+    // parameters would be smaller.
+    return kernels(row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, P.G1[kp], P.G2[kp]);
   };
-  return corner_diagonals(c, p, sub, true, bD);
+  const auto accumulate = [&c](const CornerPoints& P, const Row& row, const WindowPiece& p, int n, const Blocks& b) {
+    accumulate_vd(c.N, P, p, row.i, n, b);
+  };
+  const auto finish = [&c, kernels](const WindowPiece& p, const Blocks& b) {
+    const auto sub = [&](const Point& s, const Point& pt, double, double, cplx& value) {
+      cplx g1;
+      return kernels(s.x - pt.x, s.y - pt.y, s.xp, s.yp, g1, value);
+    };
+    return corner_diagonals(c, p, sub, true, b);
+  };
+  return Kind{at_point, accumulate, finish, 2};
 }
 
-int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT, int side) {
-  const int N = c.N, w = 2 * c.m + 1;
-  const double h = kTwoPi / N;
+// The V1, D1 and T1 entries of medium 1 (FILECK3).
+auto medium1_kind(const CornerWindowCall& c) {
   const CornerTable& ct = c.setup->corners;
   const double q = ct.refinement(1);
   const Medium m = medium_of(c, 1);
-  const CornerPoints& P = c.points;
-  clear_block(w, p, bV);
-  clear_block(w, p, bD);
-  clear_block(w, p, bT);
-
-  const int st = window_rows(
-      c, p, side, q,
-      [&](const Row& row, int k, const Point& s) {
-        const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
-        int32_t piece = 0;
-        SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
-        double dx = 0.0, dy = 0.0;
-        if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
-        KernelValues6 v;
-        const int kst = kernel6(c, m, piece, dx, dy, s.xp, s.yp, o.xp, o.yp, v);
-        P.G1[k] = v(1);
-        P.G2[k] = v(2);
-        P.G5[k] = v(5);
-        return kst;
-      },
-      [&](const Row& row, int i, int n) {
-        // The Cauchy part E 2/(t_i - tau) of value 5 (taken q times in a corner
-        // row) is left out of the sum here and added back exactly below. Its
-        // offset is measured from the image of column j's node nearest to the
-        // row, the image the exact value C_F refers to.
-        const double E = row.corner ? q : 1.0;
-        const double shift = (i - 1) * h - row.t;  // a corner row's rounding from its node
-        const int ri = i - p.r1 + 1;
-        for (int k = 0; k < n; ++k) {
-          const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
-          const cplx g1 = P.G1[k], g2 = P.G2[k], g5 = P.G5[k];
-          for_columns(N, P.panel[k], p, [&](int j) {
-            const double l = LAGRANGE3(N, j, tau);
-            const std::size_t e = at(ri, j - p.c1 + 1, w);
-            bV[e] += g1 * (wV * l);
-            if (wD != 0.0) bD[e] += (wD * l) * g2;
-            int F = 0, eta = 1;
-            node_distance(N, i, j, F, eta);
-            if (F <= kCauchyReach) {
-              double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
-              delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
-              const double g = 2.0 / (eta * F * h + delta - shift);
-              bT[e] += (wV * l) * (g5 - E * g);
-            } else {
-              bT[e] += (wV * l) * g5;
-            }
-          });
-        }
-        for (int j = p.c1; j <= p.c2; ++j) {
-          int F = 0, eta = 1;
-          node_distance(N, i, j, F, eta);
-          if (F <= kCauchyReach) bT[at(ri, j - p.c1 + 1, w)] -= eta * E * kCauchyCorrection[F];
+  const auto at_point = [&c, &ct, q, m](const CornerPoints& P, const Row& row, int k, const Point& s) {
+    const Point& o = row.tangent(near_offset(row.t, P.tau[k]));
+    int32_t piece = 0;
+    SAMEPIECE(piece, row.t, P.tau[k], ct.count, ct.t.data());
+    double dx = 0.0, dy = 0.0;
+    if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
+    KernelValues6 v;
+    const int kst = kernel6(c, m, piece, dx, dy, s.xp, s.yp, o.xp, o.yp, v);
+    P.G1[k] = v(1);
+    P.G2[k] = v(2);
+    P.G5[k] = v(5);
+    return kst;
+  };
+  const auto accumulate = [&c, q](const CornerPoints& P, const Row& row, const WindowPiece& p, int n,
+                                  const Blocks& b) {
+    // The Cauchy part E 2/(t_i - tau) of value 5 (taken q times in a corner
+    // row) is left out of the sum here and added back exactly below. Its
+    // offset is measured from the image of column j's node nearest to the
+    // row, the image the exact value C_F refers to.
+    const int N = c.N, i = row.i;
+    const double h = kTwoPi / N;
+    const double E = row.corner ? q : 1.0;
+    const double shift = (i - 1) * h - row.t;  // a corner row's rounding from its node
+    const int ri = i - p.r1 + 1;
+    for (int k = 0; k < n; ++k) {
+      const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
+      const cplx g1 = P.G1[k], g2 = P.G2[k], g5 = P.G5[k];
+      for_columns(N, P.panel[k], p, [&](int j) {
+        const double l = LAGRANGE3(N, j, tau);
+        const std::size_t e = at(ri, j - p.c1 + 1, b.ld);
+        b.V[e] += g1 * (wV * l);
+        if (wD != 0.0) b.D[e] += (wD * l) * g2;
+        int F = 0, eta = 1;
+        node_distance(N, i, j, F, eta);
+        if (F <= kCauchyReach) {
+          double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
+          delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
+          const double g = 2.0 / (eta * F * h + delta - shift);
+          b.T[e] += (wV * l) * (g5 - E * g);
+        } else {
+          b.T[e] += (wV * l) * g5;
         }
       });
-  if (st != 0) return st;
+    }
+    for (int j = p.c1; j <= p.c2; ++j) {
+      int F = 0, eta = 1;
+      node_distance(N, i, j, F, eta);
+      if (F <= kCauchyReach) b.T[at(ri, j - p.c1 + 1, b.ld)] -= eta * E * kCauchyCorrection[F];
+    }
+  };
+  const auto finish = [&c, &ct, q](const WindowPiece& p, const Blocks& b) {
+    for (int k = 1; k <= ct.count; ++k) {
+      const int cn = corner_node(ct, k, c.nodes.ND);
+      if (!in_piece(cn, p)) continue;
+      b.D[at(cn - p.r1 + 1, cn - p.c1 + 1, b.ld)] += ct.term(k);
+      double jump = 0.0;
+      if (!corner_scale_jump(c, corner_row_parameter(c, cn), q, jump)) return kNearCornerRegrade;
+      b.T[at(cn - p.r1 + 1, cn - p.c1 + 1, b.ld)] -= jump;
+    }
+    return 0;
+  };
+  return Kind{at_point, accumulate, finish, 3};
+}
 
-  for (int k = 1; k <= ct.count; ++k) {
-    const int cn = corner_node(ct, k, c.nodes.ND);
-    if (!in_piece(cn, p)) continue;
-    bD[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] += ct.term(k);
-    double jump = 0.0;
-    if (!corner_scale_jump(c, corner_row_parameter(c, cn), q, jump)) return kNearCornerRegrade;
-    bT[at(cn - p.r1 + 1, cn - p.c1 + 1, w)] -= jump;
-  }
-  return 0;
+// Copies the blocks of a finished piece over the matrices (count of them).
+void copy_blocks(int count, const WindowPiece& p, const Blocks& b, cplx* V, cplx* D, cplx* T, int N) {
+  copy_piece(p, b.ld, b.V, V, N);
+  copy_piece(p, b.ld, b.D, D, N);
+  if (count > 2) copy_piece(p, b.ld, b.T, T, N);
+}
+
+}  // namespace
+
+int FILECK1(const CornerWindowCall& c, int medium, WindowPiece p, cplx* bV, cplx* bD, int side) {
+  const double q = c.setup->corners.refinement(1);
+  return piece_rows(c, p, side, q, medium_kind(c, medium), Blocks{bV, bD, nullptr, 2 * c.m + 1});
+}
+
+int FILINCECK1(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, int side) {
+  const double q = c.setup->corners.refinement(1);
+  return piece_rows(c, p, side, q, interior_kind(c), Blocks{bV, bD, nullptr, 2 * c.m + 1});
+}
+
+int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* bT, int side) {
+  const double q = c.setup->corners.refinement(1);
+  return piece_rows(c, p, side, q, medium1_kind(c), Blocks{bV, bD, bT, 2 * c.m + 1});
 }
 
 namespace {
@@ -410,27 +591,13 @@ void copy_piece(const WindowPiece& p, int w, const cplx* B, cplx* A, int ld, dou
 }
 
 int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
-  const int w = 2 * c.m + 1;
-  cplx* bV = c.zmod;
-  cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
-  return corner_window_loop(
-      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p, int side) { return FILECK1(c, medium, p, bV, bD, side); },
-      [&](const WindowPiece& p) {
-        copy_piece(p, w, bV, V, c.N);
-        copy_piece(p, w, bD, D, c.N);
-      });
+  return all_windows(c, medium_kind(c, medium),
+                     [&](const WindowPiece& p, const Blocks& b) { copy_blocks(2, p, b, V, D, nullptr, c.N); });
 }
 
 int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
-  const int w = 2 * c.m + 1;
-  cplx* bV = c.zmod;
-  cplx* bD = c.zmod + static_cast<std::size_t>(w) * w;
-  return corner_window_loop(
-      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p, int side) { return FILINCECK1(c, p, bV, bD, side); },
-      [&](const WindowPiece& p) {
-        copy_piece(p, w, bV, V, c.N);
-        copy_piece(p, w, bD, D, c.N);
-      });
+  return all_windows(c, interior_kind(c),
+                     [&](const WindowPiece& p, const Blocks& b) { copy_blocks(2, p, b, V, D, nullptr, c.N); });
 }
 
 void window_rows_to_trapezoid(const CornerTable& ct, int N, int ND, int m, cplx* T, int ld) {
@@ -448,19 +615,8 @@ void window_rows_to_trapezoid(const CornerTable& ct, int N, int ND, int m, cplx*
 }
 
 int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
-  const int w = 2 * c.m + 1;
   window_rows_to_trapezoid(c.setup->corners, c.N, c.nodes.ND, c.m, T, c.N);
-  const std::size_t w2 = static_cast<std::size_t>(w) * w;
-  cplx* bV = c.zmod;
-  cplx* bD = c.zmod + w2;
-  cplx* bT = c.zmod + 2 * w2;
-  return corner_window_loop(
-      c.setup->corners, c.N, c.nodes.ND, c.m, [&](const WindowPiece& p, int side) { return FILECK3(c, p, bV, bD, bT, side); },
-      [&](const WindowPiece& p) {
-        copy_piece(p, w, bV, V, c.N);
-        copy_piece(p, w, bD, D, c.N);
-        copy_piece(p, w, bT, T, c.N);
-      });
+  return all_windows(c, medium1_kind(c), [&](const WindowPiece& p, const Blocks& b) { copy_blocks(3, p, b, V, D, T, c.N); });
 }
 
 }  // namespace grating

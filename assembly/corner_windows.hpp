@@ -20,10 +20,13 @@
 // period seam is cut into up to four pieces; a later corner's window
 // overwrites the entries it shares with an earlier one.
 //
-// The loops run on the caller's thread; each row's kernel values are
-// computed in parallel (static schedule), everything that writes a window
-// entry runs on the calling thread, so the results do not depend on the
-// number of threads.
+// The loops over all windows (the ...ALL routines) compute all rows of all
+// pieces in one parallel region, each row (its rule, kernel values and
+// sums) on one thread into blocks of its piece's own, and then, on the
+// calling thread, the corner diagonal terms and the copies piece after
+// piece; one piece alone (FILECK1 and the like) runs its rows in turn, each
+// row's kernel values in parallel. Every entry is summed in the same order
+// with any number of threads, so the results do not depend on it.
 #pragma once
 #include <complex>
 #include <cstdint>
@@ -186,13 +189,15 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, std::complex<double>* bV, 
 // each followed by the columns beyond it in its rows: on each side up to
 // 2m + 1, stopping before a column of any window, at most N - 2m - 3 and
 // together at most N - 2m - 1, so that the two sides never meet; each run
-// of one row is computed in the window blocks (cut at the seam), so zmod is
-// not written past its w x w blocks. Nothing happens without corners or
-// with m < 1. Stops at the first nonzero status of a piece, which is then
-// not copied; pieces copied before stay. FILECK3ALL first turns the rest of
-// every window row of T to the trapezoid rule (window_rows_to_trapezoid).
-// In FILECK3 a corner's own T entry carries the scale jump of
-// corner_scale_jump.
+// of one row is a piece (cut at the seam). zmod is not written (the pieces
+// get blocks of their own). Nothing happens
+// without corners or with m < 1. Stops at the first nonzero status of a
+// piece, which is then not copied; pieces copied before stay. The row rule
+// and the curve (c.row_rule, c.curve) are called from several threads at
+// once; c.points serves the first thread, the others get lists of their own.
+// FILECK3ALL first turns the rest of every window row of T to the
+// trapezoid rule (window_rows_to_trapezoid). In FILECK3 a corner's own T
+// entry carries the scale jump of corner_scale_jump.
 int FILECK1ALL(const CornerWindowCall& c, int medium, std::complex<double>* V, std::complex<double>* D);
 int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D,
                std::complex<double>* T);

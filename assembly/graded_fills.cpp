@@ -2,10 +2,11 @@
 // blocks of one medium (FILMATRIX3, FILMATRIX1).
 //
 // Each unordered pair of distinct nodes costs one kernel call, which returns
-// the values for both orders of the pair. The pair loop opens one parallel
-// region per column B over the rows i < B: a thread writes only the entries
-// (i, B) and (B, i) of its own rows i, so no lock is needed. The diagonal
-// and weight loops own whole columns. Nothing is allocated inside a region.
+// the values for both orders of the pair, stored with the rule's weight
+// 1/N. The pair loop is one parallel region over the columns B (rows
+// i < B): a thread writes only the entries (i, B) and (B, i) of its own
+// columns, so no lock is needed. The diagonal and weight loops own whole
+// columns. Nothing is allocated inside a region.
 //
 // A kernel that fails hands back a status, never an exception: the first
 // status of the team is kept in an atomic, the remaining pairs are skipped,
@@ -17,7 +18,6 @@
 #include "assembly/log_factors.hpp"
 #include "assembly/pair_loop.hpp"
 #include "common/array_helpers.hpp"
-#include "common/lapack.hpp"
 #include "kernels/green.hpp"
 
 namespace grating {
@@ -42,12 +42,6 @@ int32_t piece_flag(const CornerTable& ct, int32_t i, int32_t B, int32_t ND) {
   int32_t flag = 0;
   CORNERBETWEEN(flag, i, B, ND, ct.count, ct.node.data());
   return flag;
-}
-
-void scale_block(int32_t N, cplx* A) {
-  const int n = N * N, one = 1;
-  const double s = 1.0 / N;
-  zdscal_(&n, &s, A, &one);
 }
 
 // Re D(j,j) += sign * term for every corner of the table (collocation node
@@ -125,29 +119,28 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
   series_constants(km, kk, c1, c2);
   const double sT = c2.imag() + 2.0 * (km.u + alpha);
 
+  // Every entry carries the rule's weight 1/N, applied as it is stored (a
+  // pass over the blocks afterwards ran on one thread).
+  const double h = 1.0 / N;
   const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
     KernelValues6 v;
     const int32_t st = pair_kernel6(g, i, g, B, kappa1, piece_flag(ct, i, B, ND), km, kk, alpha, table1, ew, eps, v);
-    V[idx(i, B, N)] = v(1);
-    D[idx(i, B, N)] = v(2);
-    V[idx(B, i, N)] = v(3);
-    D[idx(B, i, N)] = v(4);
-    T[idx(i, B, N)] = v(5);
-    T[idx(B, i, N)] = v(6);
+    V[idx(i, B, N)] = v(1) * h;
+    D[idx(i, B, N)] = v(2) * h;
+    V[idx(B, i, N)] = v(3) * h;
+    D[idx(B, i, N)] = v(4) * h;
+    T[idx(i, B, N)] = v(5) * h;
+    T[idx(B, i, N)] = v(6) * h;
     return st;
   });
   if (failed != 0) return failed;
 
 #pragma omp parallel for schedule(static)
   for (int32_t p = 1; p <= N; ++p) {
-    V[idx(p, p, N)] = g.logSpeed2(p) + c1;
-    D[idx(p, p, N)] = c2 * g.yp(p) + g.curvature(p);
-    T[idx(p, p, N)] = cplx(-(c2.real() * g.xp(p) + g.stretch(p)), -sT * g.xp(p));
+    V[idx(p, p, N)] = (g.logSpeed2(p) + c1) * h;
+    D[idx(p, p, N)] = (c2 * g.yp(p) + g.curvature(p)) * h;
+    T[idx(p, p, N)] = cplx(-(c2.real() * g.xp(p) + g.stretch(p)), -sT * g.xp(p)) * h;
   }
-
-  scale_block(N, V);
-  scale_block(N, D);
-  scale_block(N, T);
 
   const LogFactors lf = log_factors(kappa1, km.u + alpha, true);
   if (ct.kind == kKindTwoCircles) {
@@ -177,6 +170,7 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
   const bool complexPath = km.complexFlag == 1;
   const cplx* ctable = reinterpret_cast<const cplx*>(table);
 
+  const double h = 1.0 / N;  // the rule's weight, applied as the entries are stored
   const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
     const double dx = g.x(i) - g.x(B), dy = g.y(i) - g.y(B);
     const double sg = dy >= 0.0 ? 1.0 : -1.0;
@@ -191,10 +185,10 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
                               ew.complex, ew.counts, ew.coeffsComplex, eps)
                     : GREENMAT1R(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, table, kk,
                                  v, ew.real, ew.counts, ew.coeffs, eps);
-    V[idx(i, B, N)] = v(1);
-    D[idx(i, B, N)] = v(2);
-    V[idx(B, i, N)] = v(3);
-    D[idx(B, i, N)] = v(4);
+    V[idx(i, B, N)] = v(1) * h;
+    D[idx(i, B, N)] = v(2) * h;
+    V[idx(B, i, N)] = v(3) * h;
+    D[idx(B, i, N)] = v(4) * h;
     return st;
   });
   if (failed != 0) return failed;
@@ -203,12 +197,9 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const doub
   const LogFactors lf = log_factors(kappa, km.u + alpha, true);
 #pragma omp parallel for schedule(static)
   for (int32_t p = 1; p <= N; ++p) {
-    V[idx(p, p, N)] = g.logSpeed2(p) + c1;
-    D[idx(p, p, N)] = c2 * g.yp(p) + sign * g.curvature(p);
+    V[idx(p, p, N)] = (g.logSpeed2(p) + c1) * h;
+    D[idx(p, p, N)] = (c2 * g.yp(p) + sign * g.curvature(p)) * h;
   }
-
-  scale_block(N, V);
-  scale_block(N, D);
 
   if (ct.kind == kKindTwoCircles) {
     if (lower) {

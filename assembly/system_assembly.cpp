@@ -47,9 +47,15 @@ void product(int N, const cplx* A, const cplx* B, cplx* C, int ldc) {
   zgemm_("N", "N", &N, &N, &N, &one, A, &N, B, &N, &zero, C, &ldc);
 }
 
+// The passes over whole blocks below run their columns in parallel, each
+// column on one thread (BLAS-1 calls of one column are too short for the
+// library to share out, and one thread could not keep up with the
+// products' threads); every entry comes out the same with any team.
+
 // Y := Y + f X on the N x N blocks of leading dimension ld, column by column.
 void add_scaled_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   const int inc = 1;
+#pragma omp parallel for schedule(static)
   for (int j = 0; j < N; ++j) {
     const std::int64_t off = static_cast<std::int64_t>(j) * ld;
     zaxpy_(&N, &f, X + off, &inc, Y + off, &inc);
@@ -59,6 +65,7 @@ void add_scaled_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
 // Y := f X on N x N blocks of leading dimension ld.
 void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   const int inc = 1;
+#pragma omp parallel for schedule(static)
   for (int j = 0; j < N; ++j) {
     const std::int64_t off = static_cast<std::int64_t>(j) * ld;
     zcopy_(&N, X + off, &inc, Y + off, &inc);
@@ -146,6 +153,7 @@ int FILSYSTEM(SystemAssembly& a) {
   product(N, a.T1, a.V2, S12, N2);
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
   scaled_copy_block(N, N2, f.f3, S12, S21);
+#pragma omp parallel for schedule(static)
   for (int j = 0; j < N; ++j) {
     const int inc = 1;
     zscal_(&N, &f.f4, S12 + static_cast<std::int64_t>(j) * N2, &inc);

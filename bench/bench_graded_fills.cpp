@@ -13,11 +13,14 @@
 #include <numbers>
 #include <vector>
 
+#include "assembly/corner_windows.hpp"
 #include "assembly/graded_fills.hpp"
 #include "assembly/log_weights.hpp"
 #include "coupled/geometry/coupled_setups.hpp"
 #include "coupled/solver/corner_corrections.hpp"
 #include "coupled/solver/slot_fills.hpp"
+#include "geometry/analytic_open.hpp"
+#include "geometry/profile_records.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/kernel_params.hpp"
 
@@ -62,7 +65,7 @@ void BM_Filmatrix3(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Filmatrix3)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filmatrix3)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Filmatrix1(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
@@ -74,7 +77,7 @@ void BM_Filmatrix1(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Filmatrix1)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filmatrix1)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QuelFilmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
@@ -148,5 +151,55 @@ void BM_QuelCornerWindows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QuelCornerWindows)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lamellar metal ridge of bench_gratings in ostrelin's own profile
+// records (height 0.4, width 0.5 period, grading 4, window half width 4):
+// kappa^2 = 1 above, (0.22 + 6.71i)^2 below, Bloch number 0.5.
+struct MetalWindows {
+  static constexpr int kHalfWidth = 4;
+  static constexpr double kEps = 1e-8;
+  int N;
+  KernelCommon kc;
+  std::vector<double> table, t1, t2, work;
+  std::vector<cplx> points, zmod, V, D, T;
+  EwaldRecords ew1, ew2;
+  CornerWindowCall call;
+  int status = 0;
+  explicit MetalWindows(int n)
+      : N(n), table(7 * static_cast<std::size_t>(n)), t1(2000), t2(2000), work(2000), points(38 * n),
+        zmod(3 * (2 * kHalfWidth + 1) * (2 * kHalfWidth + 1)), V(static_cast<std::size_t>(n) * n), D(V), T(V) {
+    const double par[4] = {0.4, 0.5, 4.0, 0.0};
+    double xt, yh, yl;
+    status = LAMELLARPROFILE(profile_records(), n, n, par, Mat1<double>(table.data(), n, 7), xt, yh, yl);
+    const cplx k1 = 1.0, k2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
+    int32_t code = 0, nterms = 0;
+    KERNPARAM(kc, true, 0.5, 1.0, k1, k2, work.data(), 0, code, 200, nterms, t1.data(), t2.data(), kEps);
+    if (code != 0) status = code;
+    EWALDINITR(1.0, kc.upper.u + kc.alpha, ew1.real, ew1.counts, ew1.coeffs, kEps);
+    EWALDINITC(k2, kc.lower.u + kc.alpha, ew2.complex, ew2.counts, ew2.coeffsComplex, kEps);
+  }
+  int run() {
+    const GradedFillSetup g{kc, profile_records().corners, kEps};
+    CornerWindowCall c;
+    if (!cardinal_call(points.data(), static_cast<std::int64_t>(points.size()), N, NodeView{table.data(), N, 1},
+                       kHalfWidth, zmod.data(), 1.0, cplx(0.22, 6.71) * cplx(0.22, 6.71), t1.data(), t2.data(), ew1,
+                       g, c))
+      return -1;
+    int st = FILECK3ALL(c, V.data(), D.data(), T.data());
+    c.ewald = &ew2;
+    if (st == 0) st = FILECK1ALL(c, 2, V.data(), D.data());
+    return st;
+  }
+};
+
+void BM_CornerWindowsMetal(benchmark::State& state) {
+  MetalWindows w(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const int st = w.run();
+    if (st != 0 || w.status != 0) state.SkipWithError("corner windows failed");
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CornerWindowsMetal)->Arg(544)->Arg(1232)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

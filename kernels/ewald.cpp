@@ -97,6 +97,13 @@ int32_t EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& co
   counts.nmin = nmin;
   counts.status = taylor_coefficients(ad, nmin, eps, coeffs.c, counts.N);
   params.xmax = image_cutoff(std::abs(coeffs.c[nmin - 2]), nmin, eps);
+  const cplx kappa = image_wave_number(a);
+  params.imageK2Re = a.real();
+  params.imageK2Im = a.imag();
+  params.imageEps = eps;
+  params.kappaRe = kappa.real();
+  params.kappaIm = kappa.imag();
+  params.imageReach = image_reach(kappa, eps);
   return counts.status;
 }
 

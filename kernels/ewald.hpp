@@ -10,6 +10,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
+#include <numbers>
 
 #include "kernels/kernel_records.hpp"
 #include "kernels/special_functions.hpp"
@@ -25,7 +27,25 @@ namespace grating {
 int32_t EWALDINITR(double a, double s, EwaldParams& params, EwaldCounts& counts, EwaldCoefficients& coeffs,
                    double eps);
 
-// The same for a complex kappa^2 (complex-path media).
+// The wave number with Im >= 0, the branch of the decaying H0(kappa r) and
+// of the mode exponents beta_m.
+inline cplx image_wave_number(const cplx& kappa2) {
+  const cplx k = std::sqrt(kappa2);
+  return k.imag() < 0.0 ? -k : k;
+}
+
+// How far the direct image sum of an absorbing medium reaches: an image is
+// left out when its largest term, pi |kappa| |H1(kappa r)| <= pi |kappa|
+// e^{-Im kappa r} (|kappa| r >= 2/pi), is below eps/2. Infinity when the sum
+// does not apply (no absorption).
+inline double image_reach(const cplx& kappa, double eps) {
+  if (!(kappa.imag() > 0.0)) return std::numeric_limits<double>::infinity();
+  const double a = std::max(1.0, std::abs(kappa));
+  return (-std::log(0.5 * eps) + std::log(std::numbers::pi * a)) / kappa.imag();
+}
+
+// The same for a complex kappa^2 (complex-path media); also records the
+// image sum's wave number and reach for kappa^2 = a and this accuracy.
 int32_t EWALDINITC(cplx a, double s, EwaldParamsComplex& params, EwaldCounts& counts,
                    EwaldCoefficientsComplex& coeffs, double eps);
 

@@ -433,38 +433,29 @@ void incoming_correction(const RealOrders& ord, double alpha, int32_t minusU, in
 // X_j = X - 2 pi j, r_j = |(X_j, y)|, and the swapped and six-value forms
 // alike (the image terms of the Ewald splitting with F replaced by H).
 
-// An image is left out when its largest term, pi |kappa| |H1(kappa r)| <=
-// pi |kappa| e^{-Im kappa r} (|kappa| r >= 2/pi), is below eps/2; a reach
-// beyond 2 pi (more than three images) is left to the Ewald splitting,
-// whose cost does not grow with the reach. Infinity when the sum does not
-// apply (no absorption).
+// A reach (image_reach) beyond 2 pi (more than three images) is left to the
+// Ewald splitting, whose cost does not grow with the reach.
 constexpr double kImageSumReach = kTwoPi;
 // Offsets beyond a thousand periods (no fill makes them) go to the Ewald
 // splitting, whose image cap answers them with its status; here they would
 // overflow the image indices.
 constexpr double kImageSumOffset = 1000.0 * kTwoPi;
-inline double image_reach(const cplx& kappa, double eps) {
-  if (!(kappa.imag() > 0.0)) return std::numeric_limits<double>::infinity();
-  const double a = std::max(1.0, std::abs(kappa));
-  return (-std::log(0.5 * eps) + std::log(std::numbers::pi * a)) / kappa.imag();
-}
-
-// The wave number with Im >= 0, the branch of the decaying H0(kappa r) and
-// of the mode exponents beta_m.
-inline cplx wave_number(const cplx& kappa2) {
-  const cplx k = std::sqrt(kappa2);
-  return k.imag() < 0.0 ? -k : k;
-}
 
 // Values 1..6 (as assemble() writes them) by the direct lattice sum; false,
 // with v untouched, when the sum does not apply: no absorption, a reach
 // beyond kImageSumReach, an offset beyond kImageSumOffset, an image that coincides with the point (E^2 r^2 <=
 // kCoincident, where the Ewald splitting's own limits hold), or a Hankel
-// evaluation that failed.
+// evaluation that failed. The wave number and reach come from the records
+// when they were set up for this kappa^2 and accuracy.
 template <bool Six, bool Swap>
-bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, double e2, double eps, cplx* v) {
-  const cplx kappa = wave_number(kappa2);
-  const double reach = image_reach(kappa, eps);
+bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, const EwaldParamsComplex& ep, double eps, cplx* v) {
+  const double e2 = ep.e2;
+  // Equal with the same sign: a zero of the other sign may take the other
+  // branch of the root; a NaN matches nothing.
+  const auto same = [](double a, double b) { return a == b && std::signbit(a) == std::signbit(b); };
+  const bool cached = same(kappa2.real(), ep.imageK2Re) && same(kappa2.imag(), ep.imageK2Im) && same(eps, ep.imageEps);
+  const cplx kappa = cached ? cplx(ep.kappaRe, ep.kappaIm) : image_wave_number(kappa2);
+  const double reach = cached ? ep.imageReach : image_reach(kappa, eps);
   if (!(reach <= kImageSumReach) || !(std::fabs(X) <= kImageSumOffset)) return false;
   const double y = c.absY;
   if (y >= reach) {
@@ -569,7 +560,7 @@ int32_t evaluate(const Orders& ord, cplx kappa2, bool piece, double X, const Coe
     // Strongly absorbing media: the direct lattice sum where it applies.
     if (path == Path::Dispatch && std::isfinite(X) && std::isfinite(c.absY) && std::isfinite(kappa2.real()) &&
         std::isfinite(kappa2.imag()) && ec.status == 0 &&
-        image_sum<Six, Swap>(kappa2, X, c, md.u + alpha, ewald_view(ep).e2, eps, v)) {
+        image_sum<Six, Swap>(kappa2, X, c, md.u + alpha, ep, eps, v)) {
       return 0;
     }
   }

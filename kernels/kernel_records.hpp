@@ -5,6 +5,7 @@
 #pragma once
 #include <complex>
 #include <cstdint>
+#include <limits>
 
 namespace grating {
 
@@ -56,7 +57,7 @@ struct EwaldParams {
   double sin2pis = 0;
 };
 
-// Ewald splitting of one fill, complex kappa^2 (11 doubles, in this order).
+// Ewald splitting of one fill, complex kappa^2 (the first 11 doubles in this order).
 struct EwaldParamsComplex {
   double d = 0;
   double sqrtd = 0;
@@ -66,6 +67,15 @@ struct EwaldParamsComplex {
   double halfExpAdRe = 0, halfExpAdIm = 0;    // exp(kappa^2 d)/2
   double cos2pis = 0, sin2pis = 0;
   double xmax = 0;
+  // The direct image sum's wave number (Im >= 0) and reach, formed once for
+  // the kappa^2 and accuracy the records were set up with (a complex root
+  // and two logarithms, a sixth of a call); a kernel called with another
+  // kappa^2 or accuracy forms its own. imageEps stays NaN until set, so that
+  // default records match no call.
+  double imageK2Re = 0, imageK2Im = 0;
+  double imageEps = std::numeric_limits<double>::quiet_NaN();
+  double kappaRe = 0, kappaIm = 0;
+  double imageReach = 0;
 };
 
 struct EwaldCounts {

@@ -618,6 +618,20 @@ int solve(SolverCall& call, SolverWork& w) {
   s.B42 = reinterpret_cast<cplx*>(call.lower);
   s.X49 = reinterpret_cast<cplx*>(w.columns.get());
   s.X50 = reinterpret_cast<cplx*>(w.column_work.get());
+  // In classical mounting the operators fill only the diagonal n x n blocks
+  // of B39 and B40, but the Rayleigh coefficients (and the products kept for
+  // absorbing media) multiply the whole 2n x 2n blocks with solution columns
+  // that are zero there: the coupling blocks must hold zeros, not whatever
+  // the fresh arrays held (a NaN or infinity there made the coefficients NaN).
+  if (s.classical) {
+    const std::size_t n2 = 2 * static_cast<std::size_t>(N);
+    for (cplx* B : {s.B39, s.B40})
+      for (std::size_t c = 0; c < n2; ++c) {
+        cplx* col = B + c * n2;
+        if (c < static_cast<std::size_t>(N)) std::fill(col + N, col + n2, cplx(0.0));
+        else std::fill(col, col + N, cplx(0.0));
+      }
+  }
   s.ipiv = w.pivots.get();
   s.Wlog = run.weights.get();
   s.Wcot = reinterpret_cast<cplx*>(run.weights.get() + N);

@@ -327,13 +327,68 @@ TEST(CornerWindows, SmallMeshesAndStatuses) {
     EXPECT_EQ(l.st3, kCornerMeshTooCoarse);
     for (const cplx v : l.V2) EXPECT_EQ(v, kSentinel);
   }
-  {
+  // Every thread's point lists have the call's capacity.
+  const int saved = omp_get_max_threads();
+  for (int threads : {1, 8}) {
+    omp_set_num_threads(threads);
     Fixture f(40, 2, 2.0);
     f.call.points.M = 20;
     const Loops l(f);
-    EXPECT_EQ(l.st1, kNearCornerCapacity);
-    EXPECT_EQ(l.st3, kNearCornerCapacity);
+    EXPECT_EQ(l.st1, kNearCornerCapacity) << threads;
+    EXPECT_EQ(l.st3, kNearCornerCapacity) << threads;
     for (const cplx v : l.V1) EXPECT_EQ(v, kSentinel);
+  }
+  omp_set_num_threads(saved);
+}
+
+// The loops over all windows (every row of every piece in one parallel
+// region, blocks of each piece's own) leave exactly what the pieces one
+// after another leave through the window blocks: windows cut at the seam
+// (corner node 2), two overlapping windows (10, 12) and the columns beyond
+// them, with 8 threads.
+TEST(CornerWindows, AllWindowsAtOnceOnEightThreadsMatchThePiecesInTurn) {
+  Fixture f(40, 2, 1.5);
+  CornerTable ct = f.corners;
+  ct.count = 3;
+  ct.node(1) = 2;
+  ct.node(2) = 10;
+  ct.node(3) = 12;
+  f.corners = ct;
+  const int w = f.w(), N = f.N;
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(8);
+  const Loops all(f);
+  ASSERT_EQ(all.st1, 0);
+  ASSERT_EQ(all.st3, 0);
+  const std::size_t n2 = static_cast<std::size_t>(N) * N;
+  std::vector<cplx> V1(n2, kSentinel), D1 = V1, T1 = V1, V2 = V1, D2 = V1;
+  cplx* bV = f.zmod.data();
+  cplx* bD = bV + w * w;
+  cplx* bT = bD + w * w;
+  const CornerWindowCall c1 = f.medium(1), c2 = f.medium(2);
+  window_rows_to_trapezoid(f.corners, N, 1, f.m, T1.data(), N);  // FILECK3ALL's first step
+  ASSERT_EQ(corner_window_loop(
+                f.corners, N, 1, f.m, [&](const WindowPiece& p, int side) { return FILECK3(c1, p, bV, bD, bT, side); },
+                [&](const WindowPiece& p) {
+                  copy_piece(p, w, bV, V1.data(), N);
+                  copy_piece(p, w, bD, D1.data(), N);
+                  copy_piece(p, w, bT, T1.data(), N);
+                }),
+            0);
+  ASSERT_EQ(corner_window_loop(
+                f.corners, N, 1, f.m, [&](const WindowPiece& p, int side) { return FILECK1(c2, 2, p, bV, bD, side); },
+                [&](const WindowPiece& p) {
+                  copy_piece(p, w, bV, V2.data(), N);
+                  copy_piece(p, w, bD, D2.data(), N);
+                }),
+            0);
+  omp_set_num_threads(saved);
+  for (std::size_t k = 0; k < n2; ++k) {
+    EXPECT_EQ(all.V1[k], V1[k]) << k;
+    EXPECT_EQ(all.D1[k], D1[k]) << k;
+    EXPECT_EQ(all.T1[k], T1[k]) << k;
+    EXPECT_EQ(all.V2[k], V2[k]) << k;
+    EXPECT_EQ(all.D2[k], D2[k]) << k;
   }
 }
 

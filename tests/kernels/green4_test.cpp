@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "tests/kernels/green_fixture.hpp"
@@ -143,6 +144,37 @@ TEST(Green4, StronglyAbsorbingMediaAgreeWithEwaldAndModeSums) {
             EXPECT_LE(rel_err(v.value[k], ref[k]), c.tol)
                 << c.kappa << " y=" << y << " dx=" << dx << " value" << k + 1 << " (mode sum)";
           }
+        }
+      }
+    }
+  }
+}
+
+// The image sum takes its wave number and reach from the Ewald records
+// when they were set up for the call's kappa^2 and accuracy, and forms its
+// own otherwise: records that match nothing (imageEps NaN), records of
+// another accuracy or of another kappa^2 give the same bits as the records
+// of the call.
+TEST(Green4, ImageSumTakesItsReachFromMatchingRecordsOnly) {
+  const cplx k2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
+  for (double eps : {1e-8, 1e-13}) {
+    const Medium m(k2, 0.5, 60, eps);
+    EwaldParamsComplex none = m.epc, other = m.epc, shifted = m.epc;
+    none.imageEps = std::numeric_limits<double>::quiet_NaN();
+    other.imageEps = eps == 1e-8 ? 1e-13 : 1e-8;  // a reach for the other accuracy
+    other.imageReach = image_reach(cplx(m.epc.kappaRe, m.epc.kappaIm), other.imageEps);
+    shifted.imageK2Re += 1.0;  // records of another medium
+    shifted.kappaRe = 0.0;
+    for (double y : {0.0, 1e-3, 0.5}) {
+      for (double dx : {0.4, -3.1, 6.0}) {
+        if (dx == 0.0 && y == 0.0) continue;
+        const KernelValues4 v = m.four(dx, y, -0.6, 0.25, 0.9, 0.5);
+        for (const EwaldParamsComplex* ep : {&none, &other, &shifted}) {
+          KernelValues4 w{};
+          ASSERT_EQ(GREEN1C(k2, 1, dx, y, 0.0, -0.6, 0.25, 0.0, 0.9, 0.5, m.kc.alpha, m.kc.upper, m.ctable(),
+                            m.kc.upperConstants, w, *ep, m.ec, m.ecoc, m.eps),
+                    0);
+          for (int k = 0; k < 4; ++k) EXPECT_EQ(v.value[k], w.value[k]) << eps << " " << y << " " << dx << " " << k;
         }
       }
     }

@@ -10,6 +10,7 @@
 // through points of a sinusoid against the sinusoid. Cornered profiles run
 // with corner windows (imod 4) as well as without.
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -97,6 +98,26 @@ TEST_F(CurvedRuns, OneProfileGivesOstrelsEfficiencies) {
       SCOPED_TRACE(::testing::Message() << g << m.name);
       expect_agreement(mounted(base(1.0, 2.25, 10.0), m, 40), g);
     }
+  }
+}
+
+// In classical mounting the coupling blocks of the profile operators are
+// never filled; with every fresh heap block holding a pattern (glibc's
+// M_PERTURB: bytes 0x7f, doubles near 1.4e306) instead of what the heap
+// happened to hold, the efficiencies are those of the run without it.
+TEST_F(CurvedRuns, ClassicalRunsReadNoUnfilledCouplingBlock) {
+  for (const Mount& m : {kMounts[0], kMounts[1]}) {
+    SCOPED_TRACE(m.name);
+    ParamRecord r = mounted(base(1.0, 2.25, 10.0), m, 40);
+    r.imod = 4;
+    const Solved plain = solve(r, "LAM 0.2 0.5 3.0\n");
+    if (mallopt(M_PERTURB, 0x80) != 1) GTEST_SKIP() << "this allocator has no M_PERTURB";
+    const Solved filled = solve(r, "LAM 0.2 0.5 3.0\n");
+    mallopt(M_PERTURB, 0);
+    ASSERT_EQ(plain.o.status, 0) << plain.o.log;
+    ASSERT_EQ(filled.o.status, 0) << filled.o.log;
+    EXPECT_EQ(plain.ct, filled.ct);
+    EXPECT_EQ(plain.cb, filled.cb);
   }
 }
 
