@@ -69,7 +69,7 @@ const Case kCases[] = {
     {"lamellar metal TM", "LAM 0.4 0.5 4.0\n", 4, 1000.0, 30.0, 0.0, false, kMetal, 1400},
     {"sinusoid 0.3 glass TE", "SIN 0.3\n", 0, 632.8, 10.0, 0.0, true, 2.25, 1400},
     {"sinusoid 0.3 glass TM", "SIN 0.3\n", 0, 632.8, 10.0, 0.0, false, 2.25, 1400},
-    {"lamellar glass conical phi 30 s", "LAM 0.4 0.5 4.0\n", 4, 632.8, 10.0, 30.0, true, 2.25, 1000},
+    {"lamellar glass conical phi 30 s", "LAM 0.4 0.5 4.0\n", 4, 632.8, 10.0, 30.0, true, 2.25, 1400},
 };
 
 ParamRecord record(const Case& c, int N) {
