@@ -82,7 +82,8 @@ bool row_geometry(const CornerWindowCall& c, int i, bool corner, double q, Row& 
   return curve_at(c, tm, q, r.before) && curve_at(c, r.t + kOneSidedOffset, q, r.after);
 }
 
-bool corner_scale_jump(const CornerWindowCall& c, double tc, double q, double& jump) {
+bool corner_scale_jump(const CornerWindowCall& c, int cn, double q, double& jump) {
+  const double tc = corner_row_parameter(c, cn);
   // 2^-42 (2.3e-13): close enough to the corner that the leading power
   // decides the speed to ~1e-12, and a multiple of the spacing of doubles
   // below 2^10, so that t_c +- e carry no rounding.
@@ -157,6 +158,22 @@ void node_distance(int N, int i, int j, int& F, int& eta) {
     F = N - d;
     eta = -1;
   }
+}
+
+double cauchy_part(int N, int i, int j, double tau, double shift) {
+  int F = 0, eta = 1;
+  node_distance(N, i, j, F, eta);
+  if (F > kCauchyReach) return 0.0;
+  const double h = kTwoPi / N;
+  double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
+  delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
+  return 2.0 / (eta * F * h + delta - shift);
+}
+
+double cauchy_correction(int N, int i, int j) {
+  int F = 0, eta = 1;
+  node_distance(N, i, j, F, eta);
+  return F <= kCauchyReach ? eta * kCauchyCorrection[F] : 0.0;
 }
 
 int corner_diagonal(const CornerWindowCall& c, const SubpointKernel& kernel, bool lower, int k, int cn, double q,

@@ -124,11 +124,12 @@ struct Row {
 // smooth point the term vanishes; at a corner the curve leaves the node like
 // C+ e^q after it and C- e^q before it, and the logarithm of the distance
 // jumps by log(C+/C-) across the excluded interval, whatever the exponent.
-// This returns (1/pi) log(C+/C-) from the speeds at t_c +- e (the ratio of
+// This returns (1/pi) log(C+/C-) for the corner at node cn (at its own
+// parameter, corner_row_parameter) from the speeds at t_c +- e (the ratio of
 // the speeds is that of the scales); the caller subtracts it from T(c, c).
 // e is a power of two, so t_c +- e are exact and the two sides are
 // evaluated at the same distance. False when a curve evaluation failed.
-bool corner_scale_jump(const CornerWindowCall& c, double tc, double q, double& jump);
+bool corner_scale_jump(const CornerWindowCall& c, int cn, double q, double& jump);
 
 // The parameter of corner row i: the corner's own parameter from the table,
 // which the curve's pieces end at. It may lie one rounding away from the
@@ -187,5 +188,17 @@ inline int corner_diagonal(const CornerWindowCall& c, const Medium& m, bool lowe
 // Cyclic node distance F of row i from column j and eta = +1 when the row
 // node follows the column node along the period (also for F = 0).
 void node_distance(int N, int i, int j, int& F, int& eta);
+
+// The rows of T leave the Cauchy part 2/(t_i - tau) of value 5 (E times it
+// in a corner row, E = q) out of their sums within kCauchyReach nodes of
+// the diagonal and add it back exactly. cauchy_part is that part at a point
+// tau of column j's panels in row i: its offset is measured from the image
+// of column j's node nearest to the row, the image the exact value refers
+// to, less the row's shift from its node (a corner row's rounding,
+// corner_row_parameter); 0 beyond kCauchyReach. cauchy_correction is the
+// exact value of entry (i, j), eta C_F, that the row then subtracts E times;
+// 0 beyond kCauchyReach.
+double cauchy_part(int N, int i, int j, double tau, double shift);
+double cauchy_correction(int N, int i, int j);
 
 }  // namespace grating::cardinal

@@ -492,14 +492,11 @@ auto medium1_kind(const CornerWindowCall& c) {
   };
   const auto accumulate = [&c, q](const CornerPoints& P, const Row& row, const WindowPiece& p, int n,
                                   const Blocks& b) {
-    // The Cauchy part E 2/(t_i - tau) of value 5 (taken q times in a corner
-    // row) is left out of the sum here and added back exactly below. Its
-    // offset is measured from the image of column j's node nearest to the
-    // row, the image the exact value C_F refers to.
+    // The Cauchy part of value 5 (cauchy_part) is left out of the sum here
+    // and added back exactly below.
     const int N = c.N, i = row.i;
-    const double h = kTwoPi / N;
     const double E = row.corner ? q : 1.0;
-    const double shift = (i - 1) * h - row.t;  // a corner row's rounding from its node
+    const double shift = (i - 1) * (kTwoPi / N) - row.t;  // a corner row's rounding from its node
     const int ri = i - p.r1 + 1;
     for (int k = 0; k < n; ++k) {
       const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
@@ -509,23 +506,10 @@ auto medium1_kind(const CornerWindowCall& c) {
         const std::size_t e = at(ri, j - p.c1 + 1, b.ld);
         b.V[e] += g1 * (wV * l);
         if (wD != 0.0) b.D[e] += (wD * l) * g2;
-        int F = 0, eta = 1;
-        node_distance(N, i, j, F, eta);
-        if (F <= kCauchyReach) {
-          double delta = (j - 1) * h - tau;  // node of column j minus tau, nearest image
-          delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
-          const double g = 2.0 / (eta * F * h + delta - shift);
-          b.T[e] += (wV * l) * (g5 - E * g);
-        } else {
-          b.T[e] += (wV * l) * g5;
-        }
+        b.T[e] += (wV * l) * (g5 - E * cauchy_part(N, i, j, tau, shift));
       });
     }
-    for (int j = p.c1; j <= p.c2; ++j) {
-      int F = 0, eta = 1;
-      node_distance(N, i, j, F, eta);
-      if (F <= kCauchyReach) b.T[at(ri, j - p.c1 + 1, b.ld)] -= eta * E * kCauchyCorrection[F];
-    }
+    for (int j = p.c1; j <= p.c2; ++j) b.T[at(ri, j - p.c1 + 1, b.ld)] -= E * cauchy_correction(N, i, j);
   };
   const auto finish = [&c, &ct, q](const WindowPiece& p, const Blocks& b) {
     for (int k = 1; k <= ct.count; ++k) {
@@ -533,7 +517,7 @@ auto medium1_kind(const CornerWindowCall& c) {
       if (!in_piece(cn, p)) continue;
       b.D[at(cn - p.r1 + 1, cn - p.c1 + 1, b.ld)] += ct.term(k);
       double jump = 0.0;
-      if (!corner_scale_jump(c, corner_row_parameter(c, cn), q, jump)) return kNearCornerRegrade;
+      if (!corner_scale_jump(c, cn, q, jump)) return kNearCornerRegrade;
       b.T[at(cn - p.r1 + 1, cn - p.c1 + 1, b.ld)] -= jump;
     }
     return 0;

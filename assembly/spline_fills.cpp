@@ -168,11 +168,11 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
         return kst;
       },
       [&](const Row& row, int n) {
-        // The Cauchy part Z 2/(t_j - tau) of value 5 is left out of the sum
-        // within kCauchyReach nodes of the diagonal and added back exactly
-        // below. Its offset is measured from the image of node k nearest to
-        // the row, the image the exact value refers to, also when the direct
-        // range and the range across the seam meet (N <= 28).
+        // The Cauchy part of value 5 (cauchy_part, Z times it) is left out
+        // of the sum within kCauchyReach nodes of the diagonal and added back
+        // exactly below, its offset from the image of node k nearest to the
+        // row also when the direct range and the range across the seam meet
+        // (N <= 28).
         const int j = row.i;
         const double Z = row.corner ? q : 1.0;
         const double shift = (j - 1) * h - row.t;  // a corner row's rounding from its node
@@ -185,22 +185,10 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
             if (wD != 0.0) D[e] += (wD * l) * g2;
             if (wV == 0.0) return;
             V[e] += (wV * l) * g1;
-            int F = 0, eta = 1;
-            node_distance(N, j, k, F, eta);
-            if (F <= kCauchyReach) {
-              double delta = (k - 1) * h - tau;  // node k minus tau, nearest image
-              delta -= kTwoPi * std::nearbyint(delta / kTwoPi);
-              T[e] += (wV * l) * (g5 - Z * 2.0 / (eta * F * h + delta - shift));
-            } else {
-              T[e] += (wV * l) * g5;
-            }
+            T[e] += (wV * l) * (g5 - Z * cauchy_part(N, j, k, tau, shift));
           });
         }
-        for (int k = 1; k <= N; ++k) {
-          int F = 0, eta = 1;
-          node_distance(N, j, k, F, eta);
-          if (F <= kCauchyReach) T[at(j, k, N)] -= eta * Z * kCauchyCorrection[F];
-        }
+        for (int k = 1; k <= N; ++k) T[at(j, k, N)] -= Z * cauchy_correction(N, j, k);
       });
   if (st != 0) return st;
 
@@ -208,7 +196,7 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
     const int cn = corner_node(ct, e, c.nodes.ND);
     D[at(cn, cn, N)] += ct.term(e);
     double jump = 0.0;
-    if (!corner_scale_jump(c, corner_row_parameter(c, cn), q, jump)) return kNearQuadRegrade;
+    if (!corner_scale_jump(c, cn, q, jump)) return kNearQuadRegrade;
     T[at(cn, cn, N)] -= jump;
   }
   return 0;
