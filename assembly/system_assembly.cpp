@@ -62,6 +62,13 @@ void add_scaled_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   }
 }
 
+// Y := f Y on the N x N block of leading dimension ld.
+void scale_block(int N, int ld, cplx f, cplx* Y) {
+  const int inc = 1;
+#pragma omp parallel for schedule(static)
+  for (int j = 0; j < N; ++j) zscal_(&N, &f, Y + static_cast<std::int64_t>(j) * ld, &inc);
+}
+
 // Y := f X on N x N blocks of leading dimension ld.
 void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   const int inc = 1;
@@ -153,11 +160,7 @@ int FILSYSTEM(SystemAssembly& a) {
   product(N, a.T1, a.V2, S12, N2);
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
   scaled_copy_block(N, N2, f.f3, S12, S21);
-#pragma omp parallel for schedule(static)
-  for (int j = 0; j < N; ++j) {
-    const int inc = 1;
-    zscal_(&N, &f.f4, S12 + static_cast<std::int64_t>(j) * N2, &inc);
-  }
+  scale_block(N, N2, f.f4, S12);
   return 0;
 }
 
