@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   free(evan_bottom);
   free(evan_coef_top);
   free(evan_coef_bottom);
-  dlclose(lib);
+  /* The library stays loaded until the process ends: its OpenMP threads
+   * outlive the call, and unmapping their code under them would crash. */
   return rc;
 }
