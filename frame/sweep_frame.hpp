@@ -20,9 +20,8 @@ constexpr double kDegree = 57.29577951308232;
 
 // The sweep frame's process-wide record.
 struct SweepFrameState {
-  // The lower layers the frame calls: the check pass and the solver side.
-  // A build without the solver holds entries that end the run with a log
-  // line saying so (code status::kNotInThisBuild); the tests put doubles here.
+  // The lower layers the frame calls: the check pass and the solver side
+  // (READSTRUCTURE and the entries of SolverEntries); the tests put doubles here.
   ReadStructureFn read_structure = nullptr;
   SolverEntries solver;
   void (*release_curve)() = nullptr;  // releases the spline curve storage after a solve

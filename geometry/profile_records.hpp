@@ -190,8 +190,8 @@ struct ProfileNodeTable {
   Mat1<double> view() { return Mat1<double>(data.data(), n, kNodeColumns); }
 };
 
-// Parameter of node j (1-based) of an n-node table, formed as the Parts of the
-// system form it everywhere: (j-1) * (2*pi/n).
+// Parameter of node j (1-based) of an n-node table, (j-1) * (2*pi/n), formed
+// in this order everywhere so that every routine gets the same bits.
 inline double node_parameter(std::ptrdiff_t j, std::ptrdiff_t n) {
   constexpr double kTwoPi = 6.283185307179586476925286766559;
   return static_cast<double>(j - 1) * (kTwoPi / static_cast<double>(n));

@@ -43,9 +43,9 @@ struct Levels {
 Levels clip_levels(int n, int nlevels, int max_levels = 20);
 
 // What differs between the two libraries' host drivers; the rest is one
-// code path (drive_host). The libraries' drivers were specified apart and
-// differ in their texts, their limits, their timers and what an early
-// return leaves in the status; each keeps its own here.
+// code path (drive_host). The two drivers differ in their texts, their
+// limits, their timers and what an early return leaves in the status; each
+// keeps its own here.
 struct HostForm {
   const char* banner;              // the title line of the console banner
   // The console line when the input scratch cannot be opened.

@@ -66,9 +66,9 @@ struct LevelArrays {
 
 using ScatsolvFn = void (*)(LevelCall& call, LevelArrays& arrays);
 
-// The solver of one configuration at one level (classical mounting; a
-// grating that needs a part this build lacks ends with status::kNotInThisBuild
-// and a log line naming it). call.status: 0, or the failure code.
+// The solver of one configuration at one level, in classical or conical
+// mounting. call.status: 0, or the failure code (a perfectly conducting layer
+// or body ends the call with status::kNotInThisBuild and a log line naming it).
 void SCATSOLV(LevelCall& call, LevelArrays& arrays);
 
 // The combination of one polarisation pair: A and B are the incident
@@ -119,8 +119,8 @@ struct ResultsCall {
 
 using OutresultsFn = void (*)(ResultsCall& call);
 
-// The solver side as the sweep frame reaches it. A build without the solver
-// holds entries that end the run with status::kNotInThisBuild.
+// The solver side as the sweep frame reaches it: SCATSOLV, COMBRAYL and
+// OUTRESULTS, unless a test puts doubles here.
 struct SolverEntries {
   ScatsolvFn scatsolv = nullptr;
   CombraylFn combrayl = nullptr;

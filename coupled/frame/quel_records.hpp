@@ -82,9 +82,8 @@ struct ResultsCall {
   ResultArrays results;
 };
 
-// The lower layers the sweep frame calls. A build without them holds
-// entries that end the run with a log line saying so (status::kNotInThisBuild);
-// the tests put doubles here.
+// The lower layers the sweep frame calls (QUELGEOMETRY, QUELSOLVER and the
+// results writers); the tests put doubles here.
 struct SweepEntries {
   GeometryFn quelgeometry = nullptr;
   SolverFn quelsolver = nullptr;

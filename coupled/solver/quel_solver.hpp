@@ -13,11 +13,11 @@ namespace grating::coupled {
 // Status in call.status: 0, or the code of the failure (100 scratch or
 // profile set-up, 110 pool, 120 corners on a kind that cannot carry them,
 // 130 order-0 anomaly, 150 k^2 - gamma^2 = 0, 155 too coarse, 160 nsum too
-// small, 180 singular, 195 illegal argument, 200 and above a kernel that
-// failed in a fill, 300 cancelled, 420 coefficient not a number). Profiles
-// this build cannot discretise (corner windows, spline collocation) end
-// the run with status 400 and a log line. call.absorbing is set when a
-// medium below the cover absorbs.
+// small, 180 singular, 195 illegal argument, 200 a kernel that failed in a
+// fill, 210 and 240 too few quadrature points at the corners of this
+// profile or of the one below, 220 the spline quadrature, 230 a target on
+// the adjacent profile, 300 cancelled, 420 coefficient not a number).
+// call.absorbing is set when a medium below the cover absorbs.
 void QUELSOLVER(SolverCall& call, SolverWork& work);
 
 }  // namespace grating::coupled

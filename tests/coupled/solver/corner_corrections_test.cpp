@@ -134,7 +134,7 @@ EntryErrors entry_error(Driver d, const Media& md, int n) {
   return e;
 }
 
-// The Part's rule keeps two-point panels (and one-point ones) on the
+// The near-corner rule keeps two-point panels (and one-point ones) on the
 // intervals next to the touching ones at these meshes, so entries one or
 // two nodes from a graded corner agree to a few per cent at any N; a
 // column taken from the wrong side of the seam, an interval counted twice
