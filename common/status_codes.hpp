@@ -88,6 +88,7 @@ constexpr int kSelfCrossingPolygon = 1110;   // POL: the polygon crosses itself
 constexpr int kSelfCrossingSpline = 1111;    // SPL: the spline crosses itself
 constexpr int kSelfCrossingInclusion = 1112; // INC: the included polygon crosses itself
 constexpr int kInclusionOrientation = 1113;  // INC, SPL body: corners not in clockwise order
+constexpr int kInclusionTooWide = 1114;      // INC: the included polygon is a period wide or wider
 
 // ---- Solver of one configuration and the codes the run frame maps its
 // failures to (both libraries; quelmara maps a range 200..299 onto 200).
