@@ -16,11 +16,7 @@ int CANCELCHECK(int& status, int unit) {
   return status;
 }
 
-bool check_pass_cancelled() {
-  constexpr int kGeometryScratch = 15;  // the unit both sweep frames open and CLOSEUNITS closes
-  UnitRegistry& u = units();
-  return !u.is_open(unit_table().input.load()) || !u.is_open(kGeometryScratch);
-}
+bool check_pass_cancelled() { return !units().is_open(unit_table().input.load()); }
 
 void stop_cancelled() { fatal_with_log("computation cancelled on demand", status::kCancelled); }
 

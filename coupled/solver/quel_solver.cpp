@@ -47,7 +47,6 @@
 #include "coupled/solver/vector_scratch.hpp"
 #include "frame/orders.hpp"
 #include "frame/run_state.hpp"
-#include "geometry/node_tables.hpp"
 #include "geometry/spline_curve.hpp"
 #include "kernels/kernel_params.hpp"
 #include "solver/interface_ops.hpp"
@@ -325,16 +324,8 @@ int prepare_corners(Loop& s, int n, std::vector<double>& table, int l, int m) {
   if (int st = corner_scratch(s, m)) return st;
   ProfileSlot& slot = current_profile();
   const QuadPointList& list = s.corner.list;
-  // Two tests decide, as in ostrelin: the panel check of the shared node
-  // tables (each panel of a window must be resolved by the first node of
-  // some Gauss rule; at a handful of nodes per segment none is, and the
-  // windows would overlap corners they cannot tell apart), then the corner
-  // quadrature of every window row.
-  auto copes = [&] {
-    if (CORNERWINDOWS(slot.rec, spline_curve(), false, n, 1, m) == kCornersRegrade) return kQuadRegrade;
-    return CORNERQUAD(n, 1, m, list);
-  };
-  const int st = regrade_corners(slot, spline_curve(), n, Mat1<double>(table.data(), n, kNodeColumns), l, copes);
+  const int st = regrade_corners(slot, spline_curve(), n, Mat1<double>(table.data(), n, kNodeColumns), l,
+                                 [&] { return CORNERQUAD(n, 1, m, list); });
   if (st == 0) return 0;
   // A failed table build is the profile's set-up failing.
   if (st > 0) return status::kScratchUnreadable;

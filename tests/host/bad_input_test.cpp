@@ -4,6 +4,7 @@
 // where they are read, each with its reader's status and log line. A
 // lossless run whose energy balance is off keeps its status and says so.
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -118,6 +119,13 @@ const std::vector<Case>& cases() {
       {"LAM gap 1e-9", nullptr, "LAM 0.2 0.999999999 3\n",
        both(status::kLamellarParameters, "Ridge or gap of lamell profile narrower than one node spacing!"),
        both(status::kLamellarParameters, "Ridge or gap of lamell profile narrower than one node spacing!")},
+      // Too few nodes for the corner windows. ostrelin's node table cannot
+      // be regraded for them and the run ends with 210; quelmara's corner
+      // quadrature regrades the ridge and solves, and both levels' balances
+      // are far off: the run keeps its status and warns.
+      {"ndis 7 on two levels", [](ParamRecord& r) { r.ndis = 7, r.nlevels = 2; }, "LAM 0.25 0.5 3\n",
+       both(status::kCornerQuadrature, "to few quadrature nodes on corners"),
+       both(0, "Warning: energy balance off by")},
       {"INC wider than the period", three_profiles,
        "PLA\n300 1.0 1.0\nINC 4 1.0\n-0.2 0.1\n-0.2 0.2\n1.2 0.2\n1.2 0.1\n100 2.25 1.0\nPLA\n",
        both(status::kInclusionTooWide, "Included polygon 2 does not fit into one period!"), {}},
@@ -138,18 +146,61 @@ void run_table(bool ostrel, const ParamRecord& base, Run run, Framed framed) {
     const Outcome o = run(r, c.geometry);
     EXPECT_EQ(o.status, e.status) << o.log << o.console;
     EXPECT_NE(o.log.find(std::string(e.log)), std::string::npos) << o.log;
-    framed(o);
+    framed(o, e.status != 0);
   }
 }
 
 TEST_F(OstrelHost, BadInputIsRefusedWithItsReadersCodeAndLine) {
   run_table(true, record(), [this](const ParamRecord& r, const char* g) { return run(r, g, "res.txt"); },
-            [](const Outcome& o) { expect_framed(o, true); });
+            [](const Outcome& o, bool failed) { expect_framed(o, failed); });
 }
 
 TEST_F(QuelmaraHost, BadInputIsRefusedWithItsReadersCodeAndLine) {
   run_table(false, record(), [this](const ParamRecord& r, const char* g) { return run(r, g, "res.txt"); },
-            [](const Outcome& o) { expect_framed(o, true); });
+            [](const Outcome& o, bool failed) { expect_framed(o, failed); });
+}
+
+// A lossless lamellar grating whose ridge (0.02 period) is finer than the
+// node spacing of the first level (N = 50: width / spacing 0.7) but not of
+// the second (1.4): the first level's efficiencies miss the balance by
+// several percent, the second's by some 0.2 %. The run keeps status 0 and
+// warns about the first level only, in the log, on the console and in the
+// results file; the amount is the distance of the sum from 100 %, which
+// the results file's balance lines show independently.
+template <class Run>
+void expect_balance_warning(Run run, ParamRecord r) {
+  r.ndis = 50;
+  r.nlevels = 2;
+  const Outcome o = run(r, "LAM 0.2 0.02 3\n");
+  EXPECT_EQ(o.status, 0) << o.log;
+  const std::string warning = "Warning: energy balance off by";
+  const std::size_t at = o.log.find(warning);
+  ASSERT_NE(at, std::string::npos) << o.log;
+  const double amount = std::strtod(o.log.c_str() + at + warning.size(), nullptr);
+  EXPECT_GT(amount, 1.0);
+  EXPECT_LT(amount, 50.0);
+  EXPECT_NE(o.log.find("% on level  1\n"), std::string::npos) << o.log;
+  EXPECT_EQ(o.log.find("% on level  2"), std::string::npos) << o.log;
+  EXPECT_NE(o.console.find(warning), std::string::npos);
+  std::ifstream in("res.txt");
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_NE(file.str().find(warning), std::string::npos);
+
+  // A plane interface closes the balance exactly: no warning.
+  r.ndis = 100;
+  r.nlevels = 1;
+  const Outcome plane = run(r, "PLA\n");
+  EXPECT_EQ(plane.status, 0);
+  EXPECT_EQ(plane.log.find("Warning"), std::string::npos) << plane.log;
+}
+
+TEST_F(OstrelHost, LosslessRunOffBalanceWarnsAndKeepsItsStatus) {
+  expect_balance_warning([this](const ParamRecord& r, const char* g) { return run(r, g, "res.txt"); }, record());
+}
+
+TEST_F(QuelmaraHost, LosslessRunOffBalanceWarnsAndKeepsItsStatus) {
+  expect_balance_warning([this](const ParamRecord& r, const char* g) { return run(r, g, "res.txt"); }, record());
 }
 
 }  // namespace
