@@ -96,7 +96,8 @@ const std::vector<Case>& cases() {
       // finest level can carry: refused before matrices of that size are
       // asked for.
       {"layer index beyond the discretisation", two_profiles, "SIN 0.1\n500 1e14 1.0\nPLA\n",
-       both(status::kTooCoarse, "refraction index of layer material to large for discretization"), {}},
+       both(status::kTooCoarse, "refraction index of layer material to large for discretization"),
+       both(status::kTooCoarse, "refraction index of layer material to large for discretization")},
       {"POL corner NaN", nullptr, "POL 3 2.0\n0.0 0.0\n0.5 nan\n0.9 0.0\n",
        both(status::kPolygonCorners, "Error reading polygonal profile data"),
        both(status::kPolygonCorners, "Error reading polygonal profile data")},
@@ -160,18 +161,15 @@ TEST_F(QuelmaraHost, BadInputIsRefusedWithItsReadersCodeAndLine) {
             [](const Outcome& o, bool failed) { expect_framed(o, failed); });
 }
 
-// A lossless lamellar grating whose ridge (0.02 period) is finer than the
-// node spacing of the first level (N = 50: width / spacing 0.7) but not of
-// the second (1.4): the first level's efficiencies miss the balance by
-// several percent, the second's by some 0.2 %. The run keeps status 0 and
-// warns about the first level only, in the log, on the console and in the
-// results file; the amount is the distance of the sum from 100 %, which
-// the results file's balance lines show independently.
+// A lossless lamellar grating whose ridge (0.03 period) is only just wider
+// than the node spacing at N = 50 (ratio 1.07): accepted, but its TE
+// efficiencies miss the balance by several percent (TM by some 0.6 %).
+// The run keeps status 0 and warns, in the log, on the console and in the
+// results file; the amount is the distance of the sum from 100 %.
 template <class Run>
 void expect_balance_warning(Run run, ParamRecord r) {
   r.ndis = 50;
-  r.nlevels = 2;
-  const Outcome o = run(r, "LAM 0.2 0.02 3\n");
+  const Outcome o = run(r, "LAM 0.2 0.03 3\n");
   EXPECT_EQ(o.status, 0) << o.log;
   const std::string warning = "Warning: energy balance off by";
   const std::size_t at = o.log.find(warning);
@@ -180,7 +178,6 @@ void expect_balance_warning(Run run, ParamRecord r) {
   EXPECT_GT(amount, 1.0);
   EXPECT_LT(amount, 50.0);
   EXPECT_NE(o.log.find("% on level  1\n"), std::string::npos) << o.log;
-  EXPECT_EQ(o.log.find("% on level  2"), std::string::npos) << o.log;
   EXPECT_NE(o.console.find(warning), std::string::npos);
   std::ifstream in("res.txt");
   std::stringstream file;
@@ -189,7 +186,6 @@ void expect_balance_warning(Run run, ParamRecord r) {
 
   // A plane interface closes the balance exactly: no warning.
   r.ndis = 100;
-  r.nlevels = 1;
   const Outcome plane = run(r, "PLA\n");
   EXPECT_EQ(plane.status, 0);
   EXPECT_EQ(plane.log.find("Warning"), std::string::npos) << plane.log;
