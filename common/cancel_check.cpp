@@ -4,6 +4,7 @@
 // the question safe while the unit is being closed.
 #include "common/cancel_check.hpp"
 
+#include "common/errors.hpp"
 #include "common/status_codes.hpp"
 #include "common/units.hpp"
 
@@ -14,5 +15,9 @@ int CANCELCHECK(int& status, int unit) {
   status = status::kCancelled;
   return status;
 }
+
+bool check_pass_cancelled() { return !units().is_open(unit_table().input.load()); }
+
+void stop_cancelled() { fatal_with_log("computation cancelled on demand", status::kCancelled); }
 
 }  // namespace grating

@@ -2,7 +2,7 @@
 #include "common/list_read.hpp"
 
 #include <cctype>
-#include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -13,29 +13,19 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
+// Only finite values are numbers here: every value the system reads feeds
+// arithmetic (order counts, node distributions, kernel set-ups) that NaN or
+// an infinity would turn into undefined conversions or silent NaN results.
+// "NaN", "Inf" and a value beyond the double range are refused like any other
+// text that is not a number, so that each reader reports its own "cannot be
+// read" code and line. (A perfect conductor's "Inf" is a word the material
+// reader recognises before it reads numbers.)
 bool parse_real(std::string_view tok, double& x) {
   std::size_t i = 0;
   std::string c;
   if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) c += tok[i++];
-  std::string_view rest = tok.substr(i);
-  if (iequal(rest, "inf") || iequal(rest, "infinity")) {
-    x = (c == "-") ? -HUGE_VAL : HUGE_VAL;
-    return true;
-  }
-  if (iequal(rest, "nan")) {
-    x = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
   int ndig = 0;
   while (i < tok.size() && std::isdigit(static_cast<unsigned char>(tok[i]))) { c += tok[i++]; ++ndig; }
   if (i < tok.size() && tok[i] == '.') {
@@ -54,9 +44,10 @@ bool parse_real(std::string_view tok, double& x) {
     while (i < tok.size() && std::isdigit(static_cast<unsigned char>(tok[i]))) { c += tok[i++]; ++nexp; }
     if (nexp == 0 || i != tok.size()) return false;
   }
-  errno = 0;
-  x = std::strtod(c.c_str(), nullptr);
-  return true;  // overflow gives +-HUGE_VAL, underflow a denormal or zero, as the runtime does
+  const double v = std::strtod(c.c_str(), nullptr);
+  if (!std::isfinite(v)) return false;  // beyond the double range
+  x = v;  // an underflow gives a denormal or zero, as the runtime does
+  return true;
 }
 
 bool parse_int(std::string_view tok, int& n) {

@@ -44,7 +44,7 @@ constexpr int kLayerThickness = 1011;        // a layer thickness is not positiv
 constexpr int kLayerMaterial = 1012;         // a layer material cannot be read or is not handled
 constexpr int kConductorLayer = 1020;        // a perfect conductor where the library allows none
 constexpr int kSineShift = 1021;             // SIN: horizontal shift beyond 0.5
-constexpr int kLamellarParameters = 1024;    // LAM: height or width out of range, or the set-up refused them
+constexpr int kLamellarParameters = 1024;    // LAM: height or width out of range, ridge or gap below a node spacing, or the set-up refused them
 constexpr int kLamellarShift = 1025;         // LAM: horizontal shift beyond 0.5
 constexpr int kLamellarGrading = 1026;       // LAM: mesh grading outside 1..5
 constexpr int kTriangleParameters = 1028;    // TRI: height or apex out of range, or the set-up refused them
@@ -88,6 +88,7 @@ constexpr int kSelfCrossingPolygon = 1110;   // POL: the polygon crosses itself
 constexpr int kSelfCrossingSpline = 1111;    // SPL: the spline crosses itself
 constexpr int kSelfCrossingInclusion = 1112; // INC: the included polygon crosses itself
 constexpr int kInclusionOrientation = 1113;  // INC, SPL body: corners not in clockwise order
+constexpr int kInclusionTooWide = 1114;      // INC: the included polygon is a period wide or wider
 
 // ---- Solver of one configuration and the codes the run frame maps its
 // failures to (both libraries; quelmara maps a range 200..299 onto 200).

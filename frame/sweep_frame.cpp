@@ -52,7 +52,7 @@ std::string amplitude(cplx z) {
 }
 
 void nsc_line(int nsc, int lo, int hi) {
-  results(fmt::Record().A(" NSC:  ").I(nsc, 8).I(2 * (hi - lo) + 4 * nsc + 2, 8));
+  results(fmt::Record().A(" NSC:  ").I(nsc, 8).I(2LL * (hi - lo) + 4LL * nsc + 2, 8));
 }
 
 void add_misc_time() {
@@ -138,6 +138,20 @@ void set_pc_words(Run& r) {
   solver_state().pc_switch_bottom = r.switch_bottom;
 }
 
+// No medium absorbs: the substrate and every layer have real permittivity
+// and permeability (the cover always has). The media are held as square
+// roots; a perfect conductor's stand-in is complex and so counts as
+// absorbing, which only spares it the balance check.
+bool lossless(const Run& r) {
+  auto real_square = [](cplx root) { return (root * root).imag() == 0.0; };
+  if (!real_square(r.eps_b) || !real_square(r.mu_b)) return false;
+  for (int i = 0; i < r.layer_count; ++i) {
+    const double* t = r.layers + 4 * i;
+    if (!real_square(cplx(t[0], t[1])) || !real_square(cplx(t[2], t[3]))) return false;
+  }
+  return true;
+}
+
 void release_curve(Run& r) {
   if (r.state.release_curve) r.state.release_curve();
 }
@@ -177,16 +191,28 @@ void order_ranges(Run& r, Config& c) {
     console(fmt::ListRecord() << "Please choose larger nmax");
     fatal_with_log("Please choose larger nmax", status::kTooManyOrders);
   }
-  c.nsc = r.setup.nscat;
+  // The margin is counted in 64 bits: a layer's order range saturates near
+  // 2^30, and the scattering matrices are sized from it. A layer with more
+  // propagating orders beyond the window than the finest level has nodes
+  // cannot be resolved at any level (the solver's own node check would
+  // refuse it for the same reason); it is refused here, before the
+  // matrices of that size are asked for.
+  long long nsc = r.setup.nscat;
   for (int i = 0; i < r.layer_count; ++i) {
     const double* t = r.layers + 4 * i;
     const cplx n_i = cplx(t[0], t[1]) * cplx(t[2], t[3]);
     const cplx k2_i = n_i * n_i - c.s * c.s;
     int hi_i = 0, lo_i = 0;
     ORDRANGE(c.kappa2, c.alpha, k2_i, hi_i, lo_i);
-    if (lo_i <= c.lo - c.nsc) c.nsc = c.lo - lo_i + 1;
-    if (hi_i >= c.hi + c.nsc) c.nsc = hi_i - c.hi + 1;
+    if (lo_i <= c.lo - nsc) nsc = static_cast<long long>(c.lo) - lo_i + 1;
+    if (hi_i >= c.hi + nsc) nsc = static_cast<long long>(hi_i) - c.hi + 1;
   }
+  if (nsc > r.setup.nscat && nsc > r.setup.nmax) {
+    const char* msg = "refraction index of layer material to large for discretization";
+    console(fmt::ListRecord() << msg);
+    fatal_with_log(msg, status::kTooCoarse);
+  }
+  c.nsc = static_cast<int>(nsc);
   nsc_line(c.nsc, c.lo, c.hi);
 }
 
@@ -269,6 +295,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   ResultsCall out;
   out.single_polarisation = r.single;
   out.transmission = r.transmission;
+  out.lossless = lossless(r);
   out.n_level = n_level;
   out.n = r.setup.n;
   out.nmax = r.setup.nmax;
@@ -479,15 +506,12 @@ PeriodLine read_period_line(const char* line, bool blank_after_no_profiles) {
   const int p = COMMENTPOS(line, kParamLineLength);
   const std::string_view text(line, static_cast<std::size_t>(std::max(p - 1, 0)));
   PeriodLine r;
-  ListReader full(text);
-  bool ok = full.read(r.period) == ReadStatus::Ok && full.read(r.nprof) == ReadStatus::Ok &&
-            full.read(r.shift) == ReadStatus::Ok;
-  if (!ok) {
-    r = PeriodLine();
-    ListReader two(text);
-    ok = two.read(r.period) == ReadStatus::Ok && two.read(r.nprof) == ReadStatus::Ok;
-  }
-  if (!ok || r.period <= 0) {
+  ListReader in(text);
+  bool ok = in.read(r.period) == ReadStatus::Ok && in.read(r.nprof) == ReadStatus::Ok;
+  // The shift may be left off; a shift that is there but is no (finite)
+  // number is an error like an unreadable period, not a missing shift.
+  if (ok && in.read(r.shift) == ReadStatus::Bad) ok = false;
+  if (!ok || !(r.period > 0)) {
     const char* msg = "Error reading period and number of profiles!";
     console(fmt::ListRecord() << msg);
     log_append(msg);

@@ -209,6 +209,12 @@ LamellarIntervals lamellar_intervals(double a, double b, int N) {
   return li;
 }
 
+bool lamellar_resolved(double h, double w, int nodes) {
+  if (nodes <= 0) return false;
+  const double spacing = (2.0 * h + 1.0) / nodes;
+  return std::min(w, 1.0 - w) >= spacing;
+}
+
 int LAMELLARPROFILE(ProfileRecords& rec, int N, int n, const double* param, Mat1<double> table,
                     double& xtop, double& ymax, double& ymin, GradeFunction G) {
   // Fewer than six base intervals leave a segment without one; two corners

@@ -48,6 +48,18 @@ struct LamellarIntervals {
 // Every segment receives at least one interval when N >= 6.
 LamellarIntervals lamellar_intervals(double a, double b, int N);
 
+// Whether a lamellar profile of height h and ridge width w (in periods) can
+// be resolved with `nodes` nodes: the ridge and the gap beside it must each
+// be at least one mean node spacing wide, the profile's length 2h + 1 over
+// the node count. Narrower, the two walls of the ridge (or of the gap) face
+// each other closer than the nodes on them lie apart, and the quadrature of
+// the nearly singular kernel between them fails without any status. Measured
+// at h = 0.2, N = 200 and 400, q = 3, on glass: width / spacing 0.3 gives an
+// energy defect of 99 %, 0.7 gives 9 %, 1.4 gives 0.2 to 1 %, 2.9 gives
+// 0.35 %; where the ratio lies between 1 and 1.5 the balance warning of the
+// results reports what is left.
+bool lamellar_resolved(double h, double w, int nodes);
+
 // param = {h, w, q, s}: ridge of height h and width w centred on 2*pi*s + pi,
 // four corners graded with exponent q. Returns 0; kProfileTooCoarse for
 // N < 6 (the base would get no interval); kProfileDegenerate for

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/cancel_check.hpp"
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
@@ -78,6 +79,7 @@ void READLAYERS(int& pc, char* line, int line_length, char* material, int materi
   int e = 0;
   if (!next_data_line(unit_table().input.load(), line, line_length) ||
       !read_thickness(line, line_length, thickness, e)) {
+    if (check_pass_cancelled()) stop_cancelled();
     console(fmt::ListRecord() << "Error reading material data from input file");
     WRITELOG("Error reading material data from input file");
     fatal_error(status::kLayerLineMissing);
@@ -96,8 +98,9 @@ void READLAYERS(int& pc, char* line, int line_length, char* material, int materi
     sqrt_eps = std::sqrt(eps);
     sqrt_mu = {1.0, 0.0};
   } else {
-    if (eps.imag() < 0 || eps == 0.0) refuse_value("the permittivity", eps);
-    if (mu.imag() < 0 || mu == 0.0) refuse_value("the permeability", mu);
+    auto refused = [](dcomplex z) { return z.imag() < 0 || z == 0.0 || beyond_material_range(z); };
+    if (refused(eps)) refuse_value("the permittivity", eps);
+    if (refused(mu)) refuse_value("the permeability", mu);
     sqrt_eps = std::sqrt(eps);
     sqrt_mu = std::sqrt(mu);
     const dcomplex index = sqrt_eps * sqrt_mu;

@@ -151,7 +151,7 @@ void READTOPBOTTOM(char* top, int top_length, char* bottom, int bottom_length, d
   // The cover must be lossless: real, and positive (non-zero in the coupled
   // library).
   auto cover_refused = [coupled](dcomplex z) {
-    return z.imag() != 0 || (coupled ? z.real() == 0 : z.real() <= 0);
+    return z.imag() != 0 || (coupled ? z.real() == 0 : z.real() <= 0) || beyond_material_range(z);
   };
   if (cover_refused(eps_top)) refuse_value("top permittivity", eps_top, status::kTopMaterial);
   if (cover_refused(mu_top)) refuse_value("top permeability", mu_top, status::kTopMaterial);
@@ -173,8 +173,9 @@ void READTOPBOTTOM(char* top, int top_length, char* bottom, int bottom_length, d
     if (kernel_pc_switch) *kernel_pc_switch = 1;
     eps_bot = kPerfectConductorRoot;
   } else {
-    if (eps_bot.imag() < 0 || eps_bot == 0.0) refuse_value("bottom permittivity", eps_bot, status::kBottomMaterial);
-    if (mu_bot.imag() < 0 || mu_bot == 0.0) refuse_value("bottom permeability", mu_bot, status::kBottomMaterial);
+    auto refused = [](dcomplex z) { return z.imag() < 0 || z == 0.0 || beyond_material_range(z); };
+    if (refused(eps_bot)) refuse_value("bottom permittivity", eps_bot, status::kBottomMaterial);
+    if (refused(mu_bot)) refuse_value("bottom permeability", mu_bot, status::kBottomMaterial);
     eps_bot = std::sqrt(eps_bot);
     mu_bot = std::sqrt(mu_bot);
     // ostrelin refuses two purely imaginary roots (both values negative

@@ -16,6 +16,17 @@ constexpr double kPerfectConductorBound = -1e8;
 inline bool is_perfect_conductor(dcomplex eps) {
   return eps.real() <= kPerfectConductorBound && eps.imag() <= kPerfectConductorBound;
 }
+// The largest modulus of a permittivity or permeability a reader accepts.
+// A medium enters the order counting as (period/lambda)^2 * eps * mu and the
+// scattering matrices are sized from the orders that product lets
+// propagate; beyond 1e15 (an index above 3e7, ten thousand times any real
+// medium's, and far above the perfect conductor's mark) no discretisation
+// could resolve the medium, and products of two such values with the period
+// ratio would leave the range that order counts and matrix sizes can hold.
+// A perfect conductor is recognised before this test and never reaches it.
+constexpr double kMaxMaterialModulus = 1e15;
+inline bool beyond_material_range(dcomplex z) { return !(std::abs(z) <= kMaxMaterialModulus); }
+
 // sqrt((-1e9, -1e9)) as the substrate's stored factor.
 inline const dcomplex kPerfectConductorRoot{14391.205, -34743.4423};
 

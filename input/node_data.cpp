@@ -57,6 +57,11 @@ int read_node_record(int& k, double v[9]) {
       ++got;
     }
   }
+  // The coordinates are in scaled units (period 2 pi); a node farther than
+  // a million periods out is refused like an unreadable record, for the
+  // reasons the corner lines of a polygon give for the same bound.
+  constexpr double kMaxNodeCoordinate = 2.0 * 3.141592653589793 * 1e6;
+  if (!(std::abs(v[1]) <= kMaxNodeCoordinate && std::abs(v[2]) <= kMaxNodeCoordinate)) return 1;
   return 0;
 }
 

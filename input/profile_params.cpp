@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "common/cancel_check.hpp"
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
@@ -57,8 +58,18 @@ bool next_corner_line(int unit, std::string& line, int line_length) {
   return true;
 }
 
+// Corners lie within a million periods of the origin (coordinates are in
+// periods). A profile reaching farther could not be resolved by any node
+// count a level can hold (a level's dense system keeps N far below 1e5, so
+// such a profile would get less than a node per ten periods), and the bound
+// keeps the squared segment lengths that the interval distribution sums and
+// divides far inside the double range, where 1e300 made them infinite and
+// the interval counts undefined.
+constexpr double kMaxCornerCoordinate = 1e6;
+
 // Reads m corner lines into corners; copies each to echo_unit when it is
-// not negative. false on the first line that cannot be read.
+// not negative. false on the first line that cannot be read or whose
+// corner lies beyond kMaxCornerCoordinate.
 bool read_corner_lines(int unit, int echo_unit, std::string& line, int line_length, int m,
                        double* corners) {
   for (int i = 0; i < m; ++i) {
@@ -66,6 +77,7 @@ bool read_corner_lines(int unit, int echo_unit, std::string& line, int line_leng
     if (echo_unit >= 0) units().write_record(echo_unit, line);
     double xy[2] = {0.0, 0.0};
     if (read_values(line, xy, 2) != ReadStatus::Ok) return false;
+    if (!(std::fabs(xy[0]) <= kMaxCornerCoordinate && std::fabs(xy[1]) <= kMaxCornerCoordinate)) return false;
     corners[i] = xy[0];
     corners[m + i] = xy[1];
   }
@@ -94,6 +106,7 @@ void read_polygon(const CornerTexts& texts, CornerTable& table, std::string& lin
     return;
   }
   if (!read_corner_lines(unit_table().input.load(), echo_unit, line, line_length, m, corners)) {
+    if (check_pass_cancelled()) stop_cancelled();
     report(texts.read_error);
     status = -2;
     return;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/cancel_check.hpp"
 #include "common/gauss_tables.hpp"
 #include "common/fortran_format.hpp"
 #include "common/status_codes.hpp"
@@ -35,6 +36,7 @@ void Pass::scratch(const std::string& text) { units().write_record(a.scratch_uni
 
 void Pass::refuse(int code, std::initializer_list<std::string> console_lines,
                   std::initializer_list<std::string> log_lines) {
+  if (check_pass_cancelled()) stop_cancelled();
   for (const std::string& c : console_lines) console(c);
   for (const std::string& l : log_lines) WRITELOG(l);
   fatal_error(code);

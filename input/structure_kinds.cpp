@@ -3,6 +3,7 @@
 // report defects of the built curve, write the profile record to the
 // geometry scratch and the listing to the results unit, and hand over to
 // finish_profile for the layer line, the console block and the profile data.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -119,6 +120,8 @@ void sine(Pass& pass, Profile& pr) {
   finish_profile(pass, pr, BlockOrder::AfterLayer);
 }
 
+constexpr const char* kLamellarUnresolved = "Ridge or gap of lamell profile narrower than one node spacing!";
+
 // The lamellar profile and the rectangle share their checks; the shift
 // check wins over the grading check, which wins over the parameter check.
 void lamellar_checks(Pass& pass, const Profile& pr, int code_par, const char* par_text, int code_shift,
@@ -134,6 +137,9 @@ void lamellar(Pass& pass, Profile& pr) {
   lamellar_checks(pass, pr, status::kLamellarParameters, "Parameters of lamell profile not ok!",
                   status::kLamellarShift, status::kLamellarGrading);
   size_table(pass, pr);
+  // Judged at the finest level; coarser levels that fall short show in the
+  // energy balance warning of their results.
+  if (!lamellar_resolved(pr.p[0], pr.p[1], pr.nt)) check_fail(pass, status::kLamellarParameters, kLamellarUnresolved);
   setup_refused(pass, LAMELLARPROFILE(profile_records(), pr.Np, pr.nt, pr.p, pr.table_view(), pr.xtop,
                                       pr.upper, pr.lower),
                 status::kLamellarParameters);
@@ -385,6 +391,16 @@ void memory(Pass& pass, Profile& pr) {
 }
 
 
+// An included body repeats once a period: one that is a period wide or
+// wider overlaps (or touches) its own images, which no crossing test of the
+// set-up looks for, and the solver would integrate over the overlap as if
+// it were two separate bodies. xs holds the m abscissae in periods.
+bool fits_one_period(const double* xs, int m) {
+  if (m <= 0) return true;
+  const auto [lo, hi] = std::minmax_element(xs, xs + m);
+  return *hi - *lo < 1.0;
+}
+
 // Polygonal profiles and included polygons share their steps; `inc` picks
 // the codes and texts of the included polygon.
 void polygon(Pass& pass, Profile& pr, bool inc) {
@@ -408,6 +424,9 @@ void polygon(Pass& pass, Profile& pr, bool inc) {
     READPOLYGON(rec.corners, pass.line, pr.p, pr.table.data(), pr.Np, pass.a.scratch_unit, status, width);
   if (status < 0)
     fatal_error(inc ? status::kInclusionCorners : status::kPolygonCorners);  // the reader has written its message
+  if (inc && !fits_one_period(pr.table.data(), rec.corners.count))
+    check_fail(pass, status::kInclusionTooWide,
+               "Included polygon " + int_text(pass.k + 1) + " does not fit into one period!");
   pr.data.assign(static_cast<std::size_t>(pr.Np) * 6, 0.0);
   std::vector<std::int32_t> intervals(static_cast<std::size_t>(pr.Np), 0);
   PolygonArgs args;

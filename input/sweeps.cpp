@@ -210,12 +210,15 @@ void CHECKSWEEP(SweepArray& a, double lo, double hi, int& status) {
   int n = sweep_list_count(a[0]);
   if (n <= 0) {
     double s = a[0], e = a[1], h = a[2];
-    if (s <= lo || s >= hi || e <= lo || e >= hi) {
+    // Written as "not inside" so that a NaN, which no reader hands on, would
+    // be refused as well rather than slip through every comparison.
+    auto inside = [&](double v) { return v > lo && v < hi; };
+    if (!inside(s) || !inside(e)) {
       status = -1;
     } else if (s == e) {
       status = 0;
       a[2] = 1.0;
-    } else if (h == 0) {
+    } else if (h == 0 || !std::isfinite(h)) {
       status = -1;
     } else {
       status = 0;
@@ -233,7 +236,7 @@ void CHECKSWEEP(SweepArray& a, double lo, double hi, int& status) {
   const int avail = std::min<int>(n, static_cast<int>(a.size()) - 1);
   for (int i = 1; i <= avail; ++i) {
     double v = a[i];
-    if (v <= lo || v >= hi) continue;
+    if (!(v > lo && v < hi)) continue;
     a[++kept] = v;
   }
   if (kept == 0) {

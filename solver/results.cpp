@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/log.hpp"
 #include "common/units.hpp"
 #include "input/sweeps.hpp"
 #include "solver/host_records.hpp"
@@ -167,12 +168,14 @@ void conical(const ResultsCall& c, bool compares) {
     console_free(kDashes);
     console_balance("Sum of efficiencies ", r.sum, t.sum);
     balance_line(" GCO: ", r.sum, t.sum, compares, r.diff + t.diff);
+    if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum + t.sum, level_of(c));
     if (compares)
       console_line(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(r.diff + t.diff, 13, 8));
   } else {
     console_free(kDashes);
     console_reflection(r.sum);
     reflection_line(" ACO: ", r.sum, compares, r.diff);
+    if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum, level_of(c));
     if (compares)
       console_line(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(r.diff, 13, 8));
   }
@@ -187,6 +190,7 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& top,
     console_free(kDashes);
     console_reflection(r.sum);
     reflection_line(tm ? " ATM: " : " ATE: ", r.sum, compares, r.diff);
+    if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum, level_of(c));
     return r.diff;
   }
   console_free(tm ? "   Transmission modes  TM" : "   Transmission modes  TE");
@@ -194,6 +198,7 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& top,
   console_free(kDashes);
   console_balance(tm ? "Energy balance TM " : "Energy balance TE ", r.sum, t.sum);
   balance_line(tm ? " GTM: " : " GTE: ", r.sum, t.sum, compares, r.diff + t.diff);
+  if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum + t.sum, level_of(c));
   return r.diff + t.diff;
 }
 
@@ -219,6 +224,16 @@ void classical(const ResultsCall& c, bool compares) {
 }
 
 }  // namespace
+
+void energy_balance_check(double total_percent, int level) {
+  const double off = std::fabs(total_percent - 100.0);
+  if (off <= kEnergyBalanceTolerance) return;
+  const std::string line =
+      fmt::Record().A("Warning: energy balance off by").F(off, 10, 3).A("% on level").I(level, 3).str();
+  log_append(line.c_str());
+  console_line(" " + line);
+  results_line(" " + line);
+}
 
 cplx energy_scale(const double* venergy) {
   if (venergy == nullptr || sweep_list_count(venergy[0]) < 1) return {1.0, 0.0};

@@ -92,6 +92,7 @@ using CombraylFn = void (*)(CombineCall& call);
 struct ResultsCall {
   bool single_polarisation = false;
   bool transmission = false;
+  bool lossless = false;  // no medium absorbs: the efficiencies must sum to 100 %
   int n_level = 0, n = 0, nmax = 0;
   int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;
   int wlo_t = 0, whi_t = 0, wlo_b = 0, whi_b = 0;

@@ -330,6 +330,18 @@ bool configuration(Run& r, Config& c) {
                     int_text(r.n_bottom) + "to large for discretization number" + int_text(r.nmax)).c_str(),
                    status::kTooManyOrders);
   }
+  // nscat has no upper bound of its own: the window of propagating plus
+  // 2 nscat evanescent orders must fit the coefficient arrays the solver
+  // fills (the same measure as the conical store's check below), counted in
+  // 64 bits so that no nscat overflows the window's width.
+  {
+    const std::int64_t top = 2LL * r.n_top + 4LL * r.setup.nscat;
+    const std::int64_t bottom = c.transmission ? 2LL * r.n_bottom + 4LL * r.setup.nscat : 0;
+    if (4 * top > r.w.size[13] || 4 * bottom > r.w.size[11]) {
+      console(fmt::ListRecord() << "Too many evanescent orders for the work arrays");
+      fatal_with_log("Too many evanescent orders for the work arrays", status::kTooManyOrders);
+    }
+  }
   // The single-polarisation buffer needs room behind the solver's work.
   if (r.single && r.nmax < 10) refuse("Please choose larger nmax", "Please choose larger nmax", 35);
   // Levels N, 2N, ... up to the last multiple of N not above Nmax.

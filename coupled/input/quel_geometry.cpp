@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cancel_check.hpp"
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
 #include "common/gauss_tables.hpp"
@@ -22,6 +23,7 @@
 #include "common/units.hpp"
 #include "coupled/geometry/coupled_setups.hpp"
 #include "coupled/geometry/edge_cross.hpp"
+#include "geometry/analytic_open.hpp"
 #include "geometry/polygon_cross.hpp"
 #include "input/console_blocks.hpp"
 #include "input/layers.hpp"
@@ -45,6 +47,7 @@ void console(const std::string& text) { units().write_record(unit_table().consol
 void results(const std::string& text) { units().write_record(unit_table().results.load(), text); }
 
 [[noreturn]] void stop(int code, std::initializer_list<std::string> console_lines, const std::string& log_line) {
+  if (check_pass_cancelled()) stop_cancelled();
   for (const std::string& c : console_lines) console(c);
   WRITELOG(log_line);
   fatal_error(code);
@@ -208,6 +211,10 @@ void graded_kind(Pass& pass, Built& b, const GradedKind& k, bool params_ok) {
   if (p[2] < 1.0 || p[2] > 5.0) check_fail(k.grading_code, "Mesh grading parameter not ok!", true);
   if (!params_ok) check_fail(k.param_code, k.param_text, true);
   size(b, pass.n * pass.L);
+  // Judged at the finest level; coarser levels that fall short show in the
+  // energy balance warning of their results.
+  if (k.set_up == &LAMELLARPROFILE && !lamellar_resolved(p[0], p[1], b.nN))
+    check_fail(k.param_code, "Ridge or gap of lamell profile narrower than one node spacing!", true);
   setup_refused(pass, k.set_up(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin),
                 k.param_code);
   results(k.word + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));

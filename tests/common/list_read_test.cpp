@@ -8,13 +8,17 @@ using namespace grating;
 TEST(ListRead, RealForms) {
   struct C { const char* tok; double want; };
   const C ok[] = {{"1d-8", 1e-8}, {"2.5D+3", 2500.0}, {"1.5+3", 1500.0}, {"-.5", -0.5},
-                  {"3.", 3.0},    {"1e2", 100.0},     {"7", 7.0},      {"+2q1", 20.0}};
+                  {"3.", 3.0},    {"1e2", 100.0},     {"7", 7.0},      {"+2q1", 20.0},
+                  {"1e-400", 0.0}, {"1.7e308", 1.7e308}};
   for (const auto& c : ok) {
     double x = 0;
     ASSERT_TRUE(parse_real(c.tok, x)) << c.tok;
     EXPECT_DOUBLE_EQ(x, c.want) << c.tok;
   }
-  for (const char* bad : {"", "+", ".", "1.5x", "e5", "1e", "1..2", "abc"}) {
+  // Only finite values are numbers: NaN, infinities and values beyond the
+  // double range are refused like any other text.
+  for (const char* bad : {"", "+", ".", "1.5x", "e5", "1e", "1..2", "abc", "NaN", "nan", "-Inf", "inf",
+                          "Infinity", "1e400", "-1d999"}) {
     double x;
     EXPECT_FALSE(parse_real(bad, x)) << bad;
   }

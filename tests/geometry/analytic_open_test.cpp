@@ -337,5 +337,18 @@ TEST(TriProfile, ProcessWideFormWritesTheProcessRecords) {
   EXPECT_EQ(profile_records().corners.count, 2);
 }
 
+// A ridge and the gap beside it must each be at least one mean node
+// spacing, (2h + 1) / nodes, wide; test points on both sides.
+TEST(LamellarProfile, ResolvedOnlyDownToOneNodeSpacing) {
+  const double spacing = (2 * 0.2 + 1.0) / 200;  // 0.007
+  EXPECT_TRUE(lamellar_resolved(0.2, 0.5, 200));
+  EXPECT_TRUE(lamellar_resolved(0.2, spacing * 1.01, 200));
+  EXPECT_FALSE(lamellar_resolved(0.2, spacing * 0.99, 200));
+  EXPECT_TRUE(lamellar_resolved(0.2, 1.0 - spacing * 1.01, 200));
+  EXPECT_FALSE(lamellar_resolved(0.2, 1.0 - spacing * 0.99, 200));
+  EXPECT_FALSE(lamellar_resolved(0.2, 1e-12, 800));
+  EXPECT_FALSE(lamellar_resolved(0.2, 0.5, 0));
+}
+
 }  // namespace
 }  // namespace grating

@@ -80,8 +80,12 @@ class LibraryHost : public ::testing::Test {
     int top = 0, bottom = 0;
     count_(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im,
            r.mu_bot_re, r.mu_bot_im, &top, &bottom);
-    std::vector<int> ot(std::max(top, 0)), ob(std::max(bottom, 0)), et(2 * r.nscat), eb(2 * r.nscat);
-    std::vector<double> ct(10 * ot.size()), cb(10 * ob.size()), ect(20 * r.nscat), ecb(20 * r.nscat);
+    // No host can size arrays for an absurd nscat: the evanescent arrays
+    // hold at most 1000 orders a side, and a run asked for more must be
+    // refused before it writes them (the sanitizer build sees it otherwise).
+    const std::size_t nscat = static_cast<std::size_t>(std::clamp(r.nscat, 0, 1000));
+    std::vector<int> ot(std::max(top, 0)), ob(std::max(bottom, 0)), et(2 * nscat), eb(2 * nscat);
+    std::vector<double> ct(10 * ot.size()), cb(10 * ob.size()), ect(20 * nscat), ecb(20 * nscat);
     std::string g = geometry, n = name;
     Outcome o;
     o.status = preset;

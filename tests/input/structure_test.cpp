@@ -276,11 +276,14 @@ TEST_F(StructurePass, MemoryBlockRefusals) {
   EXPECT_TRUE(logged("Number of nodes for interface 1 incompatible with discretization")) << host_log().text;
 }
 
-TEST_F(StructurePass, InputUnitThatCannotBeRewound) {
-  input_unit_ = 44;  // never opened
-  EXPECT_EQ(run("Profiles\nPLA\n", 1), 1083);
-  EXPECT_EQ(log_lines(), (Lines{"Error backspace"}));
-  EXPECT_EQ(console_, (Lines{" Error backspace"}));
+// The input unit is open throughout a run's check pass unless abort_dll
+// closed it: a pass that finds it closed ends as a cancellation, not with
+// the failed rewind's 1083 "Error backspace".
+TEST_F(StructurePass, InputUnitClosedUnderThePassIsACancellation) {
+  input_unit_ = 44;  // not open
+  EXPECT_EQ(run("Profiles\nPLA\n", 1), 300);
+  EXPECT_EQ(log_lines(), (Lines{"computation cancelled on demand"}));
+  EXPECT_TRUE(console_.empty());
   unit_table().input = 4;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 #include "tests/support/test_library.hpp"
@@ -85,6 +87,11 @@ TEST(CheckSweep, Ranges) {
       {0, 500, 10, 0, 1e6, -1, 0, 0},       // start on the open bound
       {400, 1e6, 10, 0, 1e6, -1, 0, 0},
       {400, 500, 1e-300, 0, 1e6, 0, 1e-300, 0},  // a huge step count needs no int
+      // Not-a-number passes no comparison: refused as outside, not kept.
+      {std::nan(""), 500, 10, 0, 1e6, -1, 0, 0},
+      {400, std::nan(""), 10, 0, 1e6, -1, 0, 0},
+      {400, 500, std::nan(""), 0, 1e6, -1, 0, 0},
+      {400, 500, HUGE_VAL, 0, 1e6, -1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.s << " " << c.e << " " << c.h);
@@ -117,6 +124,11 @@ TEST(CheckSweep, ListsKeepValuesInsideInOrder) {
   SweepArray none{1e8 + 2, -100, 100};
   CHECKSWEEP(none, -90, 90, status);
   EXPECT_EQ(status, -1);
+
+  SweepArray nan{1e8 + 2, std::nan(""), 10};
+  CHECKSWEEP(nan, -90, 90, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(nan[1], 10);
 }
 
 class ReadVlist : public ::testing::Test {
