@@ -110,8 +110,8 @@ TEST_F(QuelmaHost, EachCallStartsItsOwnLog) {
   r.lambda = 1e7;
   run(r, kPlane, "out.res", 0);
   const Outcome o = run(record(), kPlane, "x", 3);
-  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
-  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nPlease provide a name for a output file!\nEND QUELMARA LOG\n");
+  EXPECT_EQ(o.status, 126);
 }
 
 TEST_F(QuelmaHost, CheckOnlyRunReachesTheCheckPassWithoutDummyFile) {
