@@ -14,16 +14,19 @@ struct LibraryTraits {
   int value_end_column;      // last column a sweep value may reach
   double pec_threshold;      // a substrate permittivity below this in both parts is a perfect conductor
   bool node_file_inclusions; // whether a node data file may declare an included body
+  const char* output_failed; // console line of a results file that cannot be opened or written, before its name
 };
 
 // The traits of the library this code is linked into.
 const LibraryTraits& library();
 
 constexpr LibraryTraits ostrelin_traits() {
-  return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true};
+  return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true,
+          " Error opening the output file "};
 }
 constexpr LibraryTraits quelmara_traits() {
-  return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false};
+  return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false,
+          "   Error opening the output file "};
 }
 
 }  // namespace grating

@@ -13,8 +13,10 @@ namespace grating::status {
 // ---- Entries and the memory layer ----------------------------------------
 constexpr int kNoMemory = -1;                // no memory for an entry's or the memory layer's work; no record
 constexpr int kComputationRunning = 301;     // refused: another computation of the library is running in the process
-constexpr int kRunNotStarted = 999;          // ostrelin: the input scratch or the results file cannot be opened
-constexpr int kNoResultsName = 126;          // ostrelin: no usable results file name
+constexpr int kRunNotStarted = 999;          // the input scratch or the results file cannot be opened, or a file
+                                             // of the run (results, geometry, profile data, scratch) cannot be
+                                             // written or closed: its results would be lost
+constexpr int kNoResultsName = 126;          // no usable results file name
 
 // ---- Run and sweep frames -------------------------------------------------
 constexpr int kNoProfiles = 10;              // the period line names no profile
@@ -23,6 +25,8 @@ constexpr int kNoLevelMemory = 20;           // no memory for level arrays, vect
 constexpr int kCoefficientOverflow = 25;     // the Rayleigh coefficients of a level overflow when combined
 constexpr int kBadDiscretisation = 30;       // the discretisation number N is not positive (ostrelin host driver)
 constexpr int kTooManyOrders = 35;           // more propagating orders than the finest level's nodes can carry
+constexpr int kOrdersBeyondHostArrays = 36;  // more propagating orders than count_orders gives for the record:
+                                             // the host's result arrays could not take them
 constexpr int kLambdaSweep = 50;             // the wavelength sweep cannot be read or lies out of range
 constexpr int kThetaSweep = 60;              // the theta sweep cannot be read or lies out of range
 constexpr int kPhiSweep = 70;                // the phi sweep cannot be read or lies out of range

@@ -6,6 +6,11 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include "common/errors.hpp"
+#include "common/library.hpp"
+#include "common/log.hpp"
+#include "common/status_codes.hpp"
+
 namespace grating {
 
 namespace {
@@ -23,13 +28,68 @@ std::FILE* open_existing(const std::string& path) {
   return f;
 }
 
+// The units CLOSEUNITS closes, and how: the input scratch and the geometry
+// scratch go, the results, the structure file and the node data stay.
+template <class Close>
+void close_run_units(Close&& close) {
+  close(4, CloseStatus::Delete);
+  close(unit_table().results.load(), CloseStatus::Keep);
+  close(15, CloseStatus::Delete);
+  close(11, CloseStatus::Keep);
+  close(13, CloseStatus::Keep);
+}
+
+bool closed_by_abort(int unit) {
+  return unit == 4 || unit == 15 || unit == 11 || unit == 13 || unit == unit_table().results.load();
+}
+
 }  // namespace
+
+// The registry's lock. Whoever holds it carries out a close that abort_dll
+// asked for while the lock was taken, before its own operation and again
+// after releasing the lock (abort_dll may have asked in between and found
+// the lock still held).
+class UnitRegistry::Lock {
+ public:
+  explicit Lock(UnitRegistry& r) : r_(r), lock_(r.mutex_) { r_.drain_abort_locked(); }
+  ~Lock() {
+    lock_.unlock();
+    r_.drain_abort_unlocked();
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  UnitRegistry& r_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+void UnitRegistry::drain_abort_locked() {
+  if (abort_pending_.exchange(false)) close_run_units([this](int u, CloseStatus s) { close_locked(u, s); });
+}
+
+void UnitRegistry::drain_abort_unlocked() {
+  // Pairs with the fence in request_abort_close: either that thread sees the
+  // lock free, or this one sees its request.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!abort_pending_.load() || !mutex_.try_lock()) return;
+  drain_abort_locked();
+  mutex_.unlock();
+}
+
+void UnitRegistry::request_abort_close() {
+  abort_pending_.store(true);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!mutex_.try_lock()) return;  // the holder closes them when its operation ends
+  drain_abort_locked();
+  mutex_.unlock();
+}
 
 UnitRegistry::~UnitRegistry() { close_all(); }
 
 int UnitRegistry::open(int unit, const std::string& path, OpenStatus status) {
   if (unit == kConsole) return 0;
-  std::lock_guard<std::mutex> lock(mutex_);
+  Lock lock(*this);
   auto it = units_.find(unit);
   if (it != units_.end()) {
     std::fclose(it->second.file);
@@ -63,12 +123,7 @@ int UnitRegistry::open(int unit, const std::string& path, OpenStatus status) {
   return 0;
 }
 
-void UnitRegistry::close(int unit, CloseStatus status) {
-  if (unit == kConsole) {
-    std::fflush(stdout);
-    return;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
+void UnitRegistry::close_locked(int unit, CloseStatus status) {
   auto it = units_.find(unit);
   if (it == units_.end()) return;
   std::fclose(it->second.file);
@@ -76,20 +131,42 @@ void UnitRegistry::close(int unit, CloseStatus status) {
   units_.erase(it);
 }
 
+int UnitRegistry::close(int unit, CloseStatus status) {
+  if (unit == kConsole) {
+    std::fflush(stdout);
+    return 0;
+  }
+  Lock lock(*this);
+  auto it = units_.find(unit);
+  if (it == units_.end()) return 0;
+  const bool failed = std::fclose(it->second.file) != 0;
+  if (status == CloseStatus::Delete && !it->second.path.empty()) std::remove(it->second.path.c_str());
+  units_.erase(it);
+  return failed ? EIO : 0;
+}
+
+void UnitRegistry::close_written(int unit) {
+  if (unit == kConsole) return;
+  std::string name = path(unit);
+  if (close(unit, CloseStatus::Keep) != 0) output_failed(name);
+}
+
 bool UnitRegistry::is_open(int unit) {
   if (unit == kConsole) return true;
-  std::lock_guard<std::mutex> lock(mutex_);
+  // A close abort_dll asked for counts as done, even before it is.
+  if (abort_pending_.load() && closed_by_abort(unit)) return false;
+  Lock lock(*this);
   return units_.count(unit) != 0;
 }
 
 std::string UnitRegistry::path(int unit) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Lock lock(*this);
   auto it = units_.find(unit);
   return it == units_.end() ? std::string() : it->second.path;
 }
 
 int UnitRegistry::rewind(int unit) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Lock lock(*this);
   auto it = units_.find(unit);
   if (it == units_.end()) return kUnitNotOpen;
   std::rewind(it->second.file);
@@ -99,7 +176,7 @@ int UnitRegistry::rewind(int unit) {
 }
 
 int UnitRegistry::backspace(int unit) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  Lock lock(*this);
   auto it = units_.find(unit);
   if (it == units_.end()) return kUnitNotOpen;
   if (std::fseek(it->second.file, it->second.last_record, SEEK_SET) != 0) return EIO;
@@ -107,9 +184,10 @@ int UnitRegistry::backspace(int unit) {
   return 0;
 }
 
-int UnitRegistry::read_record(int unit, std::string& line) {
+int UnitRegistry::read_record(int unit, std::string& line, std::size_t width, bool* cut) {
   line.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
+  if (cut) *cut = false;
+  Lock lock(*this);
   auto it = units_.find(unit);
   if (it == units_.end()) return kUnitNotOpen;
   Unit& u = it->second;
@@ -120,14 +198,28 @@ int UnitRegistry::read_record(int unit, std::string& line) {
   }
   u.last_record = std::ftell(u.file);
   int c;
-  bool any = false;
+  bool any = false, dropped = false, ended = false;
+  std::size_t length = 0;
   while ((c = std::getc(u.file)) != EOF) {
     any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    if (++length > kRecordSkipLimit) return kRecordTooLong;
+    if (line.size() < width) {
+      line.push_back(static_cast<char>(c));
+    } else if (c != ' ' && c != '\r') {
+      dropped = true;
+    }
   }
   if (!any) return std::ferror(u.file) ? EIO : kEndOfFile;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!ended && std::ferror(u.file)) return EIO;
+  if (length <= width && !line.empty() && line.back() == '\r') line.pop_back();
+  if (dropped) {
+    if (!cut) return kRecordTooLong;
+    *cut = true;
+  }
   return 0;
 }
 
@@ -138,25 +230,45 @@ int UnitRegistry::write_record(int unit, std::string_view text) {
     std::fflush(stdout);
     return 0;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = units_.find(unit);
-  if (it == units_.end()) return kUnitNotOpen;
-  Unit& u = it->second;
-  if (!u.wrote_last) {
-    // A sequential write ends the file: whatever followed is gone.
-    std::fseek(u.file, 0, SEEK_CUR);
-    long pos = std::ftell(u.file);
-    if (pos >= 0 && ::ftruncate(fileno(u.file), pos) != 0) return EIO;
+  std::string failed_name;
+  {
+    Lock lock(*this);
+    auto it = units_.find(unit);
+    if (it == units_.end()) return kUnitNotOpen;
+    Unit& u = it->second;
+    bool ok = true;
+    if (!u.wrote_last) {
+      // A sequential write ends the file: whatever followed is gone.
+      // Devices (/dev/null as a results file) have no end to cut.
+      std::fseek(u.file, 0, SEEK_CUR);
+      long pos = std::ftell(u.file);
+      struct stat st;
+      if (pos >= 0 && ::fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::ftruncate(fileno(u.file), pos) != 0)
+        ok = false;
+    }
+    if (ok) {
+      u.last_record = std::ftell(u.file);
+      // A full disk shows when the stream's buffer is flushed, here or at
+      // the close (close_written); the error indicator stays set.
+      ok = std::fwrite(text.data(), 1, text.size(), u.file) == text.size() &&
+           std::fputc('\n', u.file) != EOF && !std::ferror(u.file);
+    }
+    if (ok) {
+      u.wrote_last = true;
+      return 0;
+    }
+    // The unit goes with the run: the fatal transport closes only the run's
+    // standard units, and this one may be another (profile data, geometry).
+    failed_name = u.path;
+    close_locked(unit, CloseStatus::Keep);
   }
-  u.last_record = std::ftell(u.file);
-  if (std::fwrite(text.data(), 1, text.size(), u.file) != text.size() || std::fputc('\n', u.file) == EOF)
-    return EIO;
-  u.wrote_last = true;
-  return 0;
+  output_failed(failed_name);
 }
 
 void UnitRegistry::close_all() {
   std::lock_guard<std::mutex> lock(mutex_);
+  abort_pending_.store(false);
   for (auto& [n, u] : units_) std::fclose(u.file);
   units_.clear();
 }
@@ -173,11 +285,16 @@ UnitTable& unit_table() {
 
 void CLOSEUNITS() {
   UnitRegistry& r = units();
-  r.close(4, CloseStatus::Delete);
-  r.close(unit_table().results.load(), CloseStatus::Keep);
-  r.close(15, CloseStatus::Delete);
-  r.close(11, CloseStatus::Keep);
-  r.close(13, CloseStatus::Keep);
+  close_run_units([&r](int u, CloseStatus s) { r.close(u, s); });
+}
+
+void output_failed(const std::string& name) {
+  const std::string what = name.empty() ? std::string("scratch file") : name;
+  const std::string text = library().output_failed + what;
+  units().write_record(UnitRegistry::kConsole, text);
+  const std::size_t first = text.find_first_not_of(' ');
+  log_append(text.c_str() + (first == std::string::npos ? 0 : first));
+  fatal_error(status::kRunNotStarted);
 }
 
 std::string fixed_width(std::string_view text, int width) {

@@ -1,9 +1,24 @@
 // This library's run state.
 #include "frame/run_state.hpp"
 
+#include <string>
+
+#include "common/errors.hpp"
+#include "common/status_codes.hpp"
+#include "common/text_utils.hpp"
+
 namespace grating {
 RunState& run_state() {
   static RunState state;
   return state;
+}
+
+void check_host_orders(int n_top, int n_bottom) {
+  const RunState& s = run_state();
+  if (n_top <= s.host_orders_top && n_bottom <= s.host_orders_bottom) return;
+  const std::string msg = "More propagating orders than count_orders gives for the record: top: " +
+                          int_text(n_top) + " (" + int_text(s.host_orders_top) + ")  bottom: " +
+                          int_text(n_bottom) + " (" + int_text(s.host_orders_bottom) + ")";
+  fatal_with_log(msg.c_str(), status::kOrdersBeyondHostArrays);
 }
 }  // namespace grating

@@ -180,6 +180,7 @@ void order_ranges(Run& r, Config& c) {
   } else {
     r.n_bottom = 0;
   }
+  check_host_orders(r.n_top, r.n_bottom);
   if (r.setup.nmax < c.hi - c.lo + 1) {
     const std::string msg = "Choose finer discretization -number of orderstop: " +
                             int_text(r.n_top) + "  bottom:" + int_text(r.n_bottom) +

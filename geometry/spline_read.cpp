@@ -91,8 +91,7 @@ int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks) {
   double* y = nodes + n;
   std::string line;
   for (int j = 1; j <= n;) {
-    const int st = units().read_record(unit_table().input, line);
-    if (st == 0 && line.size() > 150) line.resize(150);
+    const int st = units().read_fixed(unit_table().input, line, 150);
     if (st == 0 && !line.empty() && line[0] == '#') continue;  // a comment, not a node
     if (st != 0 || !read_spline_node(line, x[j - 1], y[j - 1], marks[j - 1])) {
       reader_message(false, "Error reading polygonal profile data");
@@ -139,8 +138,7 @@ int READSPLNODES(CornerTable& ct, int unit, int n, double* nodes, int* marks) {
   double* y = nodes + n;
   std::string line;
   for (int j = 1; j <= n; ++j) {
-    if (units().read_record(unit, line) != 0) return kSplineNodeUnreadable;
-    if (line.size() > 80) line.resize(80);
+    if (units().read_fixed(unit, line, 80) != 0) return kSplineNodeUnreadable;
     if (!read_spline_node(line, x[j - 1], y[j - 1], marks[j - 1])) return kSplineNodeUnreadable;
   }
   if (std::fabs(x[0] - x[n - 1]) < kClosedTol && std::fabs(y[0] - y[n - 1]) < kClosedTol) {

@@ -12,6 +12,7 @@
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
+#include "frame/orders.hpp"
 #include "frame/run_state.hpp"
 
 namespace grating {
@@ -29,6 +30,14 @@ std::string int_piece(int v) { return fmt::I(v, 10); }
 std::string line100(std::string s) { return fixed_width(s, kParamLineLength); }
 
 void console(const std::string& s) { units().write_record(UnitRegistry::kConsole, s); }
+
+// A run that cannot start says why on the console and, without the leading
+// and trailing blanks, in the log: the host may see only the log.
+void early_return_line(const std::string& s) {
+  console(s);
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first != std::string::npos) log_append(s.substr(first, s.find_last_not_of(' ') - first + 1).c_str());
+}
 
 void write_header(int unit, const RunSetup& setup, int levels, double accuracy) {
   write_run_header(unit, std::string(" Velmarind  ") + kVersion, setup, levels, accuracy, "imod/nscat/lhelm  |",
@@ -182,19 +191,22 @@ void end_of_run_output(const HostForm& form, const RunSetup& setup, int n_top, i
     write_evanescent_rows(2 * setup.nscat, r.evan_bottom, r.evan_coef_bottom);
   }
   form.write_timing(results_unit);
+  units().close_written(results_unit);
   console("");
   console("  All done. Results are in  " + word);
 }
 
 // Opens the results side of a run; false when a file could not be opened
 // (its console line written, the input scratch and the results unit gone).
-bool open_results(const HostForm& form, RunSetup& setup, int levels, double accuracy, const std::string& word) {
+bool open_results(const HostForm& form, RunSetup& setup, int levels, double accuracy, const std::string& word,
+                  int& status) {
   UnitRegistry& u = units();
   UnitTable& table = unit_table();
   auto failed = [&] {
-    console(form.open_failed + word);
+    early_return_line(library().output_failed + word);
     u.close(4, CloseStatus::Delete);
     if (form.delete_results_on_open_failure) u.close(table.results, CloseStatus::Delete);
+    status = status::kRunNotStarted;
     return false;
   };
   if (setup.check_only) {
@@ -230,11 +242,27 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   table.console = 6;
   table.results = 7;
   RunSetup setup;
+  // The host sized its arrays from count_orders for this record; the run
+  // may write no more (see check_host_orders). Outside the call no bound.
+  struct HostOrders {
+    HostOrders(const ParamRecord& r) {
+      int top = 0, bottom = 0;
+      COUNTORD(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
+               r.mu_bot_im, top, bottom);
+      run_state().host_orders_top = std::max(top, 0);
+      run_state().host_orders_bottom = top < 0 ? 0 : std::max(bottom, 0);
+    }
+    ~HostOrders() {
+      run_state().host_orders_top = INT_MAX;
+      run_state().host_orders_bottom = INT_MAX;
+    }
+  } host_orders(rec);
 
   ParamLines lines = build_param_lines(rec, results_name);
   UnitRegistry& u = units();
   if (u.open(4, "", OpenStatus::Scratch) != 0) {
-    console(form.missing_input(results_name));
+    early_return_line(form.missing_input(results_name));
+    status = status::kRunNotStarted;
     return;
   }
   u.write_record(4, "Profiles and layers");
@@ -255,15 +283,15 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   int first, last;
   NEXTWORD(lines.name.data(), static_cast<int>(lines.name.size()), first, last);
   if (first >= last) {
-    console(" Please provide a name for a output file! ");
+    early_return_line(" Please provide a name for a output file! ");
     console("");
-    if (form.status_no_name != kKeepStatus) status = form.status_no_name;
+    status = status::kNoResultsName;
     // The next run opens the input scratch afresh.
     if (form.close_input_on_no_name) u.close(4, CloseStatus::Delete);
     return;
   }
   const std::string word = lines.name.substr(first - 1, last - first + 1);
-  if (!open_results(form, setup, levels, accuracy, word)) return;
+  if (!open_results(form, setup, levels, accuracy, word, status)) return;
 
   form.start_clock();
   console(" " + std::string(70, '-'));
@@ -284,12 +312,16 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   run_lines.work = work.data();
   int n_top = 0, n_bottom = 0;
   status = form.run(setup, n_top, n_bottom, results, run_lines);
+  // What the run wrote is only safe once its file is closed: a full disk
+  // may show no sooner (close_written ends the run then, before any line
+  // that says the results are there).
   if (setup.check_only) {
+    u.close_written(table.results + 2);  // the geometry file, complete now
     console("");
     console("  Check of input data done.");
     log_append("Check of input data done.");
-    u.close(table.results + 2, CloseStatus::Keep);  // the geometry file, complete now
   } else if (status > 0) {
+    u.close_written(table.results);
     console("");
     console("  Not all done. Partial results are in  " + word);
   } else if (status < 0) {
@@ -325,9 +357,7 @@ const HostForm& ostrelin_form() {
   static const HostForm form = {
       " Velmarind  vokr_ss-1.12",
       [](const std::string&) { return std::string(" no such input file \"\""); },
-      " Error opening the output file ",
       status::kRunNotStarted,
-      status::kNoResultsName,
       false,
       false,
       true,

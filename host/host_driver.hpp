@@ -12,7 +12,10 @@
 namespace grating {
 
 // Sets status: 0 all done, 1 partial results, -1 the run failed (results
-// file deleted), 999 a file could not be opened, 126 no usable results name.
+// file deleted), 999 a file could not be opened, 126 no usable results name
+// (each early return with its console line and the same text in the log).
+// A results, geometry or profile data file that cannot be written or
+// closed ends the run with 999 through FatalError.
 // A fatal code raised inside the run propagates as FatalError. `results_name`
 // is the caller's name text; the driver works on its own copy.
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
@@ -50,9 +53,7 @@ struct HostForm {
   const char* banner;              // the title line of the console banner
   // The console line when the input scratch cannot be opened.
   std::string (*missing_input)(const std::string& results_name);
-  const char* open_failed;         // prefix of "... the output file <word>"
   int status_on_entry;             // kKeepStatus: the caller's value stays
-  int status_no_name;              // kKeepStatus: the caller's value stays
   bool close_input_on_no_name;     // the input scratch goes with the refusal
   bool delete_results_on_open_failure;
   bool header_on_console;          // the results header also when results go to the console
@@ -78,7 +79,8 @@ constexpr int kKeepStatus = -99999;
 // library's limits, opens the results file (or sends results to the
 // console, or prepares a check-only run with its ".geo" file), runs the
 // library's run memory and writes the end-of-run tables. status: the run
-// memory's result (0, 1, -1), or what `form` says for an early return.
+// memory's result (0, 1, -1), or 999 or 126 for an early return (both
+// libraries: an early return is a failure the host must see).
 void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
                 const std::string& results_name, int& status, const ResultArrays& results);
 

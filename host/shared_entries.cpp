@@ -16,9 +16,9 @@ GRATING_EXPORT void count_orders(double period, double lambda, double theta, dou
   });
 }
 
-GRATING_EXPORT void abort_dll() {
-  grating::guarded_entry([] { grating::CLOSEUNITS(); });
-}
+// Never waits: the run may be inside a unit operation, and the closing is
+// then left to the run's thread (UnitRegistry::request_abort_close).
+GRATING_EXPORT void abort_dll() { grating::units().request_abort_close(); }
 
 GRATING_EXPORT void get_hexaddr(void* address, char** out) {
   if (!out) return;

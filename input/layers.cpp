@@ -1,6 +1,7 @@
 // Layer-line readers of the check pass and of the solver pass.
 #include "input/layers.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,7 +26,7 @@ constexpr int kGeometryScratchUnit = 15;
 bool next_data_line(int unit, char* line, int line_length) {
   std::string rec;
   do {
-    if (units().read_record(unit, rec) != 0) return false;
+    if (units().read_fixed(unit, rec, static_cast<std::size_t>(std::max(line_length, 1))) != 0) return false;
   } while (!rec.empty() && rec[0] == '#');
   std::string fixed = fixed_width(rec, line_length);
   std::memcpy(line, fixed.data(), fixed.size());

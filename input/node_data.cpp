@@ -84,7 +84,7 @@ Header read_header(int& N, bool& inclusion, bool stop_at_inclusion, char* line) 
   const int w = header_columns();
   std::string rec;
   for (;;) {
-    int rc = units().read_record(kNodeDataUnit, rec);
+    int rc = units().read_fixed(kNodeDataUnit, rec, kLineColumns);
     if (rc == kEndOfFile) return Header::EndOfFile;
     if (rc != 0) return Header::ReadError;
     if (line) {

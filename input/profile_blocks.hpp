@@ -72,6 +72,8 @@ enum class BlockRefusal { None = 0, NotAnAddress, Unknown, TooManyNodes };
 // registry for a read of `nodes` rows: the word must be exactly 16 hex
 // digits and name a registered block, and a library block must have at
 // least `nodes` rows. On success block is the block; nothing is read here.
+// A host block's size and lifetime cannot be checked: they are the host's
+// contract (see get_hexaddr in host/exports.hpp).
 BlockRefusal resolve_block(const char* text, int length, int nodes, const double*& block);
 
 }  // namespace grating

@@ -45,7 +45,9 @@ std::string profile_file_name(int kind, int number) {
 
 void WRITEPROFDATA(const CornerTable& corners, int number, int n, Mat1<const double> table) {
   const std::string name = profile_file_name(corners.kind, number);
-  if (units().open(kProfileDataUnit, name, OpenStatus::Replace) != 0) return;
+  // The host asked for the file: one that cannot be made is a failure, not
+  // a file quietly missing.
+  if (units().open(kProfileDataUnit, name, OpenStatus::Replace) != 0) output_failed(name);
 
   // The closing marks shrink as the number grows, so that every notice has
   // the length of a one-digit one.
@@ -87,7 +89,7 @@ void WRITEPROFDATA(const CornerTable& corners, int number, int n, Mat1<const dou
                             .F(corners.refinement(i), 15, 4)
                             .str());
   }
-  u.close(f, CloseStatus::Keep);
+  u.close_written(f);
 }
 
 void WRITEPROFPLOT(bool two_periods, int unit, int count, double scale, double h, double period,

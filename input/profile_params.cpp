@@ -1,6 +1,7 @@
 // Profile-line numbers, corner lines and comment splitting.
 #include "input/profile_params.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -52,7 +53,7 @@ constexpr CornerTexts kInclusionTexts = {"Inluded polygon must have at least 2 e
 bool next_corner_line(int unit, std::string& line, int line_length) {
   std::string rec;
   do {
-    if (units().read_record(unit, rec) != 0) return false;
+    if (units().read_fixed(unit, rec, static_cast<std::size_t>(std::max(line_length, 1))) != 0) return false;
   } while (!rec.empty() && rec[0] == '#');
   line = fixed_width(rec, line_length);
   return true;

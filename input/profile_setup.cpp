@@ -209,10 +209,9 @@ bool next_kind_record(int unit, std::span<const char* const> keys, int width, st
   std::string raw;
   for (;;) {
     do {
-      if (units().read_record(unit, raw) != 0) return false;
+      if (units().read_fixed(unit, raw, static_cast<std::size_t>(std::max(width, 1))) != 0) return false;
     } while (!raw.empty() && raw[0] == '#');
-    line = fixed_width(std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), std::max(width, 1))),
-                       kLineWidth);
+    line = fixed_width(raw, kLineWidth);
     FIRSTWORD(line.data(), first, last);
     if (first >= kLineWidth) continue;
     upcase(line.data() + first - 1, last - first);

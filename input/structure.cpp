@@ -46,14 +46,12 @@ std::string Pass::rest_of_line() const { return line.substr(static_cast<std::siz
 
 bool Pass::read_line() {
   std::string raw;
-  const int st = units().read_record(unit_table().input.load(), raw);
-  if (st != 0) return false;
   const int width = library().line_width;
   // A record that runs past the line width would lose its tail unseen (a
   // long file name would open another file); such a line is refused when
   // it is used (too_long), not cut.
-  std::size_t end = raw.find_last_not_of(' ');
-  overlong = end != std::string::npos && static_cast<int>(end) >= width;
+  const int st = units().read_record(unit_table().input.load(), raw, static_cast<std::size_t>(width), &overlong);
+  if (st != 0) return false;
   line = fixed_width(raw, width);
   return true;
 }
@@ -308,7 +306,7 @@ void READSTRUCTURE(StructureArgs& a) {
   a.status = pass.status;
   if (a.check_only) {
     units().close(unit_table().results.load(), CloseStatus::Delete);
-    if (a.profile_data) units().close(pass.plot_unit, CloseStatus::Keep);
+    if (a.profile_data) units().close_written(pass.plot_unit);
   }
 }
 

@@ -59,7 +59,7 @@ bool find_structure(WalkState& s) {
   std::string record;
   for (;;) {
     if (cancelled(s)) return false;
-    if (units().read_record(kScratchUnit, record) != 0) {
+    if (units().read_fixed(kScratchUnit, record, kRecordLength) != 0) {
       solver_console(fmt::ListRecord() << " Error with scratch memory");
       s.call.status = status::kScratchUnreadable;
       return false;

@@ -80,7 +80,7 @@ void READDATFILE(const char* file, ParamRecord& r, char* name150) {
     say(std::string(" no such input file \"") + file + "\"");
   } else {
     std::string raw;
-    while (u.read_record(4, raw) == 0) {
+    while (u.read_fixed(4, raw, kRecord) == 0) {
       std::string line = fixed_width(raw, kRecord);
       int first, last;
       FIRSTWORD(line.data(), first, last);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "common/library.hpp"
 #include "host/exports.hpp"
 #include "tools/front_end.hpp"
 
@@ -20,6 +21,15 @@ void print_banner() {
 }
 
 }  // namespace
+
+namespace grating {
+// The driver compiles its own copy of the shared file units for its keyword
+// file; they ask for the library's traits.
+const LibraryTraits& library() {
+  static constexpr LibraryTraits traits = ostrelin_traits();
+  return traits;
+}
+}  // namespace grating
 
 int main(int argc, char** argv) {
   // A negative order count is reported and the run still goes on.

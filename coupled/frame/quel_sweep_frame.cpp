@@ -321,6 +321,7 @@ bool configuration(Run& r, Config& c) {
   } else {
     r.n_bottom = 0;
   }
+  check_host_orders(r.n_top, r.n_bottom);
   if (std::max(r.n_top, r.n_bottom) + 1 > r.nmax) {
     console("");
     console(" Choose finer discretization - ");

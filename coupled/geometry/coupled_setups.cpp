@@ -120,8 +120,7 @@ int READSPLINE(ProfileSlot& slot, int n, double* nodes, int N, int* marks) {
   double* y = nodes + n;
   std::string line;
   for (int j = 1; j <= n;) {
-    const int st = units().read_record(unit_table().input, line);
-    if (st == 0 && line.size() > kLineWidth) line.resize(kLineWidth);
+    const int st = units().read_fixed(unit_table().input, line, kLineWidth);
     if (st == 0 && !line.empty() && line[0] == '#') continue;  // a comment, not a node
     if (st != 0 || !read_spline_node(line, x[j - 1], y[j - 1], marks[j - 1]))
       return refuse(kSplineNodeUnreadable, false, "Error reading polygonal profile data");

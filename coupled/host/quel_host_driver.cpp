@@ -91,8 +91,6 @@ const HostForm& quelmara_form() {
   static const HostForm form = {
       kBanner.c_str(),
       [](const std::string& name) { return "   no such input file \"" + name + "\""; },
-      "   Error opening the output file ",
-      kKeepStatus,
       kKeepStatus,
       true,
       true,

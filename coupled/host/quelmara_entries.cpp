@@ -11,7 +11,8 @@ const LibraryTraits& library() {
 }
 }  // namespace grating
 
-// Nothing presets *status: a run that returns early leaves the caller's value.
+// Nothing presets *status; a run that cannot start (no usable results name,
+// a file that cannot be opened) sets it as ostrel does, 126 or 999.
 GRATING_EXPORT void quelma(ParamRecord* rec, char* geometry, char* results_name, int* status, int* n_top,
                            int* n_bottom, int* orders_top, int* orders_bottom, double* coef_top,
                            double* coef_bottom, int* evan_top, int* evan_bottom, double* evan_coef_top,

@@ -96,7 +96,7 @@ struct Pass {
   void scratch(const std::string& text) { units().write_record(c.unit, text); }
   bool read() {
     std::string raw;
-    if (units().read_record(unit_table().input.load(), raw) != 0) return false;
+    if (units().read_fixed(unit_table().input.load(), raw, kLineWidth) != 0) return false;
     line = fixed(raw);
     return true;
   }
@@ -626,7 +626,8 @@ void WRITEPROFDATA(std::string_view prefix, int number, int n, double y0, double
   if (number > 99 || number < 1) return;
   const std::string stem = std::string(prefix) + std::to_string(number);
   UnitRegistry& u = units();
-  if (u.open(kNodeDataUnit, stem + ".prof", OpenStatus::Replace) != 0) return;
+  // The host asked for the file: one that cannot be made ends the run.
+  if (u.open(kNodeDataUnit, stem + ".prof", OpenStatus::Replace) != 0) output_failed(stem + ".prof");
   auto put = [&](const std::string& t) { u.write_record(kNodeDataUnit, t); };
   put("# Parameter functions of the  profile " + stem);
   put("# parameter t, 0 =< t < 2*pi");
@@ -645,7 +646,7 @@ void WRITEPROFDATA(std::string_view prefix, int number, int n, double y0, double
     for (int i = 1; i <= c.count; ++i)
       put(fmt::Record().A("# ").I(i, 4).I(c.node(i), 8).F(c.term(i), 15, 4).F(slot.q, 15, 4).str());
   }
-  u.close(kNodeDataUnit, CloseStatus::Keep);
+  u.close_written(kNodeDataUnit);
 }
 
 namespace {
@@ -740,7 +741,7 @@ void QUELGEOMETRY(GeometryCall& call) {
   console(" " + std::string(70, '='));
   if (call.check_only) {
     u.close(unit_table().results.load(), CloseStatus::Delete);
-    if (call.geometry_output) u.close(pass.curve_unit, CloseStatus::Keep);
+    if (call.geometry_output) u.close_written(pass.curve_unit);
   }
   call.profile_counter = pass.k;
   call.status = 0;

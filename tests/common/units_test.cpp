@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "common/errors.hpp"
+#include "common/log.hpp"
 #include "common/units.hpp"
 
 using namespace grating;
@@ -103,4 +105,74 @@ TEST(FixedWidth, PadsAndCuts) {
   EXPECT_EQ(fixed_width("abc", 5), "abc  ");
   EXPECT_EQ(fixed_width("abcdef", 4), "abcd");
   EXPECT_EQ(fixed_width("", 0), "");
+}
+
+// Every read is bounded: a reader keeps its format's width, a longer record
+// is cut only when the reader says it may be (and learns that it was), and a
+// record that never ends is refused instead of read for ever.
+TEST_F(Units, ReadsKeepTheirWidthAndRefuseEndlessRecords) {
+  UnitRegistry& u = units();
+  {
+    std::ofstream f(path("long.txt"), std::ios::binary);
+    f << std::string(200, 'a') << "\n" << std::string(150, 'b') << std::string(50, ' ') << "\r\n"
+      << std::string(kRecordLimit + 1, 'c') << "\nshort\r\n";
+  }
+  ASSERT_EQ(u.open(11, path("long.txt"), OpenStatus::Old), 0);
+  std::string line;
+  bool cut = false;
+  EXPECT_EQ(u.read_record(11, line, 150, &cut), 0);
+  EXPECT_EQ(line, std::string(150, 'a'));
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(u.read_record(11, line, 150, &cut), 0);  // only blanks dropped
+  EXPECT_EQ(line, std::string(150, 'b'));
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(u.read_record(11, line), kRecordTooLong);  // a list of numbers is never cut
+  EXPECT_EQ(u.read_record(11, line), 0);               // the next record reads as usual
+  EXPECT_EQ(line, "short");
+  u.close(11);
+
+  ASSERT_EQ(u.open(11, "/dev/zero", OpenStatus::Old), 0);
+  EXPECT_EQ(u.read_fixed(11, line, 150), kRecordTooLong);
+  EXPECT_LE(line.size(), 150u);
+  EXPECT_EQ(u.read_record(11, line), kRecordTooLong);
+  u.close(11);
+}
+
+// A file that cannot take what is written to it ends the run with the
+// status of an unusable results file, its console line and its log line;
+// a device that takes everything (/dev/null) stays usable.
+TEST_F(Units, FailedWritesAndClosesEndTheRun) {
+  UnitRegistry& u = units();
+  auto code_of = [](auto&& body) {
+    try {
+      body();
+    } catch (const grating::FatalError& e) {
+      return e.code();
+    }
+    return 0;
+  };
+  testing::internal::CaptureStdout();
+  host_log().text.clear();
+  ASSERT_EQ(u.open(17, "/dev/full", OpenStatus::Replace), 0);
+  // Small records sit in the stream's buffer: the close finds the loss.
+  EXPECT_EQ(code_of([&] { u.write_record(17, "header"); }), 0);
+  EXPECT_EQ(code_of([&] { u.close_written(17); }), 999);
+  EXPECT_FALSE(u.is_open(17));
+  // Records beyond the buffer find it at the write.
+  ASSERT_EQ(u.open(17, "/dev/full", OpenStatus::Replace), 0);
+  EXPECT_EQ(code_of([&] {
+              for (int i = 0; i < 10000; ++i) u.write_record(17, std::string(80, 'x'));
+            }),
+            999);
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find(" Error opening the output file /dev/full\n"), std::string::npos) << console;
+  EXPECT_NE(host_log().text.find("Error opening the output file /dev/full\n"), std::string::npos);
+  EXPECT_FALSE(u.is_open(17));  // closed by the fatal transport
+
+  ASSERT_EQ(u.open(17, "/dev/null", OpenStatus::Replace), 0);
+  EXPECT_EQ(code_of([&] {
+              for (int i = 0; i < 10000; ++i) u.write_record(17, std::string(80, 'x'));
+              u.close_written(17);
+            }),
+            0);
 }

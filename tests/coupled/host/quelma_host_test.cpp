@@ -46,17 +46,18 @@ class QuelmaHost : public QuelmaraHost {
 
 const char* kPlane = "pla 0\n";
 
-TEST_F(QuelmaHost, EarlyReturnsLeaveTheStatusAsTheCallerSetIt) {
+TEST_F(QuelmaHost, EarlyReturnsSetTheStatusAndSayWhyInTheLog) {
+  // A refusal must not pass for the caller's preset (0 would read as success).
   for (const char* name : {"x", "", "   "}) {
     const Outcome o = run(record(), kPlane, name, 4711);
-    EXPECT_EQ(o.status, 4711) << name;
-    EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
+    EXPECT_EQ(o.status, 126) << name;
+    EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nPlease provide a name for a output file!\nEND QUELMARA LOG\n");
     EXPECT_NE(o.console.find(" Please provide a name for a output file! \n"), std::string::npos);
   }
   // An output file that cannot be opened.
-  const Outcome o = run(record(), kPlane, "no/such/dir/out.res", -5);
-  EXPECT_EQ(o.status, -5);
-  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
+  const Outcome o = run(record(), kPlane, "no/such/dir/out.res", 0);
+  EXPECT_EQ(o.status, 999);
+  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nError opening the output file no/such/dir/out.res\nEND QUELMARA LOG\n");
   EXPECT_NE(o.console.find("   Error opening the output file no/such/dir/out.res"), std::string::npos);
   // A discretisation that does not fit its field cannot be read back.
   ParamRecord r = record();
@@ -109,8 +110,8 @@ TEST_F(QuelmaHost, EachCallStartsItsOwnLog) {
   r.lambda = 1e7;
   run(r, kPlane, "out.res", 0);
   const Outcome o = run(record(), kPlane, "x", 3);
-  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nEND QUELMARA LOG\n");
-  EXPECT_EQ(o.status, 3);
+  EXPECT_EQ(o.log, "BEGIN QUELMARA LOG\nPlease provide a name for a output file!\nEND QUELMARA LOG\n");
+  EXPECT_EQ(o.status, 126);
 }
 
 TEST_F(QuelmaHost, CheckOnlyRunReachesTheCheckPassWithoutDummyFile) {
