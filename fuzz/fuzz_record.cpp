@@ -5,7 +5,10 @@
 // run's cost would grow without bound: N above 64 and more than two levels
 // are folded back into that range (the range checks below N = 1 and levels
 // = 1 still see every value), as is nscat beyond what a host could size
-// arrays for. Every outcome must be a status and a log.
+// arrays for, and nprof above 1000: the run sizes its layer table from
+// nprof before it reads a line of the text (4 doubles a profile), so a
+// profile count of 10^8 asks for gigabytes that the sanitizers zero slowly,
+// a cost and not a fault. Every outcome must be a status and a log.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +19,7 @@
 namespace {
 constexpr int kMaxNodes = 64;
 constexpr int kMaxLevels = 2;
+constexpr int kMaxProfiles = 1000;
 
 int fold(int v, int max) { return v > max ? 1 + v % max : v; }
 }  // namespace
@@ -30,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&r, data, size < sizeof r ? size : sizeof r);
   r.ndis = fold(r.ndis, kMaxNodes);
   r.nlevels = fold(r.nlevels, kMaxLevels);
+  r.nprof = fold(r.nprof, kMaxProfiles);
   r.nscat = r.nscat > fuzz_host::kMaxScat ? r.nscat % (fuzz_host::kMaxScat + 1) : r.nscat;
   std::string geometry = "PLA 0\n";
   if (size > sizeof r) {
