@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "assembly/corner_windows.hpp"
+#include "common/math_constants.hpp"
 #include "geometry/profile_records.hpp"
 #include "kernels/kernel_records.hpp"
 
@@ -22,8 +23,8 @@ namespace grating::cardinal {
 
 using cplx = std::complex<double>;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+using math::kTwoPi;
+using math::kPi;
 // The one-sided tangents of a corner row are read this far from the node:
 // far enough that the graded curve has a nonzero derivative, near enough
 // that its direction is the limit.

@@ -16,6 +16,7 @@
 #include "common/cancel_check.hpp"
 #include "common/gauss_tables.hpp"
 #include "common/fortran_format.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -86,7 +87,7 @@ using namespace structure_detail;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 
 // The keywords in the order in which they are compared.
 constexpr const char* kKeywords[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "ELL",

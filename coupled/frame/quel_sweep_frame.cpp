@@ -10,6 +10,7 @@
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -29,7 +30,7 @@ namespace grating::coupled {
 namespace {
 
 constexpr int kScratchUnit = 15;
-constexpr double kTwoPi = 6.283185307179586;
+using math::kTwoPi;
 // The efficiency buffer starts here in array 11 (0-based: 64 Nmax).
 constexpr std::int64_t kEfficiencyOffset = 64;
 

@@ -31,6 +31,7 @@
 #include "common/fortran_format.hpp"
 #include "common/lapack.hpp"
 #include "common/log.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/units.hpp"
 #include "coupled/frame/quel_records.hpp"
@@ -55,7 +56,7 @@ namespace grating::coupled {
 namespace {
 
 constexpr int kScratch = 15;
-constexpr double kTwoPi = 6.283185307179586;
+using math::kTwoPi;
 // sqrt(0.9999): one step of the permittivity shift off a Rayleigh frequency.
 constexpr double kRayleighShift = 0.9999499987499375;
 // The shift leaves an anomaly within one or two steps; a medium that stays
