@@ -10,6 +10,7 @@
 
 #include "assembly/graded_fills.hpp"
 #include "common/status_codes.hpp"
+#include "common/units.hpp"
 #include "geometry/profile_records.hpp"
 #include "kernels/kernel_records.hpp"
 
@@ -60,7 +61,7 @@ struct SystemAssembly {
   cplx* D2 = nullptr;        // D2 - I on return
   cplx* T1 = nullptr;
   float* timer = nullptr;    // kernel-functions accumulator of the phase timers
-  int scratch_unit = 15;     // polled by CANCELCHECK
+  int scratch_unit = kScratchUnit;     // polled by CANCELCHECK
 };
 
 // Assembly of a curved interface between two dielectrics: the fills of

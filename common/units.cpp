@@ -173,11 +173,11 @@ UnitTable& unit_table() {
 
 void CLOSEUNITS() {
   UnitRegistry& r = units();
-  r.close(4, CloseStatus::Delete);
+  r.close(kInputScratchUnit, CloseStatus::Delete);
   r.close(unit_table().results.load(), CloseStatus::Keep);
-  r.close(15, CloseStatus::Delete);
-  r.close(11, CloseStatus::Keep);
-  r.close(13, CloseStatus::Keep);
+  r.close(kScratchUnit, CloseStatus::Delete);
+  r.close(kStructureFileUnit, CloseStatus::Keep);
+  r.close(kNodeDataUnit, CloseStatus::Keep);
 }
 
 std::string fixed_width(std::string_view text, int width) {

@@ -35,7 +35,6 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr int kScratchUnit = 15;
 using math::kTwoPi;
 // Rayleigh retries of one wavelength value: each multiplies lambda by
 // 1.0001; far fewer suffice to leave any anomaly of a real sweep.

@@ -130,7 +130,6 @@ void datafile_switch(Pass& pass) {
   NEXTWORD(as_written.data() + from - 1, len, f, l);
   std::string name;
   if (f <= len) name = as_written.substr(static_cast<std::size_t>(from - 1 + f - 1), static_cast<std::size_t>(l - f + 1));
-  constexpr int kStructureFileUnit = 11;
   if (name.empty() || units().open(kStructureFileUnit, name, OpenStatus::Old) != 0) {
     const std::string msg = "Grating structure file \"" + name + "\" not found!";
     pass.refuse(status::kStructureFile, {" " + msg}, {msg});

@@ -29,7 +29,6 @@
 namespace grating::coupled {
 namespace {
 
-constexpr int kScratchUnit = 15;
 using math::kTwoPi;
 // The efficiency buffer starts here in array 11 (0-based: 64 Nmax).
 constexpr std::int64_t kEfficiencyOffset = 64;

@@ -39,7 +39,6 @@ namespace {
 using math::kTwoPi;
 constexpr int kLineWidth = 150;
 constexpr int kKindRecordEnd = 100;    // columns of a kind line that reach the scratch
-constexpr int kStructureFileUnit = 11;
 constexpr int kMaxFourierTerms = 64;
 constexpr int kMaxSplineNodes = 8095;
 constexpr int kNoWindow = 1000;        // corner window when the line gives none

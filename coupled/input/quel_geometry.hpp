@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/array_view.hpp"
+#include "common/units.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 
 namespace grating::coupled {
@@ -18,7 +19,7 @@ using cplx = std::complex<double>;
 // geometry scratch unit. status is the run status (>= 1 a refusal it did
 // not raise itself); nmax may be lowered.
 struct GeometryCall {
-  int unit = 15;
+  int unit = kScratchUnit;
   bool check_only = false;
   bool geometry_output = false;
   char* record = nullptr;

@@ -55,7 +55,6 @@
 namespace grating::coupled {
 namespace {
 
-constexpr int kScratch = 15;
 using math::kTwoPi;
 // sqrt(0.9999): one step of the permittivity shift off a Rayleigh frequency.
 constexpr double kRayleighShift = 0.9999499987499375;
@@ -134,7 +133,7 @@ void charge(const Loop& s, Phase p) {
 
 bool poll_cancelled() {
   int st = 0;
-  return CANCELCHECK(st, kScratch) != 0;
+  return CANCELCHECK(st, kScratchUnit) != 0;
 }
 
 FlatMedium flat(const Loop& s, cplx K) { return FlatMedium{s.call.kappa2, K, s.call.alpha, {}}; }
@@ -566,11 +565,11 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
 
 // Reads up to the record that opens the profiles.
 int to_profiles() {
-  if (units().rewind(kScratch) != 0) return status::kCancelled;
+  if (units().rewind(kScratchUnit) != 0) return status::kCancelled;
   std::string line;
   for (;;) {
     if (poll_cancelled()) return status::kCancelled;
-    if (units().read_record(kScratch, line) != 0) {
+    if (units().read_record(kScratchUnit, line) != 0) {
       console(fmt::ListRecord() << " Error with scratch memory");
       return status::kScratchUnreadable;
     }
@@ -650,7 +649,7 @@ int solve(SolverCall& call, SolverWork& w) {
 
   const double scale = kTwoPi / call.period;
   QuelProfileSetup ps;
-  ps.unit = kScratch;
+  ps.unit = kScratchUnit;
   ps.L = j;
   int P = call.nprof, pc = 0;
   double y = call.y0, thickness = 0;
