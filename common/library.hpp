@@ -14,16 +14,19 @@ struct LibraryTraits {
   int value_end_column;      // last column a sweep value may reach
   double pec_threshold;      // a substrate permittivity below this in both parts is a perfect conductor
   bool node_file_inclusions; // whether a node data file may declare an included body
+  // Shifts off a Rayleigh anomaly before a medium counts as the order-0 case
+  // (status 130). The two have always differed; no real medium needs more than two.
+  int rayleigh_shift_cap;
 };
 
 // The traits of the library this code is linked into.
 const LibraryTraits& library();
 
 constexpr LibraryTraits ostrelin_traits() {
-  return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true};
+  return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true, 64};
 }
 constexpr LibraryTraits quelmara_traits() {
-  return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false};
+  return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false, 1000};
 }
 
 }  // namespace grating

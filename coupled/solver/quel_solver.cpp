@@ -30,6 +30,7 @@
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
 #include "common/lapack.hpp"
+#include "common/library.hpp"
 #include "common/log.hpp"
 #include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
@@ -56,11 +57,6 @@ namespace grating::coupled {
 namespace {
 
 using math::kTwoPi;
-// sqrt(0.9999): one step of the permittivity shift off a Rayleigh frequency.
-constexpr double kRayleighShift = 0.9999499987499375;
-// The shift leaves an anomaly within one or two steps; a medium that stays
-// on one after this many is reported as the order-0 case.
-constexpr int kRayleighShiftCap = 1000;
 
 void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
 void results(const std::string& text) { units().write_record(unit_table().results, text); }
@@ -174,7 +170,7 @@ int off_rayleigh(const Loop& s, Medium& md, bool substrate, int l) {
     int st = 0;
     RAYLEIGHTEST(s.call.kappa2 * md.K, s.call.alpha, st);
     if (st == 0) return 0;
-    if (st == status::kSurfaceWave || step == kRayleighShiftCap) {
+    if (st == status::kSurfaceWave || step == library().rayleigh_shift_cap) {
       console(fmt::Record().X(1).A("Incidence angles lead to mode 0 ").A("surface waves, can not be handled!"));
       return status::kSurfaceWave;
     }
