@@ -19,7 +19,7 @@
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 #include "solver/results.hpp"
 #include "solver/results_legend.hpp"
 #include "solver/solver_state.hpp"

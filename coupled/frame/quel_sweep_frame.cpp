@@ -19,7 +19,7 @@
 #include "coupled/frame/quel_results.hpp"
 #include "coupled/solver/quel_solver.hpp"
 #include "coupled/input/quel_geometry.hpp"
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 #include "frame/run_state.hpp"
 #include "frame/sweep_frame.hpp"
 #include "geometry/spline_curve.hpp"

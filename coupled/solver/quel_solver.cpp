@@ -47,10 +47,10 @@
 #include "coupled/solver/slot_curves.hpp"
 #include "coupled/solver/spline_quadrature.hpp"
 #include "coupled/solver/vector_scratch.hpp"
-#include "frame/orders.hpp"
 #include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
 #include "kernels/kernel_params.hpp"
+#include "kernels/orders.hpp"
 #include "solver/interface_ops.hpp"
 
 namespace grating::coupled {

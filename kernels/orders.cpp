@@ -1,5 +1,5 @@
 // Order counting.
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 
 #include <algorithm>
 #include <cmath>
