@@ -460,7 +460,6 @@ void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, con
   g.nmax = r.nmax;
   g.period = r.d;
   g.y0 = r.y0;
-  g.run = &w;
   g.n_c = r.n_c;
   g.m_c = r.m_c;
   g.n_s = r.n_s;

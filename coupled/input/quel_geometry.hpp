@@ -12,7 +12,6 @@
 
 namespace grating::coupled {
 
-struct RahmenWork;  // the run's arrays (coupled/frame/quel_records.hpp)
 using cplx = std::complex<double>;
 
 // The check pass: validates the structure text and writes it to the
@@ -33,7 +32,6 @@ struct GeometryCall {
   int nmax = 0;                  // in/out
   double period = 0;
   double y0 = 0;
-  RahmenWork* run = nullptr;
   cplx n_c, m_c, n_s, m_s;       // cover and substrate pairs, for the material lines
   int status = 0;                // in/out
 };

@@ -35,7 +35,6 @@
 #include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/units.hpp"
-#include "coupled/frame/quel_records.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/input/quel_profile_setup.hpp"
 #include "coupled/solver/corner_corrections.hpp"
