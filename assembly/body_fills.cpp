@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "assembly/corner_windows.hpp"
 #include "assembly/log_factors.hpp"
 #include "assembly/pair_loop.hpp"
 #include "assembly/spline_fills.hpp"

@@ -14,10 +14,19 @@
 #include <complex>
 #include <functional>
 
-#include "assembly/corner_windows.hpp"
+#include "assembly/corner_window_call.hpp"
 #include "common/math_constants.hpp"
 #include "geometry/profile_records.hpp"
 #include "kernels/kernel_records.hpp"
+
+namespace grating {
+
+// The exact values -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db, F = 0..14, of
+// the Cauchy part of T against the cardinal function L on the unit grid
+// (cauchy_correction reads them).
+extern const double kCauchyCorrection[15];
+
+}  // namespace grating
 
 namespace grating::cardinal {
 
