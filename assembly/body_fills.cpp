@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cmath>
 
+#include "assembly/corner_windows.hpp"
 #include "assembly/log_factors.hpp"
 #include "assembly/pair_loop.hpp"
 #include "assembly/spline_fills.hpp"
 #include "common/array_helpers.hpp"
 #include "common/lapack.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "kernels/hankel.hpp"
 
@@ -25,8 +27,8 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kEuler = 0.5772156649015329;
+using math::kPi;
+using math::kEulerGamma;
 constexpr cplx kMinusIPi(0.0, -kPi);
 
 std::size_t idx(int i, int j, int N) {
@@ -161,7 +163,7 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
   if (N < 1) return 0;
   const NodeView g{profile, LD, ND};
   const cplx k = interior_wave_number(kappa2);
-  const cplx c0 = 2.0 * (std::log(k / 2.0) + kEuler);
+  const cplx c0 = 2.0 * (std::log(k / 2.0) + kEulerGamma);
   // The log weights carry the kernels' log factors J0(k r) and
   // k^2 J1(k r)/(k r) (normal at the observation node), without Bloch phase
   // or periodic images: with the plain weights a smooth body converges

@@ -11,8 +11,8 @@
 #include <complex>
 #include <cstdint>
 
-#include "assembly/corner_windows.hpp"
-#include "assembly/system_assembly.hpp"
+#include "assembly/corner_window_call.hpp"
+#include "assembly/system_records.hpp"
 
 namespace grating {
 

@@ -11,6 +11,27 @@
 #include "geometry/profile_curve.hpp"
 #include "kernels/green.hpp"
 
+namespace grating {
+
+// C_F = -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db (tending to -1/(pi F)).
+const double kCauchyCorrection[15] = {0.0,
+                                      -0.5162542096536328,
+                                      -0.14133916291198498,
+                                      -0.10538922329822378,
+                                      -0.07943762442669255,
+                                      -0.0636195965477328,
+                                      -0.053035286700227766,
+                                      -0.04546544730992428,
+                                      -0.03978500004399575,
+                                      -0.035365713054823146,
+                                      -0.03182978560695608,
+                                      -0.02893651936333427,
+                                      -0.02652534487879984,
+                                      -0.024485055866316274,
+                                      -0.022736200075364334};
+
+}  // namespace grating
+
 namespace grating::cardinal {
 
 Medium medium_of(const CornerWindowCall& c, int medium) {

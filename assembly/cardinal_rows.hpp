@@ -14,16 +14,26 @@
 #include <complex>
 #include <functional>
 
-#include "assembly/corner_windows.hpp"
+#include "assembly/corner_window_call.hpp"
+#include "common/math_constants.hpp"
 #include "geometry/profile_records.hpp"
 #include "kernels/kernel_records.hpp"
+
+namespace grating {
+
+// The exact values -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db, F = 0..14, of
+// the Cauchy part of T against the cardinal function L on the unit grid
+// (cauchy_correction reads them).
+extern const double kCauchyCorrection[15];
+
+}  // namespace grating
 
 namespace grating::cardinal {
 
 using cplx = std::complex<double>;
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+using math::kTwoPi;
+using math::kPi;
 // The one-sided tangents of a corner row are read this far from the node:
 // far enough that the graded curve has a nonzero derivative, near enough
 // that its direction is the limit.

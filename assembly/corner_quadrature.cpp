@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/math_constants.hpp"
 #include "geometry/profile_curve.hpp"
 
 namespace grating {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 // Sub-panel k of a touching interval has width 0.8 h 0.2^k (as NEARQUAD).
 constexpr double kSubPanelFraction = 0.8;
 constexpr double kShrink = 0.2;

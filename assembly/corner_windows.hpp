@@ -31,6 +31,8 @@
 #include <complex>
 #include <cstdint>
 
+#include "assembly/cardinal_rows.hpp"  // kCauchyCorrection and the rows the windows are built of
+#include "assembly/corner_window_call.hpp"
 #include "assembly/graded_fills.hpp"
 #include "assembly/near_quadrature.hpp"
 #include "geometry/profile_records.hpp"
@@ -38,59 +40,11 @@
 
 namespace grating {
 
-// The point lists of one row, capacity M each (the caller carves them from
-// the storage of the system matrix). G5 is read by FILECK3 only.
-struct CornerPoints {
-  int M = 0;
-  std::int32_t* panel = nullptr;
-  double* tau = nullptr;
-  double* wV = nullptr;
-  double* wD = nullptr;
-  std::complex<double>* G1 = nullptr;
-  std::complex<double>* G2 = nullptr;
-  std::complex<double>* G5 = nullptr;
-};
-
 // Carves the point lists (capacity 8N) out of a complex work array of
 // `size` elements: panel numbers at complex offset 0, tau, wV and wD (as
 // doubles) at 2N, 6N and 10N, G1, G2, G5 at 14N, 22N and 30N. False when
 // the array holds fewer than 38N values (nothing is set then).
 bool corner_points_in(std::complex<double>* work, std::int64_t size, int N, CornerPoints& points);
-
-// The rule of one window row (row j against columns a..b, as NEARQUADECK)
-// when it is not NEARQUADECK itself: quelmara's corner quadrature, with its
-// own console line and codes.
-class CornerRowRule {
- public:
-  virtual int rule(int N, int j, int a, int b, const NearRule& rule, int& count) const = 0;
-
- protected:
-  ~CornerRowRule() = default;
-};
-
-// What the corner loops read besides the blocks: the mesh, the window half
-// width m >= 1, the point lists, the corner work (room for three w x w
-// blocks, w = 2m + 1), both media's wave numbers kappa^2 and Rayleigh tables,
-// the Ewald records of the medium being corrected and the fills' set-up
-// (kernel records, corner table, kernel accuracy).
-struct CornerWindowCall {
-  int N = 0;
-  NodeView nodes;
-  int m = 0;
-  CornerPoints points;
-  std::complex<double>* zmod = nullptr;
-  std::complex<double> kappa1, kappa2;
-  const double* table1 = nullptr;
-  const double* table2 = nullptr;
-  const EwaldRecords* ewald = nullptr;
-  const GradedFillSetup* setup = nullptr;
-  // The curve of the profile for the rules and points of the spline fills;
-  // null reads ostrelin's process-wide profile (NEARQUAD, PROFCURVE). When
-  // set, its exponent q1 grades the corner rows.
-  const NearCurve* curve = nullptr;
-  // The corner windows' row rule; null: NEARQUADECK on the curve.
-  const CornerRowRule* row_rule = nullptr;
-};
 
 // Sets the fields of c besides its point lists, curve and row rule: the
 // N-node mesh, the window half width m and blocks zmod, both media's
@@ -203,10 +157,6 @@ int FILECK3ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<
                std::complex<double>* T);
 // The same over V2 and D2 of an included body's interior with FILINCECK1.
 int FILINCECK1ALL(const CornerWindowCall& c, std::complex<double>* V, std::complex<double>* D);
-
-// The exact values -(1/pi) PV int_{-2}^{2} L(b)/(F - b) db, F = 0..14, of
-// the Cauchy part of T against the cardinal function L on the unit grid.
-extern const double kCauchyCorrection[15];
 
 // How many columns beyond the window of corner node cn on side `side` (+1
 // after, -1 before) get cardinal entries: up to w = 2m + 1, the reach over

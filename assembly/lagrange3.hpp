@@ -10,13 +10,15 @@
 #pragma once
 #include <cmath>
 
+#include "common/math_constants.hpp"
+
 namespace grating {
 
 // L_k(t) for N >= 4 nodes, k in 1..N, t in [0, 2 pi) or within one period
 // of that range. Pure, no failure.
 inline double LAGRANGE3(int N, int k, double t) {
   // The period as a double; the grid offset b is in steps of h.
-  constexpr double kTwoPi = 6.283185307179586;
+  using math::kTwoPi;
   double b = t * N / kTwoPi - (k - 1);
   // Shift by whole periods until |b| <= N - 2 (beyond that every copy of the
   // node is more than two steps away, or the value is zero either way). For

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/math_constants.hpp"
+
 namespace grating {
 namespace {
 
@@ -60,7 +62,7 @@ LogFactors log_factors(cplx kappa2, double bloch, bool periodic) {
 
 void log_weight_factors(const LogFactors& f, const NodeView& g, int32_t j, int32_t i, double tx, double ty,
                         WeightFactors& w) {
-  constexpr double kTwoPi = 6.283185307179586;
+  using math::kTwoPi;
   double dx = g.x(j) - g.x(i);
   if (f.periodic) dx -= kTwoPi * std::nearbyint(dx / kTwoPi);  // the nearest image carries the singularity
   const double dy = g.y(j) - g.y(i);

@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/math_constants.hpp"
 #include "geometry/node_tables.hpp"
 #include "geometry/profile_curve.hpp"
 
 namespace grating {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 
 // Distance tolerance of the curve-distance test on an ungraded mesh (L1
 // distance in scaled units). A graded mesh crowds its nodes at the corners

@@ -32,15 +32,16 @@ std::FILE* open_existing(const std::string& path) {
 // scratch go, the results, the structure file and the node data stay.
 template <class Close>
 void close_run_units(Close&& close) {
-  close(4, CloseStatus::Delete);
+  close(kInputScratchUnit, CloseStatus::Delete);
   close(unit_table().results.load(), CloseStatus::Keep);
-  close(15, CloseStatus::Delete);
-  close(11, CloseStatus::Keep);
-  close(13, CloseStatus::Keep);
+  close(kScratchUnit, CloseStatus::Delete);
+  close(kStructureFileUnit, CloseStatus::Keep);
+  close(kNodeDataUnit, CloseStatus::Keep);
 }
 
 bool closed_by_abort(int unit) {
-  return unit == 4 || unit == 15 || unit == 11 || unit == 13 || unit == unit_table().results.load();
+  return unit == kInputScratchUnit || unit == kScratchUnit || unit == kStructureFileUnit ||
+         unit == kNodeDataUnit || unit == unit_table().results.load();
 }
 
 }  // namespace

@@ -122,12 +122,20 @@ class UnitRegistry {
 // the status of an unusable results file.
 [[noreturn]] void output_failed(const std::string& name);
 
+// The fixed unit numbers, each a contract between the code that writes or
+// opens a file and the code that reads or closes it.
+constexpr int kInputScratchUnit = 4;    // the input text, for the readers
+constexpr int kStructureFileUnit = 11;  // a structure file named in the input
+constexpr int kNodeDataUnit = 13;       // a node data file
+constexpr int kScratchUnit = 15;        // the geometry scratch: the check pass writes the
+                                        // profiles' records, the solver reads them back
+
 // This library's units (process-wide).
 UnitRegistry& units();
 
 // The unit numbers the readers and writers use, set at the start of each run.
 struct UnitTable {
-  std::atomic<int> input{4};
+  std::atomic<int> input{kInputScratchUnit};
   std::atomic<int> console{6};
   std::atomic<int> results{7};
 };

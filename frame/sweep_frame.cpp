@@ -15,10 +15,11 @@
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 #include "solver/results.hpp"
 #include "solver/results_legend.hpp"
 #include "solver/solver_state.hpp"
@@ -34,8 +35,7 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr int kScratchUnit = 15;
-constexpr double kTwoPi = 6.283185307179586;
+using math::kTwoPi;
 // Rayleigh retries of one wavelength value: each multiplies lambda by
 // 1.0001; far fewer suffice to leave any anomaly of a real sweep.
 constexpr int kMaxRayleighRetries = 1000;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/math_constants.hpp"
 #include "frame/run_records.hpp"
 #include "input/structure.hpp"
 #include "input/sweeps.hpp"
@@ -16,7 +17,7 @@
 namespace grating {
 
 // Degrees per radian, the factor of every angle conversion.
-constexpr double kDegree = 57.29577951308232;
+constexpr double kDegree = math::kDegreesPerRadian;
 
 // The sweep frame's process-wide record.
 struct SweepFrameState {

@@ -6,14 +6,15 @@
 #include <limits>
 
 #include "common/array_view.hpp"
+#include "common/math_constants.hpp"
 #include "geometry/analytic_bodies.hpp"
 #include "geometry/corner_grading.hpp"
 #include "geometry/profile_records.hpp"
 
 namespace grating::analytic {
 
-constexpr double kPi = 3.141592653589793238462643383279502884;
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kPi;
+using math::kTwoPi;
 
 // trunc(v) into out when v is finite and trunc(v) fits in an int32; false
 // (out untouched) otherwise.

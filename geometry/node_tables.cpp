@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/math_constants.hpp"
 #include "geometry/analytic_common.hpp"
 #include "geometry/corner_grading.hpp"
 #include "geometry/profile_curve.hpp"
@@ -16,7 +17,7 @@ namespace grating {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;  // 2 pi rounded to double
+using math::kTwoPi;
 
 // Panel check: a step that moves the point by no more than this counts as
 // not moving it. Exponent 1 leaves the speed at a corner finite, so a

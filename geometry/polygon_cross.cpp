@@ -4,11 +4,13 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "common/math_constants.hpp"
+
 namespace grating {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 // Below this the edges are taken as parallel (cross product of directions),
 // resp. as lying on one line (normal offset relative to the overlap).
 constexpr double kParallelTol = 1e-15;

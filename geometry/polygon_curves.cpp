@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/math_constants.hpp"
+
 namespace grating {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-constexpr double kPi = 3.14159265358979323846264338327950;
+using math::kTwoPi;
+using math::kPi;
 // Corner window: a parameter this close to a corner parameter is the corner.
 constexpr double kCornerEps = 1e-13;
 // Upper end of the parameter range above t(1): 2*pi - 1e-13, as one constant.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/math_constants.hpp"
 #include "geometry/corner_grading.hpp"
 #include "geometry/polygon_curves.hpp"
 
@@ -12,7 +13,7 @@ namespace grating {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 // Corners whose cross product of neighbouring segments is below this are
 // collinear with their neighbours and are dropped.
 constexpr double kCollinearTol = 2e-13;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/array_view.hpp"
+#include "common/math_constants.hpp"
 
 namespace grating {
 
@@ -193,7 +194,7 @@ struct ProfileNodeTable {
 // Parameter of node j (1-based) of an n-node table, (j-1) * (2*pi/n), formed
 // in this order everywhere so that every routine gets the same bits.
 inline double node_parameter(std::ptrdiff_t j, std::ptrdiff_t n) {
-  constexpr double kTwoPi = 6.283185307179586476925286766559;
+  using math::kTwoPi;
   return static_cast<double>(j - 1) * (kTwoPi / static_cast<double>(n));
 }
 

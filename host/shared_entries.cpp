@@ -1,9 +1,9 @@
 // Entries that both libraries export with the same behaviour, each working
 // on its own library's units.
-#include "frame/orders.hpp"
 #include "common/units.hpp"
 #include "host/exports.hpp"
 #include "host/hexaddr.hpp"
+#include "kernels/orders.hpp"
 
 GRATING_EXPORT void count_orders(double period, double lambda, double theta, double phi,
                                  double eps_top, double mu_top, double eps_bot_re, double eps_bot_im,

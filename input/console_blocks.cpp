@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/math_constants.hpp"
 #include "common/units.hpp"
 
 namespace grating {
@@ -13,8 +14,8 @@ namespace {
 
 using dcomplex = std::complex<double>;
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using math::kTwoPi;
+using math::kDegreesPerRadian;
 
 void say(const std::string& text) { units().write_record(unit_table().console.load(), text); }
 

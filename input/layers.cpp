@@ -19,8 +19,6 @@ namespace grating {
 
 namespace {
 
-constexpr int kGeometryScratchUnit = 15;
-
 // Reads the next record of `unit` without "#" in column 1 into the
 // blank-padded line. false at the end of the file or on a read error.
 bool next_data_line(int unit, char* line, int line_length) {
@@ -123,7 +121,7 @@ void READNUMLINE(int& pc, char* line, int line_length, char* material, int mater
                  double& thickness, dcomplex& sqrt_eps, dcomplex& sqrt_mu, int& status) {
   pc = 0;
   status = 0;
-  if (!next_data_line(kGeometryScratchUnit, line, line_length)) return;
+  if (!next_data_line(kScratchUnit, line, line_length)) return;
   int e = 0;
   double t = 0;
   if (!read_thickness(line, line_length, t, e)) return;

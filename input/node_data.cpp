@@ -16,6 +16,7 @@
 #include "common/library.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -25,7 +26,7 @@ namespace grating {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+using math::kTwoPi;
 // Equidistant parameters close the period: |t_n + t_2 - 2*pi| within this.
 constexpr double kParamTolerance = 1e-10;
 // Width of the line a node data file is read with.

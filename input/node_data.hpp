@@ -15,10 +15,10 @@
 // The kind and corner count the readers write are passed in (the profile
 // record of the library using them). Unit 13 carries the node data file.
 #pragma once
+#include "common/units.hpp"
 
 namespace grating {
 
-constexpr int kNodeDataUnit = 13;
 // The node count of a "MEM" line is written with I6 and must leave column 25
 // blank, so blocks hold fewer than 100000 nodes.
 constexpr int kMaxBlockNodes = 99999;

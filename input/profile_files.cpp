@@ -2,6 +2,7 @@
 #include "input/profile_files.hpp"
 
 #include "common/fortran_format.hpp"
+#include "common/math_constants.hpp"
 #include "common/units.hpp"
 
 namespace grating {
@@ -9,7 +10,7 @@ namespace grating {
 namespace {
 
 constexpr int kProfileDataUnit = 17;
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 
 void point(int unit, double x, double y) {
   units().write_record(unit, fmt::Record().X(2).E(x, 15, 5).E(y, 15, 5).str());

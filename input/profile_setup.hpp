@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/units.hpp"
+
 namespace grating {
 
 // Statuses of PROFSETUP besides those of the readers and set-ups.
@@ -22,7 +24,7 @@ struct ProfileSetup {
   // In.
   int nprof = 0;
   int r = 1;             // refinement factor of the level
-  int unit = 15;         // the geometry scratch
+  int unit = kScratchUnit;         // the geometry scratch
   // In/out.
   int k = 0;             // profiles read so far; +1 per profile set up
   int N = 0;             // base interval count (see PROFSETUP)

@@ -16,6 +16,7 @@
 #include "common/cancel_check.hpp"
 #include "common/gauss_tables.hpp"
 #include "common/fortran_format.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -84,7 +85,7 @@ using namespace structure_detail;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 
 // The keywords in the order in which they are compared.
 constexpr const char* kKeywords[] = {"PLA", "SIN", "LAM", "TRI", "POL", "SPL", "ELL",
@@ -127,7 +128,6 @@ void datafile_switch(Pass& pass) {
   NEXTWORD(as_written.data() + from - 1, len, f, l);
   std::string name;
   if (f <= len) name = as_written.substr(static_cast<std::size_t>(from - 1 + f - 1), static_cast<std::size_t>(l - f + 1));
-  constexpr int kStructureFileUnit = 11;
   if (name.empty() || units().open(kStructureFileUnit, name, OpenStatus::Old) != 0) {
     const std::string msg = "Grating structure file \"" + name + "\" not found!";
     pass.refuse(status::kStructureFile, {" " + msg}, {msg});

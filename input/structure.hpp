@@ -7,10 +7,12 @@
 #include <complex>
 #include <cstdint>
 
+#include "common/units.hpp"
+
 namespace grating {
 
 struct StructureArgs {
-  int scratch_unit = 15;          // geometry scratch, open and at its start
+  int scratch_unit = kScratchUnit;          // geometry scratch, open and at its start
   bool check_only = false;
   bool has_inclusion = false;     // out
   bool profile_data = false;      // write profile data files and plot points

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "kernels/ewald.hpp"
 #include "kernels/hankel.hpp"
@@ -21,7 +22,7 @@ namespace grating {
 namespace {
 
 constexpr cplx I(0.0, 1.0);
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+using math::kTwoPi;
 // An image with z = E^2 r^2 at or below this coincides with the point.
 constexpr double kCoincident = 1e-10;
 // Caps of the image and mode loops; reaching one is a status, never a value.

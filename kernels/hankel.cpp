@@ -10,6 +10,7 @@
 #include <complex>
 #include <numbers>
 
+#include "common/math_constants.hpp"
 #include "kernels/special_functions.hpp"
 
 namespace grating {
@@ -48,7 +49,7 @@ HankelConstants make_constants() {
 
 const HankelConstants kC = make_constants();
 
-constexpr double kEuler = 0.5772156649015329;
+using math::kEulerGamma;
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kSqrtHalfPi = 1.2533141373155003;
 constexpr int kForwardSteps = 30;  // cap of the forward recurrence; reaching it gives nz = -2
@@ -108,7 +109,7 @@ void ZKSCALE(cplx zeta, cplx cy[2], int32_t& nz, double ascle, double tol, doubl
 void k_series(cplx zeta, double rho, cplx cy[2], double tol, double alim) {
   const cplx rz = 2.0 * std::conj(zeta) / (rho * rho);
   const cplx smu = std::log(rz);
-  cplx f = smu - kEuler;
+  cplx f = smu - kEulerGamma;
   double p = 0.5, q = 0.5;
   cplx s1 = f, s2 = p;
   cplx ck = 1.0;

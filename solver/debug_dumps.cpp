@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kDumpUnit = 65;
 constexpr int kDumpUnitR = 60;
-constexpr int kScratchUnit = 15;
 constexpr int kScratchRecord = 150;
 constexpr int kRowValuesPerLine = 10;
 

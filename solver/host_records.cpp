@@ -12,13 +12,15 @@
 
 #include <cmath>
 
+#include "common/math_constants.hpp"
+
 namespace grating {
 
 using cplx = std::complex<double>;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using math::kTwoPi;
 
 // z * exp(x) without forming exp(x) alone: the evanescent phase factors
 // grow like exp(|beta| y) while their coefficients decay alike, and the

@@ -16,6 +16,7 @@
 #include "common/log.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
+#include "common/units.hpp"
 #include "geometry/node_tables.hpp"
 #include "solver/solver_state.hpp"
 #include "solver/walk_state.hpp"
@@ -23,7 +24,6 @@
 namespace grating {
 namespace {
 
-constexpr int kScratchUnit = 15;
 
 
 // The check after a solve: cancellation, LAPACK's info as 170 or 180.

@@ -8,10 +8,11 @@
 #include <cmath>
 
 #include "common/fortran_format.hpp"
+#include "common/library.hpp"
 #include "common/status_codes.hpp"
 #include "common/units.hpp"
-#include "frame/orders.hpp"
 #include "kernels/kernel_params.hpp"
+#include "kernels/orders.hpp"
 #include "solver/interface_ops.hpp"
 #include "solver/results_legend.hpp"
 #include "solver/solver_state.hpp"
@@ -20,21 +21,19 @@
 namespace grating {
 namespace {
 
-// sqrt(0.9999): the factor that moves a medium off a Rayleigh anomaly.
-constexpr double kRayleighShrink = 0.9999499987499375;
-// Each shrink moves sqrt(kappa^2 Re q) by 5e-5 of itself, far more than the
-// anomaly test's tolerance of 1e-13 for any r >= 1/2 (an anomaly of an order
-// other than 0 needs |alpha +- r| = m >= 1 with |alpha| <= 1/2); a second
-// shrink is needed only when the first lands exactly on the next anomaly.
-// The cap is never reached by a real material; reaching it is a status.
-constexpr int kMaxShrinks = 64;
+// Each shift (kRayleighShift) moves sqrt(kappa^2 Re q) by 5e-5 of itself,
+// far more than the anomaly test's tolerance of 1e-13 for any r >= 1/2 (an
+// anomaly of an order other than 0 needs |alpha +- r| = m >= 1 with
+// |alpha| <= 1/2); a second shift is needed only when the first lands
+// exactly on the next anomaly. The cap (the library's rayleigh_shift_cap)
+// is never reached by a real material; reaching it is a status.
 
 enum class MediumRole { Substrate, Layer, Inclusion };
 
 void results_line(const std::string& text) { units().write_record(unit_table().results, text); }
 
 void anomaly_lines(const WalkState& s, MediumRole role, double n_re) {
-  const double changed = kRayleighShrink * n_re;
+  const double changed = kRayleighShift * n_re;
   if (role == MediumRole::Substrate) {
     solver_console(fmt::ListRecord() << " ");
     solver_console(fmt::ListRecord() << " Because of Rayleigh  frequency " << "bottom permitivitty ");
@@ -61,14 +60,14 @@ bool rayleigh_loop(WalkState& s, MediumRecord& med, MediumRole role) {
     int code = 0;
     RAYLEIGHTEST(s.call.kappa2 * med.q, s.call.alpha, code);
     if (code == 0) return true;
-    if (code == status::kSurfaceWave || shrink == kMaxShrinks) {
+    if (code == status::kSurfaceWave || shrink == library().rayleigh_shift_cap) {
       solver_console(fmt::ListRecord() << " Incidence angles lead to mode 0 "
                                        << "surface waves, can not be handled!");
       s.call.status = status::kSurfaceWave;
       return false;
     }
     anomaly_lines(s, role, med.n.real());
-    med.n *= kRayleighShrink;
+    med.n *= kRayleighShift;
     med.k = med.n * med.m;
     med.q = med.k * med.k - s.tau2;
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/math_constants.hpp"
 #include "common/units.hpp"
 
 namespace grating {
@@ -18,7 +19,7 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr double kDeg = 57.29577951308232;  // degrees per radian
+constexpr double kDeg = math::kDegreesPerRadian;
 
 void console_line(const std::string& text) { units().write_record(unit_table().console.load(), text); }
 void results_line(const std::string& text) { units().write_record(unit_table().results.load(), text); }

@@ -38,7 +38,6 @@ void not_in_this_build(WalkState& s, const char* what) {
 
 namespace {
 
-constexpr int kScratchUnit = 15;
 constexpr int kRecordLength = 150;
 constexpr int kNoShortfall = -10000;
 

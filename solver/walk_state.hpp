@@ -13,7 +13,7 @@
 #include "geometry/profile_records.hpp"
 #include "input/profile_setup.hpp"
 #include "solver/interface_ops.hpp"
-#include "solver/scatsolv.hpp"
+#include "solver/level_call.hpp"
 
 namespace grating {
 

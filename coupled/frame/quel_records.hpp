@@ -1,10 +1,11 @@
 // The records of quelmara's run and sweep frames: the process-wide record of
-// the library, the run's work arrays (RahmenWork), and the entries of the
+// the library, the results and energy calls, and the entries of the
 // lower layers the sweep frame reaches through replaceable pointers (the
 // check pass, the solver, the results writers), so that a build without
 // them still links and the tests run the frame on doubles. The call records
 // of the check pass and of the solver live with them (coupled/input/,
-// coupled/solver/).
+// coupled/solver/), and so do the run's work arrays (RahmenWork), which the
+// solver works in.
 #pragma once
 #include <complex>
 #include <cstdint>
@@ -33,25 +34,6 @@ QuelmaraRecord& quelmara_record();
 
 // Charges the time since the last stopwatch reading to one of the timers.
 void add_time(Timer t);
-
-// The run's sixteen work arrays, numbered as the frames use them; sizes in
-// elements (complex arrays as interleaved doubles).
-struct RahmenWork {
-  static constexpr int kArrays = 16;
-  WorkArray<int32_t> iwork;        // 1: 2U integer work
-  WorkArray<double> weights;       // 2: 4U log-kernel weights
-  WorkArray<double> profile;       // 3: 7U node table of the current profile
-  WorkArray<double> profile_below; // 4: 7U node table of the profile below
-  WorkArray<double> lambda, theta, phi, delta, psi;  // 5-9: sweep arrays
-  WorkArray<double> energy;        // 10: complex energy values
-  WorkArray<double> kwork;         // 11: 2(2U)^2 kernel work; efficiencies from 64 Nmax + 1
-  WorkArray<double> block42;       // 12: 2(2U)^2 lower coefficients
-  WorkArray<double> rayleigh;      // 13: 16 nsum: upper table, then lower table
-  WorkArray<double> block41;       // 14: 2U^2 upper coefficients
-  WorkArray<double> operators;     // 15: 6M^2 operator work
-  WorkArray<double> fft;           // 16: max(14U, 1500) FFT work / kept conical vectors
-  std::int64_t size[kArrays] = {};  // element counts in table order; -1 beyond 64 bits
-};
 
 // The absorbed energy of one polarisation pair.
 struct EnergyCall {

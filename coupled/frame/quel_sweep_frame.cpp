@@ -10,6 +10,7 @@
 #include "common/fortran_format.hpp"
 #include "common/list_read.hpp"
 #include "common/log.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -18,7 +19,7 @@
 #include "coupled/frame/quel_results.hpp"
 #include "coupled/solver/quel_solver.hpp"
 #include "coupled/input/quel_geometry.hpp"
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 #include "frame/run_state.hpp"
 #include "frame/sweep_frame.hpp"
 #include "geometry/spline_curve.hpp"
@@ -28,8 +29,7 @@
 namespace grating::coupled {
 namespace {
 
-constexpr int kScratchUnit = 15;
-constexpr double kTwoPi = 6.283185307179586;
+using math::kTwoPi;
 // The efficiency buffer starts here in array 11 (0-based: 64 Nmax).
 constexpr std::int64_t kEfficiencyOffset = 64;
 
@@ -461,7 +461,6 @@ void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, con
   g.nmax = r.nmax;
   g.period = r.d;
   g.y0 = r.y0;
-  g.run = &w;
   g.n_c = r.n_c;
   g.m_c = r.m_c;
   g.n_s = r.n_s;

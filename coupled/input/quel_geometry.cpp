@@ -18,6 +18,7 @@
 #include "common/fortran_format.hpp"
 #include "common/gauss_tables.hpp"
 #include "common/log.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -35,10 +36,9 @@ namespace grating::coupled {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using math::kTwoPi;
 constexpr int kLineWidth = 150;
 constexpr int kKindRecordEnd = 100;    // columns of a kind line that reach the scratch
-constexpr int kStructureFileUnit = 11;
 constexpr int kMaxFourierTerms = 64;
 constexpr int kMaxSplineNodes = 8095;
 constexpr int kNoWindow = 1000;        // corner window when the line gives none

@@ -7,18 +7,18 @@
 #include <string_view>
 
 #include "common/array_view.hpp"
+#include "common/units.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 
 namespace grating::coupled {
 
-struct RahmenWork;  // the run's arrays (coupled/frame/quel_records.hpp)
 using cplx = std::complex<double>;
 
 // The check pass: validates the structure text and writes it to the
 // geometry scratch unit. status is the run status (>= 1 a refusal it did
 // not raise itself); nmax may be lowered.
 struct GeometryCall {
-  int unit = 15;
+  int unit = kScratchUnit;
   bool check_only = false;
   bool geometry_output = false;
   char* record = nullptr;
@@ -32,7 +32,6 @@ struct GeometryCall {
   int nmax = 0;                  // in/out
   double period = 0;
   double y0 = 0;
-  RahmenWork* run = nullptr;
   cplx n_c, m_c, n_s, m_s;       // cover and substrate pairs, for the material lines
   int status = 0;                // in/out
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/units.hpp"
+
 namespace grating::coupled {
 
 // Statuses of PROFSETUP besides those of the set-ups and readers.
@@ -19,7 +21,7 @@ constexpr int kQuelNodeFileMissing = 20;  // the node data file of a FIL profile
 
 struct QuelProfileSetup {
   // In.
-  int unit = 15;          // the geometry scratch
+  int unit = kScratchUnit;          // the geometry scratch
   // Columns of a kind record that reach the parsing: the whole record the
   // check pass writes (100 columns of a kind line, 149 of a "mem" line), so
   // that the numbers behind a long file name or address are not cut off.

@@ -20,6 +20,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "common/units.hpp"
 #include "frame/level_memory.hpp"
 
 namespace grating::coupled {
@@ -52,7 +53,7 @@ void BLOCKSTORE(VectorPool& pool, int n, cplx* B41, const cplx* B40, int& status
 // way. Polls `unit` for cancellation between the products; a cancelled poll
 // sets status 300 and returns with Buf half-formed.
 void BLOCKELIM(bool classical, int nb, int na, int& status, const Coupling& c, cplx* Buf, const cplx* B39,
-               const cplx* B40, const cplx* B41, cplx* B42, int unit = 15);
+               const cplx* B40, const cplx* B41, cplx* B42, int unit = kScratchUnit);
 
 // BLOCKUPDATE: fetches the block X of the current profile (2n_b x 2n_a,
 // leading dimension 2n_b) from pool slot `slot` into B40 and forms
@@ -79,6 +80,6 @@ void SOLVEPAIR(bool classical, int n, int* ipiv, cplx* A, cplx* rhs, int& info);
 // place, with work room for m m complex values (m >= n). info: LAPACK's
 // (negative: an illegal argument, positive: a singular factor), or 300 when
 // `unit` is found closed after the factorisation or after the inversion.
-void INVBLOCK(int m, int n, cplx* A, int lda, int* ipiv, cplx* work, int& info, int unit = 15);
+void INVBLOCK(int m, int n, cplx* A, int lda, int* ipiv, cplx* work, int& info, int unit = kScratchUnit);
 
 }  // namespace grating::coupled

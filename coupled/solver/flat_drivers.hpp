@@ -5,6 +5,7 @@
 // and the single-layer and tangential operators come from the mode
 // coefficients of the medium (flat_operators.hpp).
 #pragma once
+#include "common/units.hpp"
 #include "coupled/solver/block_system.hpp"
 #include "kernels/kernel_records.hpp"
 
@@ -32,7 +33,7 @@ int BLOCKFILL(int n, const FlatMedium& lower, cplx* B39, cplx* B40, cplx* B41, c
 // the profile below left for the top profile. status: 0, 300 on a
 // cancelled poll of `unit`, or the FFT wrapper's status.
 void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupling& c, cplx* B38, const cplx* B39,
-                    const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = 15);
+                    const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = kScratchUnit);
 
 }  // namespace grating::coupled
 
@@ -43,7 +44,7 @@ namespace grating::coupled {
 // values. info: 0; 1 or 2 for a singular quarter 11 or 22 (classical, the
 // second not tried after the first), 4 for a singular system (conical);
 // 300 on cancellation; a negative LAPACK info unchanged.
-void invert_coupling(bool classical, int n, cplx* B42, int* ipiv, cplx* work, int& info, int unit = 15);
+void invert_coupling(bool classical, int n, cplx* B42, int* ipiv, cplx* work, int& info, int unit = kScratchUnit);
 
 // The end of PQOP: the raw block R in B38 (2n_a x 2n_b) is kept in pool
 // slot `slot` (slot 1 overwritten, any other allocated; status 110 when it
@@ -68,7 +69,7 @@ void layer_map(bool classical, int n, const cplx* M, const cplx* B39, cplx* B40)
 // first or the second quarter is singular (classical), 4 when the system
 // is (conical); 300 on cancellation; a negative LAPACK info unchanged.
 void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, cplx* B42, const cplx* B39,
-            const cplx* B40, cplx* B41, cplx* X2, cplx* B38, cplx* X1, int* ipiv, int& info, int unit = 15);
+            const cplx* B40, cplx* B41, cplx* X2, cplx* B38, cplx* X1, int* ipiv, int& info, int unit = kScratchUnit);
 
 // The coupling of two flat profiles b (below, n_b nodes, height yb) and a
 // (n_a nodes, height ya) through the layer between them, after FLATOP left
@@ -81,7 +82,7 @@ void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, 
 // FFT wrapper's status. Work: W1 3 max(n_a, n_b), W2 3 n_b complex values.
 void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, VectorPool& pool,
                const FlatMedium& layer, cplx* B38, cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status,
-               int unit = 15);
+               int unit = kScratchUnit);
 
 // SINGLELAYEROP on a flat profile of n nodes over the layer below it: V of
 // the layer on the profile is added to the diagonal quarters of B39, its
@@ -90,6 +91,6 @@ void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, V
 // V's mode values), B42 holds the FFT save area behind M. status: 0, 300
 // on cancellation, or the FFT wrapper's status.
 void SINGLELAYEROP_FLAT(bool classical, int n, const FlatMedium& layer, cplx* B39, cplx* B40, cplx* B41,
-                        cplx* B42, int& status, int unit = 15);
+                        cplx* B42, int& status, int unit = kScratchUnit);
 
 }  // namespace grating::coupled

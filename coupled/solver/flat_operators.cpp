@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "common/fft.hpp"
+#include "common/math_constants.hpp"
 #include "kernels/kernel_params.hpp"
 
 namespace grating::coupled {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 const cplx kI(0, 1);
 
 // 1 / beta_mu of the medium at order mu.

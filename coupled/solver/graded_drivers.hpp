@@ -11,6 +11,7 @@
 // fills through the spline fills (slot_spline_fills.hpp) in the same
 // places; what follows a fill is the same for both discretisations.
 #pragma once
+#include "common/units.hpp"
 #include "coupled/solver/block_system.hpp"
 #include "coupled/solver/corner_corrections.hpp"
 #include "coupled/solver/slot_fills.hpp"
@@ -68,7 +69,7 @@ struct GradedMedia {
 // LAYEROP, or 300 when the inversion is cancelled; info: LAPACK's info of
 // the inversion (the step then ends).
 void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
-                   cplx* B42, int* ipiv, int& info, int& status, int unit = 15);
+                   cplx* B42, int* ipiv, int& info, int& status, int unit = kScratchUnit);
 
 // PQOP: the coupling of the curved profiles b (below, source of the fill's
 // pq blocks) and a through the layer between them (the second medium of
@@ -77,7 +78,7 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
 // in B38, R back in B42 and P in B41. status: 0, 110, 300 or the fill's
 // kernel status.
 void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int slot, VectorPool& pool,
-          const GradedMedia& m, cplx* B38, cplx* B41, cplx* B42, int& status, int unit = 15);
+          const GradedMedia& m, cplx* B38, cplx* B41, cplx* B42, int& status, int unit = kScratchUnit);
 
 // LAYEROP: the lowest curved profile over the substrate (the second
 // medium): B41 := V (n x n), quarter 11 of B42 := K' - I; B39 := V and
@@ -86,14 +87,14 @@ void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int sl
 // the fill's kernel status, or a negative status of the corner windows
 // (-1, -10; on the profile below in HDOWNOP -1, -40).
 void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx* B39, cplx* B40, cplx* B41,
-             cplx* B42, int& status, int unit = 15);
+             cplx* B42, int& status, int unit = kScratchUnit);
 
 // TWOPROFOP: the curved top profile against the cover (the first medium):
 // V into B41, K + I and T into quarters 11 and 12 of B42, and the final
 // system c (.) (V B40) - W B39 into B38 (classical: quarters 11 and 22).
 // status as LAYEROP.
 void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, const Coupling& c, cplx* B38,
-               const cplx* B39, const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = 15);
+               const cplx* B39, const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = kScratchUnit);
 
 // HDOWNOP: the curved profile b below the layer (the second medium of `m`)
 // with its blocks B39, B40 and coupling c: V into B41, K + I and T into
@@ -101,6 +102,6 @@ void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, con
 // (invert_coupling; work B38). status as LAYEROP; info as invert_coupling.
 void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, cplx* B42,
              const cplx* B39, const cplx* B40, cplx* B41, cplx* B38, int* ipiv, int& info, int& status,
-             int unit = 15);
+             int unit = kScratchUnit);
 
 }  // namespace grating::coupled

@@ -30,10 +30,11 @@
 #include "common/errors.hpp"
 #include "common/fortran_format.hpp"
 #include "common/lapack.hpp"
+#include "common/library.hpp"
 #include "common/log.hpp"
+#include "common/math_constants.hpp"
 #include "common/status_codes.hpp"
 #include "common/units.hpp"
-#include "coupled/frame/quel_records.hpp"
 #include "coupled/geometry/coupled_profiles.hpp"
 #include "coupled/input/quel_profile_setup.hpp"
 #include "coupled/solver/corner_corrections.hpp"
@@ -45,22 +46,16 @@
 #include "coupled/solver/slot_curves.hpp"
 #include "coupled/solver/spline_quadrature.hpp"
 #include "coupled/solver/vector_scratch.hpp"
-#include "frame/orders.hpp"
 #include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
 #include "kernels/kernel_params.hpp"
+#include "kernels/orders.hpp"
 #include "solver/interface_ops.hpp"
 
 namespace grating::coupled {
 namespace {
 
-constexpr int kScratch = 15;
-constexpr double kTwoPi = 6.283185307179586;
-// sqrt(0.9999): one step of the permittivity shift off a Rayleigh frequency.
-constexpr double kRayleighShift = 0.9999499987499375;
-// The shift leaves an anomaly within one or two steps; a medium that stays
-// on one after this many is reported as the order-0 case.
-constexpr int kRayleighShiftCap = 1000;
+using math::kTwoPi;
 
 void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
 void results(const std::string& text) { units().write_record(unit_table().results, text); }
@@ -133,7 +128,7 @@ void charge(const Loop& s, Phase p) {
 
 bool poll_cancelled() {
   int st = 0;
-  return CANCELCHECK(st, kScratch) != 0;
+  return CANCELCHECK(st, kScratchUnit) != 0;
 }
 
 FlatMedium flat(const Loop& s, cplx K) { return FlatMedium{s.call.kappa2, K, s.call.alpha, {}}; }
@@ -174,7 +169,7 @@ int off_rayleigh(const Loop& s, Medium& md, bool substrate, int l) {
     int st = 0;
     RAYLEIGHTEST(s.call.kappa2 * md.K, s.call.alpha, st);
     if (st == 0) return 0;
-    if (st == status::kSurfaceWave || step == kRayleighShiftCap) {
+    if (st == status::kSurfaceWave || step == library().rayleigh_shift_cap) {
       console(fmt::Record().X(1).A("Incidence angles lead to mode 0 ").A("surface waves, can not be handled!"));
       return status::kSurfaceWave;
     }
@@ -565,11 +560,11 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
 
 // Reads up to the record that opens the profiles.
 int to_profiles() {
-  if (units().rewind(kScratch) != 0) return status::kCancelled;
+  if (units().rewind(kScratchUnit) != 0) return status::kCancelled;
   std::string line;
   for (;;) {
     if (poll_cancelled()) return status::kCancelled;
-    if (units().read_record(kScratch, line) != 0) {
+    if (units().read_record(kScratchUnit, line) != 0) {
       console(fmt::ListRecord() << " Error with scratch memory");
       return status::kScratchUnreadable;
     }
@@ -649,7 +644,7 @@ int solve(SolverCall& call, SolverWork& w) {
 
   const double scale = kTwoPi / call.period;
   QuelProfileSetup ps;
-  ps.unit = kScratch;
+  ps.unit = kScratchUnit;
   ps.L = j;
   int P = call.nprof, pc = 0;
   double y = call.y0, thickness = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/lapack.hpp"
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 
 namespace grating::coupled {
 namespace {

@@ -1,6 +1,7 @@
-// The records between quelmara's sweep frame and its solver: a level's
-// arrays with the block pool (SolverWork), obtained by solveralloc for one
-// solver call, and what the frame hands to the solver (SolverCall).
+// The records between quelmara's sweep frame and its solver: the run's work
+// arrays (RahmenWork), obtained once a run, a level's arrays with the block
+// pool (SolverWork), obtained by solveralloc for one solver call, and what
+// the frame hands to the solver (SolverCall).
 #pragma once
 #include <complex>
 #include <cstdint>
@@ -10,7 +11,25 @@
 namespace grating::coupled {
 
 using cplx = std::complex<double>;
-struct RahmenWork;  // the run's arrays (coupled/frame/quel_records.hpp)
+
+// The run's sixteen work arrays, numbered as the frames use them; sizes in
+// elements (complex arrays as interleaved doubles).
+struct RahmenWork {
+  static constexpr int kArrays = 16;
+  WorkArray<int32_t> iwork;        // 1: 2U integer work
+  WorkArray<double> weights;       // 2: 4U log-kernel weights
+  WorkArray<double> profile;       // 3: 7U node table of the current profile
+  WorkArray<double> profile_below; // 4: 7U node table of the profile below
+  WorkArray<double> lambda, theta, phi, delta, psi;  // 5-9: sweep arrays
+  WorkArray<double> energy;        // 10: complex energy values
+  WorkArray<double> kwork;         // 11: 2(2U)^2 kernel work; efficiencies from 64 Nmax + 1
+  WorkArray<double> block42;       // 12: 2(2U)^2 lower coefficients
+  WorkArray<double> rayleigh;      // 13: 16 nsum: upper table, then lower table
+  WorkArray<double> block41;       // 14: 2U^2 upper coefficients
+  WorkArray<double> operators;     // 15: 6M^2 operator work
+  WorkArray<double> fft;           // 16: max(14U, 1500) FFT work / kept conical vectors
+  std::int64_t size[kArrays] = {};  // element counts in table order; -1 beyond 64 bits
+};
 
 // A level's eleven arrays and its block pool (P + 1 slots).
 struct SolverWork {

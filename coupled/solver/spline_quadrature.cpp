@@ -5,13 +5,14 @@
 #include <algorithm>
 
 #include "common/fortran_format.hpp"
+#include "common/math_constants.hpp"
 #include "common/units.hpp"
 #include "coupled/solver/slot_curves.hpp"
 
 namespace grating::coupled {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+using math::kTwoPi;
 // A sub-panel end this close to its interval's end is the end (rounding of
 // the doubled lengths).
 constexpr double kPanelEndSlack = 5e-13;

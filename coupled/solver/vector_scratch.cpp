@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "common/lapack.hpp"
+#include "common/math_constants.hpp"
 
 namespace grating::coupled {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using math::kTwoPi;
 
 struct Store {
   std::vector<cplx> data;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 
 using namespace grating;
 

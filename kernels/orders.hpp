@@ -29,4 +29,9 @@ void ORDWINDOW(const int& n, const int& nlow, const int& nhigh, int& lo, int& hi
 // of an integer), 130 when order 0 does, 0 otherwise.
 void RAYLEIGHTEST(const std::complex<double>& k2, const double& alpha, int& status);
 
+// sqrt(0.9999): one step of the shift that moves a medium off a Rayleigh
+// anomaly (its index times this, its permittivity times 0.9999). How many
+// steps a library takes before it gives up is its rayleigh_shift_cap.
+inline constexpr double kRayleighShift = 0.9999499987499375;
+
 }  // namespace grating

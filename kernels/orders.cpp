@@ -1,8 +1,10 @@
 // Order counting.
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+#include "common/math_constants.hpp"
 
 namespace grating {
 
@@ -25,7 +27,7 @@ int ceil_strict(double y) { return y > 0 ? trunc_sat(1.0 + y) : trunc_sat(y); }
 // A count of orders: at most int's range.
 int count_sat(int hi, int lo) { return static_cast<int>(std::min<long long>(static_cast<long long>(hi) - lo + 1, 2147483647LL)); }
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using math::kDegreesPerRadian;
 
 }  // namespace
 
