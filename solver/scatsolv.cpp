@@ -136,10 +136,6 @@ bool prepare_profile(WalkState& s) {
     s.nL = s.setup.layer_eps;
     s.mL = s.setup.layer_mu;
     s.P = s.setup.layer_pc;
-    if (s.P == 1) {
-      not_in_this_build(s, "A perfectly conducting layer or body");
-      return false;
-    }
   }
   return true;
 }
