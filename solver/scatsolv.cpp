@@ -11,7 +11,6 @@
 #include "assembly/log_weights.hpp"
 #include "common/cancel_check.hpp"
 #include "common/fortran_format.hpp"
-#include "common/log.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -28,13 +27,6 @@ SolverState& solver_state() {
 }
 
 void solver_console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
-
-void not_in_this_build(WalkState& s, const char* what) {
-  const std::string line = std::string(what) + " is not available in this build";
-  solver_console(" " + line);
-  log_append(line.c_str());
-  s.call.status = status::kNotInThisBuild;
-}
 
 namespace {
 

@@ -108,8 +108,6 @@ inline void add_time(int k) {
 
 // Console and log lines of the solver.
 void solver_console(const std::string& text);
-// Ends the call with status::kNotInThisBuild and a log line naming `what`.
-void not_in_this_build(WalkState& s, const char* what);
 
 // The media step of the current profile (media, windows, kernel set-up).
 // Returns false when it ended the call (status set).

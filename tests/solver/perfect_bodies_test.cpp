@@ -5,19 +5,26 @@
 // assembly gives, and nothing is reused across a change of kind,
 // discretisation, window width or conductor flag; two circles of one
 // profile against two stacked layers of one circle each; the host records
-// against the results file. The convergence checks are in
-// perfect_bodies_slow_test.
+// against the results file; abort_dll during a conductor's solve. The
+// convergence checks are in perfect_bodies_slow_test.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "body_runs_fixture.hpp"
+#include "common/log.hpp"
+#include "frame/sweep_frame.hpp"
+#include "host/host_driver.hpp"
+#include "tests/host/driver_run.hpp"
 
 namespace grating::testing_host {
 namespace {
@@ -204,6 +211,46 @@ TEST_F(ConductingBodies, HostRecordsAgreeWithTheResultsFile) {
     EXPECT_NEAR(s.eff_bottom(k), bte[s.bottom + k].second, 0.6e-4);
   }
   EXPECT_LT(defect(s), 1e-3);
+}
+
+}  // namespace
+}  // namespace grating::testing_host
+
+// abort_dll from a second thread while a conductor is assembled: the solve
+// ends with 300 and "computation cancelled on demand", the results file is
+// kept. The canceller waits until the solver has begun and then a little,
+// so that the call lands in the conductor's fill (N = 768 takes far longer
+// than the flat interface below it), whose caller polls right after it.
+namespace grating::testing_host {
+namespace {
+
+std::atomic<bool> g_conductor_solving{false};
+void flagged_conductor_solver(LevelCall& call, LevelArrays& arrays) {
+  g_conductor_solving = true;
+  SCATSOLV(call, arrays);
+}
+
+TEST(ConductingBodyAbort, AbortDuringTheConductorsSolveEndsWith300) {
+  const std::filesystem::path dir = scratch_dir("conductor_abort");
+  ParamRecord r = glass_record(3, 768, 2, 4, 632.8);
+  r.theta = 10.0;
+  r.delta = 90.0;
+  HostArrays a;
+  sweep_frame_state().solver.scatsolv = flagged_conductor_solver;
+  host_log().text.clear();
+  g_conductor_solving = false;
+  std::thread canceller([] {
+    while (!g_conductor_solving) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    abort_dll();
+  });
+  const int code = run_driver(HOSTDRIVER, r, "PLA\n500.0 1.0 1.0\nELL 0.4 0.4 0 0\n500.0 Inf\nPLA\n", a, dir);
+  canceller.join();
+  reset_frame_entries();
+  EXPECT_EQ(code, 300) << host_log().text;
+  EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;
+  EXPECT_TRUE(std::filesystem::exists(dir / "res.txt"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
