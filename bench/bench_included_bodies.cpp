@@ -12,6 +12,13 @@
 // BM_TwoCylinderRows: two rows of such cylinders 600 nm apart, equal (the
 // second solved on the kept factors of the first) or of radii 0.2 and
 // 0.195 period (both assembled): the saving of the reuse.
+// BM_ConductingCylinders: the row of cylinders perfectly conducting ("Inf"
+// on the body's layer line) in air between planes in air, TE and TM, N =
+// 32 .. 512: the conductor's single fill of the medium around the body and
+// its two N x N solves, with the level difference and the energy defect.
+// BM_TwoConductingRows: two such rows 600 nm apart, equal (the second on
+// the kept factors and densities of the first) or of radii 0.2 and 0.195
+// period (both assembled).
 // BM_Filhankel1: the free-space interior fill alone (N (N-1)/2 Hankel
 // calls and the log weights with their factors) on a glass ellipse of
 // half-axes 0.3 and 0.2 period (general path, kind 11) and on a circle
@@ -44,6 +51,11 @@ using namespace grating::bench;
 const char* const kRow = "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n300.0 2.25 1.0\nPLA\n";
 const char* const kEqualRows =
     "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n600.0 2.25 1.0\nELL 0.4 0.4 0 0\n300.0 2.25 1.0\nPLA\n";
+const char* const kConductingRow = "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n500.0 Inf\nPLA\n";
+const char* const kEqualConductingRows =
+    "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n600.0 Inf\nELL 0.4 0.4 0 0\n500.0 Inf\nPLA\n";
+const char* const kDifferentConductingRows =
+    "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n600.0 Inf\nELL 0.39 0.39 0 0\n500.0 Inf\nPLA\n";
 const char* const kDifferentRows =
     "PLA\n300.0 1.0 1.0\nELL 0.4 0.4 0 0\n600.0 2.25 1.0\nELL 0.39 0.39 0 0\n300.0 2.25 1.0\nPLA\n";
 
@@ -156,6 +168,41 @@ void BM_TwoCylinderRows(benchmark::State& state) {
   state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
 }
 BENCHMARK(BM_TwoCylinderRows)
+    ->ArgsProduct({{256, 512}, {1, 0}})
+    ->ArgNames({"N", "equal"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ConductingCylinders(benchmark::State& state) {
+  const bool te = state.range(1) == 1;
+  state.SetLabel(te ? "TE" : "TM");
+  row_at_levels(state, static_cast<int>(state.range(0)), te, kConductingRow);
+}
+BENCHMARK(BM_ConductingCylinders)
+    ->ArgsProduct({{32, 64, 128, 256, 512}, {1, 0}})
+    ->ArgNames({"N", "TE"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TwoConductingRows(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const bool equal = state.range(1) == 1;
+  state.SetLabel(equal ? "equal rows: second on kept factors" : "different rows: both assembled");
+  const fs::path dir = fs::temp_directory_path() / ("bench_conducting_rows_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const ParamRecord r = cylinder_record(N, 4, true);
+  HostArrays a(r);
+  PhaseTimers t;
+  double total = 0;
+  if (!timed_iterations(state, r, equal ? kEqualConductingRows : kDifferentConductingRows, a, dir, t, total))
+    return;
+  fs::remove_all(dir);
+  report(state, total, t);
+  state.counters["energy_defect"] = a.efficiency_sum() - 100.0;
+}
+BENCHMARK(BM_TwoConductingRows)
     ->ArgsProduct({{256, 512}, {1, 0}})
     ->ArgNames({"N", "equal"})
     ->Iterations(1)

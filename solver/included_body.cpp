@@ -20,6 +20,8 @@ void remember_profile(WalkState& s) {
   s.prev_kind = s.kind;
   s.prev_LD = s.LD;
   s.prev_spline = s.spline;
+  s.prev_P = s.P;
+  s.prev_w = s.w;
   s.kept_body = s.body();
   if (!s.kept_body) return;
   // x, y, x', y' of the node table (columns of LD rows) into D1's storage,

@@ -244,17 +244,24 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   a.V = s.field(c.zfeldv1);
   a.D = s.field(c.zfeldj);
   a.timer = &timer(kKernelTime);
-  int st = FILPERF(a);
-  int poll = 0;
-  if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
-  if (!assembled(s, st, regrade_request)) return false;
+  // A conductor equal to the previous one keeps its factors in zsys, its
+  // pivots in iwork and D - I in zfeldj (and, untranslated, its densities):
+  // no assembly, no right-hand sides, no solve.
+  if (!s.reuse) {
+    int st = FILPERF(a);
+    int poll = 0;
+    if (CANCELCHECK(poll, kScratchUnit) != 0) st = status::kCancelled;
+    if (!assembled(s, st, regrade_request)) return false;
+  }
 
   const bool upper_too = s.K >= 2;
-  RHPERF(upper_too, N, nodes, s.wa, s.beta_a(), s.B1(), s.B2());
-  add_time(kMatrixTime);
-  const int info = SOLVEPERF(upper_too, false, N, s.wa.count, c.iwork, a.work, a.D, s.B1(), s.B2(),
-                             kScratchUnit);
-  if (!after_solve(s, info)) return false;
+  if (!s.identical) {
+    RHPERF(upper_too, N, nodes, s.wa, s.beta_a(), s.B1(), s.B2());
+    add_time(kMatrixTime);
+    const int info = SOLVEPERF(upper_too, s.reuse, N, s.wa.count, c.iwork, a.work, a.D, s.B1(), s.B2(),
+                               kScratchUnit);
+    if (!after_solve(s, info)) return false;
+  }
 
   // zfeldl2 is free on this path: no operator of a medium below is kept.
   cplx* scratch = s.field(c.zfeldl2);

@@ -227,7 +227,7 @@ bool periodic_profile(WalkState& s) {
 // body with the other discretisation is assembled anew: the kept factors
 // belong to the other system.
 bool included_body(WalkState& s) {
-  if (s.kept_body && s.kind == s.prev_kind && s.LD == s.prev_LD && s.spline == s.prev_spline)
+  if (s.same_as_kept())
     s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1, s.lower.n, s.nL, s.lower.m,
                         s.mL, s.call.eps);
   if (!s.reuse) {
@@ -254,10 +254,29 @@ bool included_body(WalkState& s) {
   return kernel_code(s, code, false);
 }
 
+// A perfectly conducting body K >= 2: no field inside, so no medium, window
+// or kernel set-up of its own; the medium above stays, and the layer below
+// the body is that same medium (its window and exponents are the ones the
+// layer recursion's phases read). Its one material line is written when
+// the run's material lines are. A conductor equal to the previous one up to
+// a translation keeps that one's factors [V | D - I] (and, untranslated,
+// its densities).
+bool conducting_body(WalkState& s) {
+  if (s.call.mat_lines) OUTMAT(s.last, s.P, s.K, s.nL, s.mL);
+  s.lower.n = s.nL;
+  s.wb = s.wa;
+  if (s.wa.count > 0) std::copy_n(s.beta_a(), s.wa.count, s.beta_b());
+  if (s.same_as_kept())
+    s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1, s.upper.n, s.upper.n, s.upper.m,
+                        s.upper.m, s.call.eps);
+  return true;
+}
+
 }  // namespace
 
 bool settle_media(WalkState& s) {
   if (s.K == 1) return lowest_profile(s);
+  if (s.body() && s.P == 1) return conducting_body(s);
   if (s.body()) return included_body(s);
   return periodic_profile(s);
 }

@@ -11,7 +11,6 @@
 #include "assembly/log_weights.hpp"
 #include "common/cancel_check.hpp"
 #include "common/fortran_format.hpp"
-#include "common/log.hpp"
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
@@ -28,13 +27,6 @@ SolverState& solver_state() {
 }
 
 void solver_console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
-
-void not_in_this_build(WalkState& s, const char* what) {
-  const std::string line = std::string(what) + " is not available in this build";
-  solver_console(" " + line);
-  log_append(line.c_str());
-  s.call.status = status::kNotInThisBuild;
-}
 
 namespace {
 
@@ -135,10 +127,6 @@ bool prepare_profile(WalkState& s) {
     s.nL = s.setup.layer_eps;
     s.mL = s.setup.layer_mu;
     s.P = s.setup.layer_pc;
-    if (s.P == 1) {
-      not_in_this_build(s, "A perfectly conducting layer or body");
-      return false;
-    }
   }
   return true;
 }

@@ -15,8 +15,7 @@ namespace grating {
 using ScatsolvFn = void (*)(LevelCall& call, LevelArrays& arrays);
 
 // The solver of one configuration at one level, in classical or conical
-// mounting. call.status: 0, or the failure code (a perfectly conducting layer
-// or body ends the call with status::kNotInThisBuild and a log line naming it).
+// mounting. call.status: 0, or the failure code.
 void SCATSOLV(LevelCall& call, LevelArrays& arrays);
 
 // The combination of one polarisation pair: A and B are the incident

@@ -59,11 +59,18 @@ struct WalkState {
   // right ones; identical: no translation either, so are its densities.
   // kept_body: the previous processed profile was an included body whose
   // factors, pivots, densities, interior blocks and node columns nothing
-  // has written since (cleared by every other processed profile).
+  // has written since (cleared by every other processed profile). A kept
+  // body's factors fit only a body of the same conductor flag, kind, node
+  // count, discretisation and corner-window width.
   bool reuse = false, identical = false;
   bool kept_body = false;
   int prev_kind = 0, prev_LD = 0;
+  int prev_P = 0;            // a conductor keeps [V | D - I], a dielectric its system
+  int prev_w = 0;            // the corner windows rewrite entries of the blocks
   bool prev_spline = false;  // the two discretisations give different systems
+  bool same_as_kept() const {
+    return kept_body && P == prev_P && kind == prev_kind && LD == prev_LD && spline == prev_spline && w == prev_w;
+  }
   bool body() const { return K >= 2 && is_included_body(kind); }
 
   std::vector<double> kernel_scratch;  // kernel set-up scratch when zsys is too small
@@ -101,8 +108,6 @@ inline void add_time(int k) {
 
 // Console and log lines of the solver.
 void solver_console(const std::string& text);
-// Ends the call with status::kNotInThisBuild and a log line naming `what`.
-void not_in_this_build(WalkState& s, const char* what);
 
 // The media step of the current profile (media, windows, kernel set-up).
 // Returns false when it ended the call (status set).
