@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
   free(evan_bottom);
   free(evan_coef_top);
   free(evan_coef_bottom);
-  /* The library stays loaded until the process ends: its OpenMP threads
-   * outlive the call, and unmapping their code under them would crash. */
+  dlclose(lib);
   return rc;
 }
