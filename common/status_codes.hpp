@@ -113,7 +113,6 @@ constexpr int kKernelFailed = 200;           // a kernel or Hankel evaluation fa
 constexpr int kCornerQuadrature = 210;       // too few quadrature nodes near corners, or regrading exhausted
 constexpr int kSplineQuadrature = 220;       // too few quadrature nodes for the splines
 constexpr int kCancelled = 300;              // the geometry scratch was closed: cancellation on demand
-constexpr int kNotInThisBuild = 400;         // the computation needs a part this build does not have
 
 // Kernel evaluations: what a kernel (and the fill that called it) returns
 // when it could not finish. All are positive, so that the solver reports

@@ -87,7 +87,6 @@ void map_solver_status(int status) {
       {status::kCornerQuadrature, "to few quadrature nodes on corners", status::kCornerQuadrature},
       {status::kSplineQuadrature, "to few quadrature nodes for splines", status::kSplineQuadrature},
       {status::kCancelled, "computation cancelled on demand", status::kCancelled},
-      {status::kNotInThisBuild, "Calculation needs a part this build does not have", status::kNotInThisBuild},
   };
   for (const Entry& e : kTable)
     if (e.status == status) fatal_with_log(e.message, e.code);

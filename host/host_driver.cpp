@@ -12,7 +12,7 @@
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
-#include "frame/orders.hpp"
+#include "kernels/orders.hpp"
 #include "frame/run_state.hpp"
 
 namespace grating {
