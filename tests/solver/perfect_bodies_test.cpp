@@ -185,31 +185,7 @@ TEST_F(ConductingBodies, HostRecordsAgreeWithTheResultsFile) {
   r.period = 1000.0;
   const Solved s = solve(r, conductor_in(kRectangle, 1.0));
   ASSERT_EQ(s.o.status, 0) << s.o.log;
-  std::ifstream in("res.txt");
-  std::vector<std::pair<int, double>> tte, bte;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(" TTE:", 0) != 0 && line.rfind(" BTE:", 0) != 0) continue;
-    // order, angle, "(re,im)", phase, efficiency
-    const std::string rest = line.substr(5);
-    std::istringstream head(rest.substr(0, rest.find('(')));
-    int n = 0;
-    double theta = 0, eff = 0;
-    std::string phase;
-    head >> n >> theta;
-    std::istringstream tail(rest.substr(rest.find(')') + 1));
-    tail >> phase >> eff;
-    (line[1] == 'T' ? tte : bte).push_back({n, eff});
-  }
-  ASSERT_EQ(tte.size(), 2u * s.top);
-  ASSERT_EQ(bte.size(), 2u * s.bottom);
-  for (int k = 0; k < s.top; ++k) {
-    EXPECT_EQ(s.ot[k], tte[s.top + k].first);
-    EXPECT_NEAR(s.eff_top(k), tte[s.top + k].second, 0.6e-4);
-  }
-  for (int k = 0; k < s.bottom; ++k) {
-    EXPECT_EQ(s.ob[k], bte[s.bottom + k].first);
-    EXPECT_NEAR(s.eff_bottom(k), bte[s.bottom + k].second, 0.6e-4);
-  }
+  expect_records_match_results_file(s, "res.txt");
   EXPECT_LT(defect(s), 1e-3);
 }
 

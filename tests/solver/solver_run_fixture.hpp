@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../host/host_fixture.hpp"
@@ -39,6 +41,37 @@ struct Solved {
     return s;
   }
 };
+
+// The host's records of a run are the last level's rows of the results
+// file's TE order tables (" TTE:" and " BTE:" lines: order, angle,
+// "(re,im)", phase, efficiency), order by order, to the file's digits.
+inline void expect_records_match_results_file(const Solved& s, const char* path) {
+  std::ifstream in(path);
+  std::vector<std::pair<int, double>> tte, bte;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(" TTE:", 0) != 0 && line.rfind(" BTE:", 0) != 0) continue;
+    const std::string rest = line.substr(5);
+    std::istringstream head(rest.substr(0, rest.find('(')));
+    int n = 0;
+    double theta = 0, eff = 0;
+    std::string phase;
+    head >> n >> theta;
+    std::istringstream tail(rest.substr(rest.find(')') + 1));
+    tail >> phase >> eff;
+    (line[1] == 'T' ? tte : bte).push_back({n, eff});
+  }
+  // Two levels: the records are those of the last one.
+  ASSERT_EQ(tte.size(), 2u * s.top);
+  ASSERT_EQ(bte.size(), 2u * s.bottom);
+  for (int k = 0; k < s.top; ++k) {
+    EXPECT_EQ(s.ot[k], tte[s.top + k].first);
+    EXPECT_NEAR(s.eff_top(k), tte[s.top + k].second, 0.6e-4);
+  }
+  for (int k = 0; k < s.bottom; ++k) {
+    EXPECT_EQ(s.ob[k], bte[s.bottom + k].first);
+    EXPECT_NEAR(s.eff_bottom(k), bte[s.bottom + k].second, 0.6e-4);
+  }
+}
 
 // Largest change of an efficiency between two runs of one grating, as a
 // fraction of the incident power (both sides).

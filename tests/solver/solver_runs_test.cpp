@@ -174,36 +174,7 @@ TEST_F(SolverRuns, HostRecordsAgreeWithTheResultsFile) {
   r.nlevels = 2;
   const Solved s = solve(r, "SIN 0.3\n");
   ASSERT_EQ(s.o.status, 0) << s.o.log;
-  std::ifstream in("res.txt");
-  std::string line;
-  std::vector<std::pair<int, double>> tte, bte;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line.substr(std::min<std::size_t>(5, line.size())));
-    int n = 0;
-    double theta = 0, eff = 0;
-    std::string coef, phase;
-    if (line.rfind(" TTE:", 0) == 0 || line.rfind(" BTE:", 0) == 0) {
-      // order, angle, "(re,im)", phase, efficiency
-      std::string rest = line.substr(5);
-      const auto close = rest.find(')');
-      std::istringstream head(rest.substr(0, rest.find('(')));
-      head >> n >> theta;
-      std::istringstream tail(rest.substr(close + 1));
-      tail >> phase >> eff;
-      (line[1] == 'T' ? tte : bte).push_back({n, eff});
-    }
-  }
-  // Two levels: the records are those of the last one.
-  ASSERT_EQ(tte.size(), 2u * s.top);
-  ASSERT_EQ(bte.size(), 2u * s.bottom);
-  for (int k = 0; k < s.top; ++k) {
-    EXPECT_EQ(s.ot[k], tte[s.top + k].first);
-    EXPECT_NEAR(s.eff_top(k), tte[s.top + k].second, 0.6e-4);
-  }
-  for (int k = 0; k < s.bottom; ++k) {
-    EXPECT_EQ(s.ob[k], bte[s.bottom + k].first);
-    EXPECT_NEAR(s.eff_bottom(k), bte[s.bottom + k].second, 0.6e-4);
-  }
+  expect_records_match_results_file(s, "res.txt");
 }
 
 TEST_F(SolverRuns, FailuresAGratingCanProvokeEndWithTheirCodeAndLine) {
