@@ -151,7 +151,10 @@ RowErrors row_errors(int N, double q, int med, Density d, bool windows, int reac
   return e;
 }
 
-TEST(CornerRows, DirectAndAdjointDoubleLayerRowsErrAlike) {
+// Run by hand while the corner rules are worked on
+// (--gtest_also_run_disabled_tests): its adaptive reference integrates every
+// row to full accuracy and takes many minutes, too long for every build.
+TEST(CornerRows, DISABLED_DirectAndAdjointDoubleLayerRowsErrAlike) {
   const int N = 160;
   const RowErrors direct = row_errors(N, 3.0, 1, kTrace, true, 4), adjoint = row_errors(N, 3.0, 2, kTrace, true, 4);
   std::printf("N %d rows within 4 of a corner: V %.2e / %.2e, D %.2e (direct) / %.2e (adjoint)\n", N, direct.V,
