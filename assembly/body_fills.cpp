@@ -11,10 +11,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "assembly/corner_windows.hpp"
 #include "assembly/log_factors.hpp"
 #include "assembly/pair_loop.hpp"
-#include "assembly/spline_fills.hpp"
 #include "common/array_helpers.hpp"
 #include "common/lapack.hpp"
 #include "common/math_constants.hpp"
@@ -204,25 +202,6 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
       V[idx(p, q, N)] += wk * f.V;
       D[idx(p, q, N)] += wk * f.D;
     }
-  return 0;
-}
-
-int included_body_blocks(const SystemAssembly& a, cplx kappa2, bool windows, const CornerWindowCall& corner) {
-  const int N = a.N;
-  int st = a.spline ? FILHANKSPLINE1(corner, kappa2, a.V2, a.D2)
-                    : FILHANKEL1(N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa2, *a.corners, a.V2, a.D2);
-  if (st == 0 && windows) st = FILINCECK1ALL(corner, a.V2, a.D2);
-  if (st != 0) return st;
-  ADDIDENT(N, -1.0, a.D2);
-  if (a.alpha == 0.0) return 0;
-  // The interior field is not quasi-periodic: its rows take the Bloch phase
-  // that the stored periodic parts carry.
-  for (int j = 1; j <= N; ++j) {
-    const double ph = -a.alpha * a.nodes.x(j);
-    const cplx e(std::cos(ph), std::sin(ph));
-    zscal_(&N, &e, a.V2 + (j - 1), &N);
-    zscal_(&N, &e, a.D2 + (j - 1), &N);
-  }
   return 0;
 }
 

@@ -5,14 +5,13 @@
 // (normal at the observation node), with k the root of kappa^2 with
 // Im k >= 0, scaled by 1/N with the analytic diagonal limits, the corner
 // terms and the logarithmic weights times the kernels' log factors
-// (FILHANKEL1); and the interior branch of the system assembly that runs
-// it, its corner windows, D - I and the Bloch phases of the rows.
+// (FILHANKEL1). The interior branch of the system assembly that runs it
+// (included_body_blocks) lives with the assembly.
 #pragma once
 #include <complex>
 #include <cstdint>
 
-#include "assembly/corner_window_call.hpp"
-#include "assembly/system_records.hpp"
+#include "geometry/profile_records.hpp"
 
 namespace grating {
 
@@ -43,11 +42,5 @@ int32_t FILHANKEL1(int32_t N, int32_t LD, int32_t ND, const double* profile, con
                    std::complex<double> kappa2, const CornerTable& corners, std::complex<double>* V,
                    std::complex<double>* D);
 
-// The interior blocks V2, D2 of an included body in the assembly: the fill
-// (spline collocation when a.spline, with the point lists of `corner`), the
-// corner windows (when `windows`), D2 - I, and for alpha != 0 every row
-// j of V2 and D2 times exp(-i alpha x_j). Returns 0 or the first status.
-int included_body_blocks(const SystemAssembly& a, std::complex<double> kappa2, bool windows,
-                         const CornerWindowCall& corner);
 
 }  // namespace grating

@@ -164,4 +164,23 @@ int FILSYSTEM(SystemAssembly& a) {
   return 0;
 }
 
+int included_body_blocks(const SystemAssembly& a, std::complex<double> kappa2, bool windows, const CornerWindowCall& corner) {
+  const int N = a.N;
+  int st = a.spline ? FILHANKSPLINE1(corner, kappa2, a.V2, a.D2)
+                    : FILHANKEL1(N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa2, *a.corners, a.V2, a.D2);
+  if (st == 0 && windows) st = FILINCECK1ALL(corner, a.V2, a.D2);
+  if (st != 0) return st;
+  ADDIDENT(N, -1.0, a.D2);
+  if (a.alpha == 0.0) return 0;
+  // The interior field is not quasi-periodic: its rows take the Bloch phase
+  // that the stored periodic parts carry.
+  for (int j = 1; j <= N; ++j) {
+    const double ph = -a.alpha * a.nodes.x(j);
+    const std::complex<double> e(std::cos(ph), std::sin(ph));
+    zscal_(&N, &e, a.V2 + (j - 1), &N);
+    zscal_(&N, &e, a.D2 + (j - 1), &N);
+  }
+  return 0;
+}
+
 }  // namespace grating

@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "assembly/corner_window_call.hpp"
 #include "assembly/graded_fills.hpp"
 #include "assembly/system_records.hpp"
 #include "common/status_codes.hpp"
@@ -44,5 +45,12 @@ CouplingFactors coupling_factors(const InterfaceMaterials& m, double gamma);
 // a mesh too coarse for the windows, or S or zmod too small for them);
 // status::kCancelled when the scratch unit was closed.
 int FILSYSTEM(SystemAssembly& a);
+
+// The interior blocks V2, D2 of an included body in the assembly: the fill
+// (spline collocation when a.spline, with the point lists of `corner`), the
+// corner windows (when `windows`), D2 - I, and for alpha != 0 every row
+// j of V2 and D2 times exp(-i alpha x_j). Returns 0 or the first status.
+int included_body_blocks(const SystemAssembly& a, std::complex<double> kappa2, bool windows,
+                         const CornerWindowCall& corner);
 
 }  // namespace grating

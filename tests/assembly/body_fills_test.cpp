@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "assembly/log_weights.hpp"
+#include "assembly/system_assembly.hpp"
 #include "common/status_codes.hpp"
 #include "kernels/hankel.hpp"
 #include "tests/assembly/circle_eigenvalues.hpp"
