@@ -15,17 +15,10 @@
 #include "frame/sweep_frame.hpp"
 #include "host/host_driver.hpp"
 #include "tests/host/driver_run.hpp"
+#include "tests/solver/kernel_accuracy_seam.hpp"
 
 namespace grating::testing_host {
 namespace {
-
-// The kernel accuracy the solver is handed (0: the host's line).
-double g_kernel_accuracy = 0.0;
-
-void solver_with_accuracy(LevelCall& call, LevelArrays& arrays) {
-  if (g_kernel_accuracy > 0.0) call.eps = g_kernel_accuracy;
-  SCATSOLV(call, arrays);
-}
 
 struct Level {
   int N;
@@ -37,7 +30,7 @@ class CornerBalance : public ::testing::Test {
   void SetUp() override { sweep_frame_state().solver.scatsolv = solver_with_accuracy; }
   void TearDown() override {
     reset_frame_entries();
-    g_kernel_accuracy = 0.0;
+    kernel_accuracy_override() = 0.0;
     std::filesystem::remove_all(dir_);
   }
   // The ridge at N nodes: the efficiencies (percent) of both sides, or an
@@ -55,7 +48,7 @@ class CornerBalance : public ::testing::Test {
     return e;
   }
   std::vector<Level> ladder(const std::vector<int>& Ns, bool te, double accuracy) {
-    g_kernel_accuracy = accuracy;
+    kernel_accuracy_override() = accuracy;
     std::vector<Level> out;
     std::vector<double> last;
     std::printf("glass ridge %.*s, imod 4, %s, kernel series to %g\n     N   max|diff|   defect\n",

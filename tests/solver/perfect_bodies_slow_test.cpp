@@ -20,6 +20,7 @@
 #include "host/host_driver.hpp"
 #include "solver_run_fixture.hpp"
 #include "tests/host/driver_run.hpp"
+#include "tests/solver/kernel_accuracy_seam.hpp"
 
 namespace grating::testing_host {
 namespace {
@@ -38,24 +39,17 @@ struct Setting {
 
 // ---------------------------------------------------------------- energy
 
-// The kernel accuracy the solver is handed (0: the host's line, 1e-8).
-double g_kernel_accuracy = 0.0;
-void solver_with_accuracy(LevelCall& call, LevelArrays& arrays) {
-  if (g_kernel_accuracy > 0.0) call.eps = g_kernel_accuracy;
-  SCATSOLV(call, arrays);
-}
-
 class ConductorBalance : public ::testing::Test {
  protected:
   void SetUp() override { sweep_frame_state().solver.scatsolv = solver_with_accuracy; }
   void TearDown() override {
     reset_frame_entries();
-    g_kernel_accuracy = 0.0;
+    kernel_accuracy_override() = 0.0;
     std::filesystem::remove_all(dir_);
   }
   // The efficiencies (percent) of both sides at N, or none when the run failed.
   std::vector<double> run(int N, const Setting& c, double accuracy) {
-    g_kernel_accuracy = accuracy;
+    kernel_accuracy_override() = accuracy;
     ParamRecord r = glass_record(3, N, 1, 4, 632.8);
     r.eps_bot_re = 1.0;
     r.theta = c.theta;
