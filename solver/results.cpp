@@ -168,14 +168,14 @@ void conical(const ResultsCall& c, bool compares) {
     console_free(kDashes);
     console_balance("Sum of efficiencies ", r.sum, t.sum);
     balance_line(" GCO: ", r.sum, t.sum, compares, r.diff + t.diff);
-    if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum + t.sum, level_of(c));
+    check_energy_balance(c, c.lossless, r.sum + t.sum);
     if (compares)
       console_line(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(r.diff + t.diff, 13, 8));
   } else {
     console_free(kDashes);
     console_reflection(r.sum);
     reflection_line(" ACO: ", r.sum, compares, r.diff);
-    if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum, level_of(c));
+    check_energy_balance(c, c.lossless, r.sum);
     if (compares)
       console_line(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(r.diff, 13, 8));
   }
@@ -190,7 +190,7 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& top,
     console_free(kDashes);
     console_reflection(r.sum);
     reflection_line(tm ? " ATM: " : " ATE: ", r.sum, compares, r.diff);
-    if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum, level_of(c));
+    check_energy_balance(c, c.lossless, r.sum);
     return r.diff;
   }
   console_free(tm ? "   Transmission modes  TM" : "   Transmission modes  TE");
@@ -198,7 +198,7 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& top,
   console_free(kDashes);
   console_balance(tm ? "Energy balance TM " : "Energy balance TE ", r.sum, t.sum);
   balance_line(tm ? " GTM: " : " GTE: ", r.sum, t.sum, compares, r.diff + t.diff);
-  if (c.lossless && window_holds_all_orders(c)) energy_balance_check(r.sum + t.sum, level_of(c));
+  check_energy_balance(c, c.lossless, r.sum + t.sum);
   return r.diff + t.diff;
 }
 

@@ -53,6 +53,13 @@ int level_of(const Call& c) {
   return c.n > 0 ? c.n_level / c.n : 1;
 }
 
+// The balance check as the results writers call it: only for a lossless
+// computation whose windows hold every propagating order.
+template <class Call>
+void check_energy_balance(const Call& c, bool lossless, double total_percent) {
+  if (lossless && window_holds_all_orders(c)) energy_balance_check(total_percent, level_of(c));
+}
+
 // The first value of the energy list, which scales the host's field
 // components; entry 0 holds 1e8 + count. An empty list has no value to
 // read: the fields are then left unscaled. Both libraries' results use it.

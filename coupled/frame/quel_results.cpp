@@ -89,7 +89,7 @@ void conical(const ResultsCall& c, bool compare) {
     sums_lines({"Sum of efficiencies ", " GCO: ", r.sum, t.sum, 0, diff, true, false, compare});
   else
     sums_lines({"Energy balance ", " ACO: ", r.sum, 0, c.absorbed[0], diff, false, true, compare});
-  if (!c.absorbing && window_holds_all_orders(c)) energy_balance_check(r.sum + t.sum, level_of(c));
+  check_energy_balance(c, !c.absorbing, r.sum + t.sum);
   if (compare) console(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(diff, 13, 8));
 }
 
@@ -115,7 +115,7 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& w, bool
   else
     sums_lines({tm ? "Energy balance TM " : "Energy balance TE ", tm ? " GTM: " : " GTE: ", r.sum, t.sum, 0, diff,
                 true, false, compare});
-  if (!c.absorbing && window_holds_all_orders(c)) energy_balance_check(r.sum + t.sum, level_of(c));
+  check_energy_balance(c, !c.absorbing, r.sum + t.sum);
   return diff;
 }
 
