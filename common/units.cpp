@@ -289,12 +289,14 @@ void CLOSEUNITS() {
   close_run_units([&r](int u, CloseStatus s) { r.close(u, s); });
 }
 
+void console_and_log(const std::string& line) {
+  units().write_record(UnitRegistry::kConsole, line);
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first != std::string::npos) log_append(line.substr(first, line.find_last_not_of(' ') - first + 1).c_str());
+}
+
 void output_failed(const std::string& name) {
-  const std::string what = name.empty() ? std::string("scratch file") : name;
-  const std::string text = library().output_failed + what;
-  units().write_record(UnitRegistry::kConsole, text);
-  const std::size_t first = text.find_first_not_of(' ');
-  log_append(text.c_str() + (first == std::string::npos ? 0 : first));
+  console_and_log(library().output_failed + (name.empty() ? std::string("scratch file") : name));
   fatal_error(status::kRunNotStarted);
 }
 

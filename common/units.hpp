@@ -116,6 +116,11 @@ class UnitRegistry {
   std::atomic<bool> abort_pending_{false};
 };
 
+// Writes `line` to the console as it stands and, without its leading and
+// trailing blanks, to the log: for a run that ends before its own lines
+// reach the host, which may see only the log.
+void console_and_log(const std::string& line);
+
 // Ends the run over a file that cannot take what the run writes to it:
 // writes the library's "Error opening the output file" line with the file's
 // name (or "scratch file") to the console and the log, then fatal_error with

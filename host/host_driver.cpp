@@ -31,14 +31,6 @@ std::string line100(std::string s) { return fixed_width(s, kParamLineLength); }
 
 void console(const std::string& s) { units().write_record(UnitRegistry::kConsole, s); }
 
-// A run that cannot start says why on the console and, without the leading
-// and trailing blanks, in the log: the host may see only the log.
-void early_return_line(const std::string& s) {
-  console(s);
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first != std::string::npos) log_append(s.substr(first, s.find_last_not_of(' ') - first + 1).c_str());
-}
-
 void write_header(int unit, const RunSetup& setup, int levels, double accuracy) {
   write_run_header(unit, std::string(" Velmarind  ") + kVersion, setup, levels, accuracy, "imod/nscat/lhelm  |",
                    setup.nscat, setup.hankel ? 0 : 1);
@@ -203,7 +195,7 @@ bool open_results(const HostForm& form, RunSetup& setup, int levels, double accu
   UnitRegistry& u = units();
   UnitTable& table = unit_table();
   auto failed = [&] {
-    early_return_line(library().output_failed + word);
+    console_and_log(library().output_failed + word);
     u.close(4, CloseStatus::Delete);
     if (form.delete_results_on_open_failure) u.close(table.results, CloseStatus::Delete);
     status = status::kRunNotStarted;
@@ -261,7 +253,7 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   ParamLines lines = build_param_lines(rec, results_name);
   UnitRegistry& u = units();
   if (u.open(4, "", OpenStatus::Scratch) != 0) {
-    early_return_line(form.missing_input(results_name));
+    console_and_log(form.missing_input(results_name));
     status = status::kRunNotStarted;
     return;
   }
@@ -283,7 +275,7 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   int first, last;
   NEXTWORD(lines.name.data(), static_cast<int>(lines.name.size()), first, last);
   if (first >= last) {
-    early_return_line(" Please provide a name for a output file! ");
+    console_and_log(" Please provide a name for a output file! ");
     console("");
     status = status::kNoResultsName;
     // The next run opens the input scratch afresh.
