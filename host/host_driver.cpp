@@ -271,6 +271,11 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
 
   int levels = 1;
   if (!form.limits(lines, results_name, setup, levels)) return;
+  // The host sized its evanescent arrays from the record's nscat. A mode
+  // line the reader cannot take back (a number wider than its field) falls
+  // back on one order a side, which a host that asked for none has no room
+  // for.
+  setup.nscat = std::min(setup.nscat, std::max(rec.nscat, 0));
 
   int first, last;
   NEXTWORD(lines.name.data(), static_cast<int>(lines.name.size()), first, last);

@@ -191,6 +191,46 @@ void expect_balance_warning(Run run, ParamRecord r) {
   EXPECT_EQ(plane.log.find("Warning"), std::string::npos) << plane.log;
 }
 
+// A host that asks for no evanescent orders (nscat below zero) may hand
+// in arrays with no room for one. An nscat too wide for the mode line's
+// field makes the reader fall back on its default of one order a side;
+// the run must still write nothing into those arrays.
+template <class Entry, class Count>
+void expect_no_evanescent_records(Entry entry, Count count, ParamRecord r) {
+  r.nscat = -2000000000;  // eleven characters: wider than the field
+  int top = 0, bottom = 0;
+  count(r.period, r.lambda, r.theta, r.phi, r.eps_top, r.mu_top, r.eps_bot_re, r.eps_bot_im, r.mu_bot_re,
+        r.mu_bot_im, &top, &bottom);
+  std::vector<int> ot(top), ob(bottom), et(8, -777), eb(8, -777);
+  std::vector<double> ct(10 * ot.size()), cb(10 * ob.size()), ect(80, -777.0), ecb(80, -777.0);
+  std::string g = "SIN 0.1\n", n = "res.txt";
+  char* log = nullptr;
+  int status = -12345;
+  testing::internal::CaptureStdout();
+  entry(&r, g.data(), n.data(), &status, &top, &bottom, ot.data(), ob.data(), ct.data(), cb.data(), et.data(),
+        eb.data(), ect.data(), ecb.data(), &log);
+  testing::internal::GetCapturedStdout();
+  const std::string text = log ? log : "";
+  delete[] log;
+  EXPECT_EQ(status, 0) << text;
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(et[k], -777) << k;
+    EXPECT_EQ(eb[k], -777) << k;
+  }
+  for (int k = 0; k < 80; ++k) {
+    EXPECT_EQ(ect[k], -777.0) << k;
+    EXPECT_EQ(ecb[k], -777.0) << k;
+  }
+}
+
+TEST_F(OstrelHost, NegativeNscatWritesNoEvanescentRecord) {
+  expect_no_evanescent_records(entry_, count_, record());
+}
+
+TEST_F(QuelmaraHost, NegativeNscatWritesNoEvanescentRecord) {
+  expect_no_evanescent_records(entry_, count_, record());
+}
+
 TEST_F(OstrelHost, LosslessRunOffBalanceWarnsAndKeepsItsStatus) {
   expect_balance_warning([this](const ParamRecord& r, const char* g) { return run(r, g, "res.txt"); }, record());
 }
