@@ -316,6 +316,12 @@ int corner_scratch(Loop& s, int m) {
 // grading is lowered and the node table rebuilt (regrade_corners). Once
 // even q = 1 fails the run ends with 210. m: the window half width.
 int prepare_corners(Loop& s, int n, std::vector<double>& table, int l, int m) {
+  // A window of 2m + 1 nodes that leaves fewer than one node of the period
+  // outside it takes mesh intervals twice; the near-corner rule then runs
+  // out of points and ostrelin ends with 210. Regrading cannot help (the
+  // node count stays), so the run is refused here as well, before a
+  // solution with efficiencies summing to several hundred percent.
+  if (n < 2 * m + 2) return corner_status(kQuadRegrade, false);
   if (int st = corner_scratch(s, m)) return st;
   ProfileSlot& slot = current_profile();
   const QuadPointList& list = s.corner.list;

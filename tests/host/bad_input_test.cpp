@@ -120,13 +120,15 @@ const std::vector<Case>& cases() {
       {"LAM gap 1e-9", nullptr, "LAM 0.2 0.999999999 3\n",
        both(status::kLamellarParameters, "Ridge or gap of lamell profile narrower than one node spacing!"),
        both(status::kLamellarParameters, "Ridge or gap of lamell profile narrower than one node spacing!")},
-      // Too few nodes for the corner windows. ostrelin's node table cannot
-      // be regraded for them and the run ends with 210; quelmara's corner
-      // quadrature regrades the ridge and solves, and both levels' balances
-      // are far off: the run keeps its status and warns.
+      // Too few nodes for the corner windows (2 imod + 1 = 9 of 7 nodes):
+      // refused before any regrading, which cannot add nodes. quelmara's
+      // frame reports every failure of its quadratures (200..299) as 200.
       {"ndis 7 on two levels", [](ParamRecord& r) { r.ndis = 7, r.nlevels = 2; }, "LAM 0.25 0.5 3\n",
        both(status::kCornerQuadrature, "to few quadrature nodes on corners"),
-       both(0, "Warning: energy balance off by")},
+       both(status::kKernelFailed, "Place for quadrature to small")},
+      // The smallest mesh the windows leave room on solves in both.
+      {"ndis 10, windows of 9 nodes", [](ParamRecord& r) { r.ndis = 10; }, "LAM 0.25 0.5 3\n", both(0, ""),
+       both(0, "")},
       {"INC wider than the period", three_profiles,
        "PLA\n300 1.0 1.0\nINC 4 1.0\n-0.2 0.1\n-0.2 0.2\n1.2 0.2\n1.2 0.1\n100 2.25 1.0\nPLA\n",
        both(status::kInclusionTooWide, "Included polygon 2 does not fit into one period!"), {}},
