@@ -65,7 +65,9 @@ class FailureStatus : public LibraryHost<Lib> {
   void expect_case(const Case& c, const Outcome& o) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(o.status, c.status);
-    if (c.on_console) EXPECT_NE(o.console.find(c.line), std::string::npos) << o.console;
+    if (c.on_console) {
+      EXPECT_NE(o.console.find(c.line), std::string::npos) << o.console;
+    }
     EXPECT_NE(o.log.find(std::string("\n") + c.line + "\n"), std::string::npos) << o.log;
     EXPECT_EQ(o.log.find("All done."), std::string::npos) << o.log;
     this->expect_framed(o, c.stopped);

@@ -304,7 +304,7 @@ TEST_F(Layers, Refusals) {
 }
 
 TEST_F(Layers, MaterialEndingInColumn148FitsExactly) {
-  ASSERT_EQ(read_layer(std::string(131, ' ') + "1.0 2.25 1.000000\n"), 0);
+  ASSERT_EQ(read_layer(std::string(131, ' ').append("1.0 2.25 1.000000\n")), 0);
   EXPECT_EQ(line[149], '#');
 }
 

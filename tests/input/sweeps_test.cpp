@@ -12,7 +12,9 @@
 namespace grating {
 namespace {
 
-std::string pad100(std::string s) {
+// Not inlined: GCC 12 reads the inlined resize of a short string as a copy
+// past its inline buffer (-Warray-bounds, a false positive).
+[[gnu::noinline]] std::string pad100(std::string s) {
   s.resize(100, ' ');
   return s;
 }
@@ -167,10 +169,10 @@ TEST_F(ReadVlist, MixedValuesAndStatuses) {
       {" v1 x #", -1},
       {" v1 (1,x) #", -1},
       // A real whose closing blank lies beyond column 60.
-      {" v1" + std::string(54, ' ') + "1.2345 #", -1},
-      {" v1" + std::string(50, ' ') + "1.2345 #", 0},
+      {std::string(" v1").append(54, ' ').append("1.2345 #"), -1},
+      {std::string(" v1").append(50, ' ').append("1.2345 #"), 0},
       // A complex value whose ")" lies beyond column 60.
-      {" v1" + std::string(50, ' ') + "(1.0,2.0) #", -1},
+      {std::string(" v1").append(50, ' ').append("(1.0,2.0) #"), -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -184,7 +186,7 @@ TEST_F(ReadVlist, MixedValuesAndStatuses) {
 
 TEST_F(ReadVlist, CoupledLibraryReachesColumn95AndRefusesEmptyLists) {
   set_test_library(quelmara_traits());
-  std::string line = pad100(" v1" + std::string(80, ' ') + "(1.0,2.0) #"), copy;
+  std::string line = pad100(std::string(" v1").append(80, ' ').append("(1.0,2.0) #")), copy;
   ComplexSweep v;
   int pos = 0, status = 9;
   READVLIST(line, copy, v, pos, status);
