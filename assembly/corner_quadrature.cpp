@@ -50,12 +50,18 @@ CornerPanelRange corner_panel_range(int N, int j, int a, int b) {
   return r;
 }
 
+int corner_order_parameter(int N, bool graded, double q1) {
+  const int w = near_order_parameter(N, graded, q1);
+  if (!graded || !(q1 > kStrongGrading) || N < kStrongOrderMinN) return w;
+  return std::min(w + kStrongOrderRaise, GaussTables::kMaxPoints);
+}
+
 int NEARQUADECK(const NearCurve& curve, int N, int j, int a, int b, const NearRule& rule, int& count) {
   INITGAUSS();
   const CornerPanelRange range = corner_panel_range(N, j, a, b);
   const double q1 = curve.q1();
   const bool graded = q1 != 1.0;
-  int w = near_order_parameter(N, graded, q1);
+  int w = corner_order_parameter(N, graded, q1);
   int levels = 0;
   if (!near_level_count(curve, N, j, q1, graded, w, levels)) return kNearCornerRegrade;
   const int m = w - 2;

@@ -31,9 +31,33 @@ struct CornerPanelRange {
 };
 CornerPanelRange corner_panel_range(int N, int j, int a, int b);
 
+// Beyond this exponent the corner windows' rules take kStrongOrderRaise
+// more points: below it the segment maps leave a corner like
+// (sigma/q) |t - t_c|^q on both legs alike over the first mesh intervals;
+// above it the s^5 term of their blend J takes over there (at q = 5 from
+// the corner on), with a factor of its own on each leg (on the rectangle
+// body "REC 0.2 0.4 5" 141 against 23). A row next to the corner then sees
+// the kernel across the corner peak where the two distances from the
+// corner match, inside the first interval of the other leg and close to
+// it, and a Gauss panel of the table's order leaves the same relative
+// error there on every mesh: that rectangle's efficiencies stayed 1.1e-6
+// off their limit from N = 560 to 960 (the table's order steps at 512 and
+// 1024), at 1.1e-8 with four more points.
+constexpr double kStrongGrading = 4.0;
+constexpr int kStrongOrderRaise = 4;
+// Meshes coarser than this keep the table's orders: they are far from the
+// accuracy the raise is for, and their rules must fit 8 N entries.
+constexpr int kStrongOrderMinN = 128;
+
+// The order parameter of NEARQUADECK: near_order_parameter, raised by
+// kStrongOrderRaise for exponents above kStrongGrading on meshes of
+// kStrongOrderMinN intervals or more, and never beyond the largest Gauss
+// rule.
+int corner_order_parameter(int N, bool graded, double q1);
+
 // NEARQUADECK: the rule of row j (1..N, N >= 2) against the columns a..b
 // (a <= b, at most N columns), on `curve`; the exponent of corner 1 chooses
-// orders and tolerance (1.0: ungraded) and is passed to the curve
+// orders (corner_order_parameter) and tolerance (1.0: ungraded) and is passed to the curve
 // evaluator. Columns must lie within one period of the row after
 // the shift: the window pieces of the corner loops (rows and columns split
 // at the seam) do. On return `count` is the number of entries the rule

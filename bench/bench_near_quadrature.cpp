@@ -14,13 +14,13 @@
 namespace grating {
 namespace {
 
-// A sine (kind 1) or a graded open polygon (kind 4, exponent 3) of N intervals.
+// A sine (kind 1) or a graded open polygon (kind 4, exponent q) of N intervals.
 struct Profile {
   std::unique_ptr<ProfileRecords> rec = std::make_unique<ProfileRecords>();
   SplineCurve spline;
   std::vector<double> table, work;
   std::vector<std::int32_t> intervals;
-  Profile(int N, bool polygon) : table(7 * N), work(6 * N), intervals(5) {
+  Profile(int N, bool polygon, double q = 3.0) : table(7 * N), work(6 * N), intervals(5) {
     if (!polygon) {
       const double param[2] = {0.3, 0.1};
       double xtop, ymax, ymin;
@@ -30,7 +30,7 @@ struct Profile {
     const double x[4] = {0.0, 0.3, 0.45, 0.6}, y[4] = {0.0, 0.1, 0.5, 0.1};
     rec->corners.count = 4;
     for (int i = 0; i < 4; ++i) table[i] = x[i], table[4 + i] = y[i];
-    const double param[4] = {0, 0, 3.0, 0.05};
+    const double param[4] = {0, 0, q, 0.05};
     PolygonExtent ext;
     POLYGONPROFILE(*rec, {N, N, param, Mat1<double>(table.data(), N, 7), Mat1<double>(work.data(), N, 6),
                           intervals.data()},
@@ -65,9 +65,11 @@ void BM_NearQuadPerNode(benchmark::State& state) {
 }
 BENCHMARK(BM_NearQuadPerNode)->ArgsProduct({{128, 512, 2048}, {0, 1}});
 
+// Exponent 3 or 5: above 4 the window rules take more points
+// (corner_order_parameter).
 void BM_NearCornerPerRow(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
-  Profile prof(N, true);
+  Profile prof(N, true, static_cast<double>(state.range(1)));
   Storage s(8 * N);
   NearRule rule = s.rule();
   INITGAUSS();
@@ -82,7 +84,7 @@ void BM_NearCornerPerRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (2 * m + 1));
   state.counters["points"] = count;
 }
-BENCHMARK(BM_NearCornerPerRow)->Arg(128)->Arg(1024);
+BENCHMARK(BM_NearCornerPerRow)->ArgsProduct({{128, 1024}, {3, 5}});
 
 }  // namespace
 }  // namespace grating

@@ -1,0 +1,53 @@
+// Whole runs on a glass rectangle body graded with q = 5 against the limit
+// of the same body graded with q = 4. Above q = 4 the segment maps leave a
+// corner with the s^5 factor of their blend, which differs from leg to leg
+// (141 against 23 here): a row of a corner window next to the corner then
+// sees the kernel across the corner peak inside the first interval of the
+// other leg, and the window rules of the order table left the same
+// relative error there on every mesh. The efficiencies stayed 1.1e-6 of
+// the incident power off from N = 560 to 960 (where the table's order
+// steps) while the energy balance closed to 2e-8; with the raised orders
+// of corner_order_parameter they come within 1e-8 of the limit at N = 960.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "solver_run_fixture.hpp"
+
+namespace grating::testing_host {
+namespace {
+
+class StrongGrading : public SolverRuns {
+ public:
+  Solved rectangle(double q, int N) {
+    ParamRecord r = polarised(base(1.0, 2.25, 10.0), true);
+    r.nprof = 3;
+    r.ndis = N;
+    r.imod = 4;
+    r.period = 1000.0;
+    char body[64];
+    std::snprintf(body, sizeof body, "REC 0.2 0.4 %g\n", q);
+    const std::string g = "PLA\n" + layer(300.0, 1.44) + body + layer(300.0, 2.0) + "PLA\n";
+    const Solved s = solve(r, g);
+    EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
+    return s;
+  }
+};
+
+TEST_F(StrongGrading, RectangleGradedWithFiveReachesTheLimitOfFour) {
+  // The q = 4 run at N = 1280 is within about 5e-9 of its own limit (its
+  // level differences 2e-9 to 4e-9 from N = 960 on).
+  const Solved limit = rectangle(4.0, 1280);
+  const Solved coarse = rectangle(5.0, 640), fine = rectangle(5.0, 960);
+  const double off_coarse = max_difference(coarse, limit), off_fine = max_difference(fine, limit);
+  std::printf("q 5 against q 4 at N = 1280: N = 640 %.2e, N = 960 %.2e (defects %.1e, %.1e)\n", off_coarse,
+              off_fine, defect(coarse), defect(fine));
+  // Measured 8.0e-8 and 1.1e-8; before the raised orders 1.1e-6 at both.
+  EXPECT_LT(off_coarse, 3e-7);
+  EXPECT_LT(off_fine, 5e-8);
+  EXPECT_LT(defect(fine), 1e-7);
+}
+
+}  // namespace
+}  // namespace grating::testing_host
