@@ -39,7 +39,7 @@ void add_time(Timer t);
 struct EnergyCall {
   int c1 = 0, c2 = 0;
   double beta0 = 0, sin_phi = 0;
-  cplx n_c, n_s, m_c, m_s, K_t, K_b, A1, A2;
+  cplx eps_t, eps_b, mu_t, mu_b, k2_t, k2_b, A, B;  // the cover's own pair, not the working one
   double absorbed[2] = {0, 0};   // out
   double* vectors = nullptr;     // array 11
   double* second = nullptr;      // array 11 from complex element 8(c1 + c2) + 1
@@ -47,20 +47,20 @@ struct EnergyCall {
 
 // One call of the results writer.
 struct ResultsCall {
-  bool single = false, transmission = false, absorbing = false, spare = false;
+  bool single_polarisation = false, transmission = false, absorbing = false, spare = false;
   int n_level = 0, n = 0, nmax = 0;
   int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;     // propagating ranges
   int wlo_t = 0, whi_t = 0, wlo_b = 0, whi_b = 0; // order windows
   int window = 0, nscat = 0;
   double period = 0, alpha = 0, beta0 = 0, sin_phi = 0, phi = 0;
-  cplx n_c, n_s, m_c, m_s, K_t, K_b, n_w, m_w;
+  cplx n_c, eps_b, m_c, mu_b, k2_t, k2_b, eps_t, mu_t;  // eps_t, mu_t: the working cover pair
   double kappa2 = 0;
-  cplx k_c, k_s, A1, A2;
+  cplx n_t, n_b, A, B;
   double absorbed[2] = {0, 0};
-  double* upper = nullptr;       // array 14
-  double* lower = nullptr;       // array 12
-  double* efficiencies = nullptr;
-  double* energy = nullptr;
+  double* zfeldk1 = nullptr;     // array 14
+  double* zfeldv1 = nullptr;     // array 12
+  double* zfeldj = nullptr;
+  double* venergy = nullptr;
   ResultArrays results;
 };
 

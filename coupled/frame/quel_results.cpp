@@ -31,9 +31,9 @@ int block_length(int lo, int hi, int nscat) { return hi - lo + 1 + 2 * nscat; }
 // the table reads its first component there and its second one block on.
 OrderTableSide side(const ResultsCall& c, bool top, int first_block, int segment) {
   const int lo = top ? c.lo_t : c.lo_b, hi = top ? c.hi_t : c.hi_b;
-  const double* coef = (top ? c.upper : c.lower) + 2LL * (first_block - 1) * block_length(lo, hi, c.nscat);
-  double* store = c.efficiencies == nullptr ? nullptr : c.efficiencies + static_cast<std::int64_t>(segment) * c.window;
-  return {c.single, lo, hi, top ? c.wlo_t : c.wlo_b, top ? c.whi_t : c.whi_b, c.nscat, coef, store, c.window};
+  const double* coef = (top ? c.zfeldk1 : c.zfeldv1) + 2LL * (first_block - 1) * block_length(lo, hi, c.nscat);
+  double* store = c.zfeldj == nullptr ? nullptr : c.zfeldj + static_cast<std::int64_t>(segment) * c.window;
+  return {c.single_polarisation, lo, hi, top ? c.wlo_t : c.wlo_b, top ? c.whi_t : c.whi_b, c.nscat, coef, store, c.window};
 }
 
 // The sums line of one table pair: console and results, with the absorbed
@@ -67,13 +67,13 @@ void sums_lines(const Sums& s) {
 
 void conical(const ResultsCall& c, bool compare) {
   ConicalWave w = conical_incidence(c);
-  w.k2_c = c.K_t;
-  w.k2_s = c.K_b;
-  w.n_s = c.n_s;
-  w.eps_c = c.n_w;
-  w.mu_c = c.m_w;
-  w.eps_s = c.n_s;
-  w.mu_s = c.m_s;
+  w.k2_c = c.k2_t;
+  w.k2_s = c.k2_b;
+  w.n_s = c.eps_b;
+  w.eps_c = c.eps_t;
+  w.mu_c = c.mu_t;
+  w.eps_s = c.eps_b;
+  w.mu_s = c.mu_b;
   console_free("   Reflection modes");
   const TableSums r = OUTTCO(side(c, true, 1, 0), w);
   TableSums t;
@@ -125,12 +125,12 @@ void classical(const ResultsCall& c, bool compare) {
   w.e0 = 1.0;
   // The tables' medium factors from the working cover pair and the
   // substrate's pair; the exponents from Re k of each medium.
-  w.re_nc = c.k_c.real();
-  w.n_s = c.k_s.real();
-  w.eps_c = c.n_w;
-  w.mu_c = c.m_w;
-  w.eps_s = c.n_s;
-  w.mu_s = c.m_s;
+  w.re_nc = c.n_t.real();
+  w.n_s = c.n_b.real();
+  w.eps_c = c.eps_t;
+  w.mu_c = c.mu_t;
+  w.eps_s = c.eps_b;
+  w.mu_s = c.mu_b;
   const double te = classical_polarisation(c, w, false, compare);
   const double tm = classical_polarisation(c, w, true, compare);
   if (compare)
@@ -141,26 +141,26 @@ void classical(const ResultsCall& c, bool compare) {
 
 void host_side(ResultsCall& c, bool top) {
   const int lo = top ? c.lo_t : c.lo_b, hi = top ? c.hi_t : c.hi_b;
-  double* coef = top ? c.upper : c.lower;
+  double* coef = top ? c.zfeldk1 : c.zfeldv1;
   const std::int64_t b = 2LL * block_length(lo, hi, c.nscat);  // doubles per block
   // Classical mounting: the TM block 4 moves next to the TE block 1.
   if (c.sin_phi == 0.0) std::copy_n(coef + 3 * b, b, coef + b);
   RecordWave w = record_incidence(c);
   w.y = 0;
-  w.a1 = c.A1;
-  w.a2 = c.A2;
-  w.eps_c = c.n_w;
-  w.mu_c = c.m_w;
-  w.sigma = energy_scale(c.energy);
+  w.a1 = c.A;
+  w.a2 = c.B;
+  w.eps_c = c.eps_t;
+  w.mu_c = c.mu_t;
+  w.sigma = energy_scale(c.venergy);
   const ResultArrays& a = c.results;
   if (top) {
-    w.k2 = c.K_t;
+    w.k2 = c.k2_t;
     MODERECTOP({lo, hi, c.nscat, coef, a.orders_top, a.coef_top, a.evan_top, a.evan_coef_top}, w);
   } else {
-    w.k2 = c.K_b;
-    w.n_s = c.n_s;
-    w.eps_s = c.n_s;
-    w.mu_s = c.m_s;
+    w.k2 = c.k2_b;
+    w.n_s = c.eps_b;
+    w.eps_s = c.eps_b;
+    w.mu_s = c.mu_b;
     MODERECBOTTOM({lo, hi, c.nscat, coef, a.orders_bottom, a.coef_bottom, a.evan_bottom, a.evan_coef_bottom}, w);
   }
 }
@@ -169,7 +169,7 @@ void host_side(ResultsCall& c, bool top) {
 
 void OUTRESULTS(ResultsCall& call) {
   if (!call.absorbing) call.absorbed[0] = call.absorbed[1] = 0;
-  const bool compare = call.single && call.n < call.n_level;
+  const bool compare = call.single_polarisation && call.n < call.n_level;
   if (call.sin_phi != 0.0)
     conical(call, compare);
   else
@@ -187,14 +187,14 @@ void energy_balance(EnergyCall& call) {
   in.n1 = call.c2;
   in.beta0 = call.beta0;
   in.sin_phi = call.sin_phi;
-  in.n_c = call.n_c;
-  in.n_s = call.n_s;
-  in.m_c = call.m_c;
-  in.m_s = call.m_s;
-  in.K_t = call.K_t;
-  in.K_b = call.K_b;
-  in.A1 = call.A1;
-  in.A2 = call.A2;
+  in.n_c = call.eps_t;
+  in.n_s = call.eps_b;
+  in.m_c = call.mu_t;
+  in.m_s = call.mu_b;
+  in.K_t = call.k2_t;
+  in.K_b = call.k2_b;
+  in.A1 = call.A;
+  in.A2 = call.B;
   in.vectors = call.vectors;
   in.work = call.second;
   ENERGYBALANCE(in, call.absorbed[0], call.absorbed[1]);

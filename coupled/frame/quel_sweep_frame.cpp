@@ -257,7 +257,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
         r.e.energybalance(ec);
       }
       ResultsCall out;
-      out.single = r.single;
+      out.single_polarisation = r.single;
       out.transmission = c.transmission;
       out.absorbing = call.absorbing;
       out.n_level = n_cur;
@@ -271,24 +271,24 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       out.sin_phi = c.Q;
       out.phi = c.phi;
       out.n_c = r.n_c;
-      out.n_s = r.n_s;
+      out.eps_b = r.n_s;
       out.m_c = r.m_c;
-      out.m_s = r.m_s;
-      out.K_t = c.K_t;
-      out.K_b = c.K_b;
-      out.n_w = r.n_w;
-      out.m_w = r.m_w;
+      out.mu_b = r.m_s;
+      out.k2_t = c.K_t;
+      out.k2_b = c.K_b;
+      out.eps_t = r.n_w;
+      out.mu_t = r.m_w;
       out.kappa2 = c.kappa2;
-      out.k_c = r.k_c;
-      out.k_s = r.k_s;
-      out.A1 = A1;
-      out.A2 = A2;
+      out.n_t = r.k_c;
+      out.n_b = r.k_s;
+      out.A = A1;
+      out.B = A2;
       out.absorbed[0] = ec.absorbed[0];
       out.absorbed[1] = ec.absorbed[1];
-      out.upper = r.w.block41.get();
-      out.lower = r.w.block42.get();
-      out.efficiencies = eff;
-      out.energy = r.w.energy.get();
+      out.zfeldk1 = r.w.block41.get();
+      out.zfeldv1 = r.w.block42.get();
+      out.zfeldj = eff;
+      out.venergy = r.w.energy.get();
       out.results = r.res;
       r.e.outresults(out);
     }

@@ -52,9 +52,9 @@ void solver_double(SolverCall& c, SolverWork& w) {
 }
 void results_double(coupled::ResultsCall& r) {
   ++seen().results_calls;
-  seen().eff_seen.push_back(r.efficiencies[0]);
-  seen().A1_re.push_back(r.A1.real());
-  r.efficiencies[0] += 1.0;  // the next level must find this
+  seen().eff_seen.push_back(r.zfeldj[0]);
+  seen().A1_re.push_back(r.A.real());
+  r.zfeldj[0] += 1.0;  // the next level must find this
 }
 
 class QuelFrame : public ::testing::Test {
