@@ -324,14 +324,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   out.zfeldv1 = r.w.zfeldv1.get();
   out.zfeldj = r.w.zfeldj.get();
   out.venergy = r.w.venergy.get();
-  out.orders_top = r.results.orders_top;
-  out.orders_bottom = r.results.orders_bottom;
-  out.coef_top = r.results.coef_top;
-  out.coef_bottom = r.results.coef_bottom;
-  out.evan_top = r.results.evan_top;
-  out.evan_bottom = r.results.evan_bottom;
-  out.evan_coef_top = r.results.evan_coef_top;
-  out.evan_coef_bottom = r.results.evan_coef_bottom;
+  set_host_arrays(out, r.results);
   r.state.solver.outresults(out);
 }
 

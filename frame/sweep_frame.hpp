@@ -88,8 +88,7 @@ void incident_amplitudes(double delta, double psi, double sin_phi, double phi, d
 int order_windows(int nmax, int lo_t, int hi_t, int lo_b, int hi_b, bool transmission, int (&win)[4]);
 
 // The order ranges and windows of a level in either library's results call.
-template <class Call>
-void set_order_windows(Call& out, int lo_t, int hi_t, int lo_b, int hi_b, const int (&win)[4], int width) {
+inline void set_order_windows(ResultsCall& out, int lo_t, int hi_t, int lo_b, int hi_b, const int (&win)[4], int width) {
   out.lo_t = lo_t;
   out.hi_t = hi_t;
   out.lo_b = lo_b;
@@ -99,6 +98,18 @@ void set_order_windows(Call& out, int lo_t, int hi_t, int lo_b, int hi_b, const 
   out.wlo_b = win[2];
   out.whi_b = win[3];
   out.window = width;
+}
+
+// The host's result arrays in the results call of either library.
+inline void set_host_arrays(ResultsCall& out, const ResultArrays& a) {
+  out.orders_top = a.orders_top;
+  out.orders_bottom = a.orders_bottom;
+  out.coef_top = a.coef_top;
+  out.coef_bottom = a.coef_bottom;
+  out.evan_top = a.evan_top;
+  out.evan_bottom = a.evan_bottom;
+  out.evan_coef_top = a.evan_coef_top;
+  out.evan_coef_bottom = a.evan_coef_bottom;
 }
 
 // One point (wavelength, phi, theta) of the angle loops.

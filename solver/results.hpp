@@ -2,11 +2,73 @@
 // elementary responses per polarisation pair (COMBRAYL) and the report of
 // the combined coefficients (OUTRESULTS): order tables, sums, energy
 // balance, level-to-level differences and, at the last level, the host's
-// records. The run frame reaches both through SolverEntries.
+// records. The run frame reaches both through SolverEntries; quelmara's
+// results writer takes the same record.
 #pragma once
-#include "solver/scatsolv.hpp"
+#include <complex>
 
 namespace grating {
+
+// The combination of one polarisation pair: A and B are the incident
+// amplitudes; status 0, or -16 on an overflow.
+struct CombineCall {
+  bool transmission = false;
+  int nscat = 0;
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;
+  double sin_phi = 0;
+  double* zfeldv2 = nullptr;
+  double* zfeldl2 = nullptr;
+  double* zfeldk1 = nullptr;
+  double* zfeldv1 = nullptr;
+  std::complex<double> A, B;
+  int status = 0;
+};
+
+using CombraylFn = void (*)(CombineCall& call);
+
+// What the results writer of one (level, delta, psi) computation reads, in
+// either library. Media by the roots of eps and mu: `eps_t`, `mu_t` the
+// cover's (quelmara: the working pair its solver may have shifted off a
+// Rayleigh anomaly), `eps_b`, `mu_b` the substrate's; `n_t`, `n_b` the
+// products (the indices); `k2_t`, `k2_b` = n^2 - gamma^2. `zfeldk1` and
+// `zfeldv1` hold the coefficients of the cover and the substrate side,
+// `zfeldj` the previous level's efficiencies (4 W doubles). quelmara's
+// frame passes y0 = shift = 0 and phase = 1: its coefficients refer to the
+// heights 0.
+struct ResultsCall {
+  bool single_polarisation = false;
+  bool transmission = false;
+  bool lossless = false;  // no medium absorbs: the efficiencies must sum to 100 %
+  int n_level = 0, n = 0, nmax = 0;
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;
+  int wlo_t = 0, whi_t = 0, wlo_b = 0, whi_b = 0;
+  int window = 0;  // W
+  int nscat = 0;
+  double period = 0, alpha = 0, beta0 = 0, sin_phi = 0, phi = 0;
+  double y0 = 0, shift = 0;  // shift in scaled units
+  std::complex<double> eps_t, eps_b, mu_t, mu_b, k2_t, k2_b;
+  std::complex<double> phase;  // exp(-i beta0 y0)
+  double kappa2 = 0;
+  std::complex<double> n_t, n_b, A, B;
+  // The absorbed energy in percent (conical or TE, TM) where the library
+  // works it out (quelmara); its writer sets both to 0 for a lossless
+  // computation.
+  double absorbed[2] = {0, 0};
+  double* zfeldk1 = nullptr;
+  double* zfeldv1 = nullptr;
+  double* zfeldj = nullptr;   // single polarisation: previous level's values in 4W doubles
+  double* venergy = nullptr;
+  int* orders_top = nullptr;
+  int* orders_bottom = nullptr;
+  double* coef_top = nullptr;
+  double* coef_bottom = nullptr;
+  int* evan_top = nullptr;
+  int* evan_bottom = nullptr;
+  double* evan_coef_top = nullptr;
+  double* evan_coef_bottom = nullptr;
+};
+
+using OutresultsFn = void (*)(ResultsCall& call);
 
 // Combines the ReflectionColumns (zfeldv2) into the top vector (zfeldk1)
 // and, with the transmission flag, the TransmissionColumns (zfeldl2) into

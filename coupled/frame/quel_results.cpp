@@ -83,13 +83,13 @@ void conical(const ResultsCall& c, bool compare) {
   }
   console_free(kDashes);
   const double diff = r.diff + t.diff;
-  if (c.transmission && c.absorbing)
+  if (c.transmission && !c.lossless)
     sums_lines({"Energy balance ", " TAC: ", r.sum, t.sum, c.absorbed[0], diff, true, true, compare});
   else if (c.transmission)
     sums_lines({"Sum of efficiencies ", " GCO: ", r.sum, t.sum, 0, diff, true, false, compare});
   else
     sums_lines({"Energy balance ", " ACO: ", r.sum, 0, c.absorbed[0], diff, false, true, compare});
-  check_energy_balance(c, !c.absorbing, r.sum + t.sum);
+  check_energy_balance(c, c.lossless, r.sum + t.sum);
   if (compare) console(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(diff, 13, 8));
 }
 
@@ -109,13 +109,13 @@ double classical_polarisation(const ResultsCall& c, const ClassicalWave& w, bool
   if (!c.transmission)
     sums_lines({tm ? "Energy balance TM " : "Energy balance TE  ", tm ? " ATM: " : " ATE: ", r.sum, 0, a, diff,
                 false, true, compare});
-  else if (c.absorbing)
+  else if (!c.lossless)
     sums_lines({tm ? "TM balance " : "TE balance ", tm ? " TAM: " : " TAE: ", r.sum, t.sum, a, diff, true, true,
                 compare});
   else
     sums_lines({tm ? "Energy balance TM " : "Energy balance TE ", tm ? " GTM: " : " GTE: ", r.sum, t.sum, 0, diff,
                 true, false, compare});
-  check_energy_balance(c, !c.absorbing, r.sum + t.sum);
+  check_energy_balance(c, c.lossless, r.sum + t.sum);
   return diff;
 }
 
@@ -152,23 +152,22 @@ void host_side(ResultsCall& c, bool top) {
   w.eps_c = c.eps_t;
   w.mu_c = c.mu_t;
   w.sigma = energy_scale(c.venergy);
-  const ResultArrays& a = c.results;
   if (top) {
     w.k2 = c.k2_t;
-    MODERECTOP({lo, hi, c.nscat, coef, a.orders_top, a.coef_top, a.evan_top, a.evan_coef_top}, w);
+    MODERECTOP({lo, hi, c.nscat, coef, c.orders_top, c.coef_top, c.evan_top, c.evan_coef_top}, w);
   } else {
     w.k2 = c.k2_b;
     w.n_s = c.eps_b;
     w.eps_s = c.eps_b;
     w.mu_s = c.mu_b;
-    MODERECBOTTOM({lo, hi, c.nscat, coef, a.orders_bottom, a.coef_bottom, a.evan_bottom, a.evan_coef_bottom}, w);
+    MODERECBOTTOM({lo, hi, c.nscat, coef, c.orders_bottom, c.coef_bottom, c.evan_bottom, c.evan_coef_bottom}, w);
   }
 }
 
 }  // namespace
 
 void OUTRESULTS(ResultsCall& call) {
-  if (!call.absorbing) call.absorbed[0] = call.absorbed[1] = 0;
+  if (call.lossless) call.absorbed[0] = call.absorbed[1] = 0;
   const bool compare = call.single_polarisation && call.n < call.n_level;
   if (call.sin_phi != 0.0)
     conical(call, compare);

@@ -259,7 +259,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       ResultsCall out;
       out.single_polarisation = r.single;
       out.transmission = c.transmission;
-      out.absorbing = call.absorbing;
+      out.lossless = !call.absorbing;
       out.n_level = n_cur;
       out.n = r.setup.n;
       out.nmax = r.nmax;
@@ -270,14 +270,13 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       out.beta0 = c.beta0;
       out.sin_phi = c.Q;
       out.phi = c.phi;
-      out.n_c = r.n_c;
       out.eps_b = r.n_s;
-      out.m_c = r.m_c;
       out.mu_b = r.m_s;
       out.k2_t = c.K_t;
       out.k2_b = c.K_b;
       out.eps_t = r.n_w;
       out.mu_t = r.m_w;
+      out.phase = 1.0;  // the coefficients refer to the heights 0
       out.kappa2 = c.kappa2;
       out.n_t = r.k_c;
       out.n_b = r.k_s;
@@ -289,7 +288,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       out.zfeldv1 = r.w.block42.get();
       out.zfeldj = eff;
       out.venergy = r.w.energy.get();
-      out.results = r.res;
+      set_host_arrays(out, r.res);
       r.e.outresults(out);
     }
   }
