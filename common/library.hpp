@@ -6,7 +6,7 @@
 namespace grating {
 
 // How a library writes its results file where the two differ; the rest is
-// one writer (solver/results_legend.hpp).
+// one writer (solver/results.hpp, solver/results_legend.hpp).
 struct ResultsForm {
   // quelmara works out the absorbed energy from the boundary data its solver
   // keeps and prints it in the sums lines (TAE, TAM, TAC, and beside the
@@ -15,6 +15,17 @@ struct ResultsForm {
   // ostrelin's frame writes an NSC line per level for its scattering
   // matrices, which quelmara's solver does not build.
   bool nsc_line;
+  // The block pair (from 1) of the classical TM coefficients: ostrelin's
+  // COMBRAYL puts the TE and TM responses into one vector; quelmara's solver
+  // leaves the TM solution in blocks 3 and 4.
+  int tm_block_pair;
+  // The level whose records the host keeps: ostrelin's levels run to the
+  // first N at or above Nmax, quelmara's to the last multiple of N not above it.
+  bool ladder_below_nmax;
+  // quelmara's conical substrate table and substrate records have read
+  // sqrt(eps_s) as the substrate's index where ostrelin reads
+  // sqrt(eps_s) sqrt(mu_s); the two agree for every non-magnetic substrate.
+  bool substrate_index_root_eps;
   // The layer " MAT:" lines: quelmara prints the real part of the index of
   // a layer with real eps and mu (ostrelin its imaginary part when
   // eps mu < 0), and separates the parts of a complex eps of a layer with
@@ -47,11 +58,13 @@ const LibraryTraits& library();
 
 constexpr LibraryTraits ostrelin_traits() {
   return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true,
-          " Error opening the output file ", 64, {false, true, false, "+"}};
+          " Error opening the output file ", 64,
+          {false, true, 1, false, false, false, "+"}};
 }
 constexpr LibraryTraits quelmara_traits() {
   return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false,
-          "   Error opening the output file ", 1000, {true, false, true, " "}};
+          "   Error opening the output file ", 1000,
+          {true, false, 2, true, true, true, " "}};
 }
 
 }  // namespace grating
