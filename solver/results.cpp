@@ -114,13 +114,16 @@ OrderTableSide table_side(const ResultsCall& c, bool top, int pair, int k) {
     store = c.zfeldj + static_cast<std::int64_t>(k - 1) * c.window;
     len = c.window;
   }
-  if (top) return {c.single_polarisation, c.lo_t, c.hi_t, c.wlo_t, c.whi_t, c.nscat, side_coefficients(c, true, pair), store, len};
-  return {c.single_polarisation, c.lo_b, c.hi_b, c.wlo_b, c.whi_b, c.nscat, side_coefficients(c, false, pair), store, len};
+  double* coef = side_coefficients(c, top, pair);
+  if (top) return {c.single_polarisation, c.lo_t, c.hi_t, c.wlo_t, c.whi_t, c.nscat, coef, store, len};
+  return {c.single_polarisation, c.lo_b, c.hi_b, c.wlo_b, c.whi_b, c.nscat, coef, store, len};
 }
 
 // The substrate's index as the conical tables and the substrate records
 // read it (see ResultsForm::substrate_index_root_eps).
-cplx substrate_index(const ResultsForm& f, const ResultsCall& c) { return f.substrate_index_root_eps ? c.eps_b : c.n_b; }
+cplx substrate_index(const ResultsForm& f, const ResultsCall& c) {
+  return f.substrate_index_root_eps ? c.eps_b : c.n_b;
+}
 
 // The labels of the sums lines of one table pair: with transmission and an
 // absorbed energy, with transmission alone, and without transmission (the

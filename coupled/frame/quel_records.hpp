@@ -13,6 +13,7 @@
 
 #include "coupled/input/quel_geometry.hpp"
 #include "coupled/solver/solver_call.hpp"
+#include "coupled/solver/vector_scratch.hpp"
 #include "frame/run_records.hpp"
 #include "kernels/kernel_records.hpp"
 #include "solver/results.hpp"
@@ -37,14 +38,11 @@ QuelmaraRecord& quelmara_record();
 // Charges the time since the last stopwatch reading to one of the timers.
 void add_time(Timer t);
 
-// The absorbed energy of one polarisation pair.
+// The absorbed energy of one polarisation pair: ENERGYBALANCE's input
+// (`vectors` the buffer LOADVECTORS filled, `work` behind it) and results.
 struct EnergyCall {
-  int c1 = 0, c2 = 0;
-  double beta0 = 0, sin_phi = 0;
-  cplx eps_t, eps_b, mu_t, mu_b, k2_t, k2_b, A, B;  // the cover's own pair, not the working one
-  double absorbed[2] = {0, 0};   // out
-  double* vectors = nullptr;     // array 11
-  double* second = nullptr;      // array 11 from complex element 8(c1 + c2) + 1
+  EnergyInput in;
+  double absorbed[2] = {0, 0};  // out
 };
 
 // The lower layers the sweep frame calls (QUELGEOMETRY, QUELSOLVER and the

@@ -252,8 +252,8 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       }
       EnergyCall ec;
       if (call.absorbing) {
-        ec = EnergyCall{c1, c2, c.beta0, c.Q, r.n_c, r.n_s, r.m_c, r.m_s, c.K_t, c.K_b, A1, A2, {0, 0},
-                        r.w.kwork.get(), r.w.kwork.get() + 2 * 8LL * (c1 + c2)};
+        ec.in = EnergyInput{c1, c2, c.beta0, c.Q, r.n_c, r.n_s, r.m_c, r.m_s, c.K_t, c.K_b, A1, A2,
+                            r.w.kwork.get(), r.w.kwork.get() + 2 * 8LL * (c1 + c2)};
         r.e.energybalance(ec);
       }
       ResultsCall out;
