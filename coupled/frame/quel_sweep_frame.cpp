@@ -94,33 +94,29 @@ void set_switches(Run& r) {
   q.lower.switchWord = r.switch_bottom;
 }
 
-// Raises the code of a failing solver status; other positive statuses pass.
-void map_solver_status(int s) {
-  struct Entry { int lo, hi; const char* text; int code; };
-  static const Entry kTable[] = {
-      {status::kScratchUnreadable, status::kScratchUnreadable, "Errors with scratch geometry data",
-       status::kScratchUnreadable},
-      {status::kQuelSolverNoMemory, status::kQuelSolverNoMemory, "Errors for allocation of new space",
-       status::kQuelSolverNoMemory},
-      {status::kCornersOnUnknownKind, status::kCornersOnUnknownKind, "Unknown profile for gamma",
-       status::kCornersOnUnknownKind},
-      {status::kSurfaceWave, status::kSurfaceWave,
-       "Incidence angles lead to mode 0 surface waves, which can not be handled", status::kSurfaceWave},
-      {status::kZeroWaveNumber, status::kZeroWaveNumber, "For some material k^2-gamma^2=0",
-       status::kZeroWaveNumber},
-      {status::kTooCoarse, status::kTooCoarse, "refraction index of layer material to large for discretization",
-       status::kTooCoarse},
-      {status::kKernelTableShort, status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
-      {status::kSolveIllegalArgument, status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
-       status::kSolveIllegalArgument},
-      {status::kKernelFailed, status::kQuelQuadratureLast, "Place for quadrature to small", status::kKernelFailed},
-      {status::kCancelled, status::kCancelled, "computation cancelled on demand", status::kCancelled},
-      {status::kQuelSolverOverflow, status::kQuelSolverOverflow, "Overflow problems occured.",
-       status::kCoefficientOverflow},
-  };
-  for (const Entry& e : kTable)
-    if (s >= e.lo && s <= e.hi) fatal_with_log(e.text, e.code);
-}
+// The failed solves of quelmara's solver: the log's message and the code
+// the run ends with; other positive statuses pass.
+const SolverStatusText kSolverStatus[] = {
+    {status::kScratchUnreadable, status::kScratchUnreadable, "Errors with scratch geometry data",
+     status::kScratchUnreadable},
+    {status::kQuelSolverNoMemory, status::kQuelSolverNoMemory, "Errors for allocation of new space",
+     status::kQuelSolverNoMemory},
+    {status::kCornersOnUnknownKind, status::kCornersOnUnknownKind, "Unknown profile for gamma",
+     status::kCornersOnUnknownKind},
+    {status::kSurfaceWave, status::kSurfaceWave,
+     "Incidence angles lead to mode 0 surface waves, which can not be handled", status::kSurfaceWave},
+    {status::kZeroWaveNumber, status::kZeroWaveNumber, "For some material k^2-gamma^2=0",
+     status::kZeroWaveNumber},
+    {status::kTooCoarse, status::kTooCoarse, "refraction index of layer material to large for discretization",
+     status::kTooCoarse},
+    {status::kKernelTableShort, status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
+    {status::kSolveIllegalArgument, status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
+     status::kSolveIllegalArgument},
+    {status::kKernelFailed, status::kQuelQuadratureLast, "Place for quadrature to small", status::kKernelFailed},
+    {status::kCancelled, status::kCancelled, "computation cancelled on demand", status::kCancelled},
+    {status::kQuelSolverOverflow, status::kQuelSolverOverflow, "Overflow problems occured.",
+     status::kCoefficientOverflow},
+};
 
 // The kept coefficient vectors of a conical solve and their combination.
 struct Kept {
@@ -210,7 +206,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
   }
   if (call.status < 0) return false;
   r.lambda_prev = c.lambda;
-  map_solver_status(call.status);
+  raise_solver_status(call.status, kSolverStatus);
   set_switches(r);
 
   Kept kept;
