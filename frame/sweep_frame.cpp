@@ -315,7 +315,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   out.zfeldv1 = r.w.zfeldv1.get();
   out.zfeldj = r.w.zfeldj.get();
   out.venergy = r.w.venergy.get();
-  set_host_arrays(out, r.results);
+  out.host = r.results;
   r.state.solver.outresults(out);
 }
 

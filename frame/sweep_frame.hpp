@@ -124,18 +124,6 @@ inline void set_order_windows(ResultsCall& out, int lo_t, int hi_t, int lo_b, in
   out.window = width;
 }
 
-// The host's result arrays in the results call of either library.
-inline void set_host_arrays(ResultsCall& out, const ResultArrays& a) {
-  out.orders_top = a.orders_top;
-  out.orders_bottom = a.orders_bottom;
-  out.coef_top = a.coef_top;
-  out.coef_bottom = a.coef_bottom;
-  out.evan_top = a.evan_top;
-  out.evan_bottom = a.evan_bottom;
-  out.evan_coef_top = a.evan_coef_top;
-  out.evan_coef_bottom = a.evan_coef_bottom;
-}
-
 // One point (wavelength, phi, theta) of the angle loops.
 struct SweepPoint {
   double lambda = 0, lambda0 = 0, kappa2 = 0;

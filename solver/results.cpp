@@ -247,7 +247,8 @@ void host_side(const ResultsForm& f, ResultsCall& c, bool top) {
                .kappa2 = c.kappa2, .y = c.y0, .k2 = c.k2_t, .a1 = c.A, .a2 = c.B, .eps_c = c.eps_t,
                .mu_c = c.mu_t, .sigma = energy_scale(c.venergy)};
   if (top) {
-    MODERECTOP({lo, hi, c.nscat, coef, c.orders_top, c.coef_top, c.evan_top, c.evan_coef_top}, w);
+    MODERECTOP({lo, hi, c.nscat, coef, c.host.orders_top, c.host.coef_top, c.host.evan_top, c.host.evan_coef_top},
+               w);
     return;
   }
   w.y = c.shift;
@@ -255,7 +256,9 @@ void host_side(const ResultsForm& f, ResultsCall& c, bool top) {
   w.n_s = substrate_index(f, c);
   w.eps_s = c.eps_b;
   w.mu_s = c.mu_b;
-  MODERECBOTTOM({lo, hi, c.nscat, coef, c.orders_bottom, c.coef_bottom, c.evan_bottom, c.evan_coef_bottom}, w);
+  MODERECBOTTOM({lo, hi, c.nscat, coef, c.host.orders_bottom, c.host.coef_bottom, c.host.evan_bottom,
+                 c.host.evan_coef_bottom},
+                w);
 }
 
 }  // namespace

@@ -29,6 +29,19 @@ struct CombineCall {
 
 using CombraylFn = void (*)(CombineCall& call);
 
+// The host's result arrays (owned by the host, sized from count_orders),
+// which the results writer fills at the last level.
+struct ResultArrays {
+  int* orders_top = nullptr;
+  int* orders_bottom = nullptr;
+  double* coef_top = nullptr;
+  double* coef_bottom = nullptr;
+  int* evan_top = nullptr;
+  int* evan_bottom = nullptr;
+  double* evan_coef_top = nullptr;
+  double* evan_coef_bottom = nullptr;
+};
+
 // What the results writer of one (level, delta, psi) computation reads, in
 // either library. Media by the roots of eps and mu: `eps_t`, `mu_t` the
 // cover's (quelmara: the working pair its solver may have shifted off a
@@ -61,14 +74,7 @@ struct ResultsCall {
   double* zfeldv1 = nullptr;
   double* zfeldj = nullptr;   // single polarisation: previous level's values in 4W doubles
   double* venergy = nullptr;
-  int* orders_top = nullptr;
-  int* orders_bottom = nullptr;
-  double* coef_top = nullptr;
-  double* coef_bottom = nullptr;
-  int* evan_top = nullptr;
-  int* evan_bottom = nullptr;
-  double* evan_coef_top = nullptr;
-  double* evan_coef_bottom = nullptr;
+  ResultArrays host;
 };
 
 using OutresultsFn = void (*)(ResultsCall& call);

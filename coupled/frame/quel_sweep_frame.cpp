@@ -284,7 +284,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       out.zfeldv1 = r.w.block42.get();
       out.zfeldj = eff;
       out.venergy = r.w.energy.get();
-      set_host_arrays(out, r.res);
+      out.host = r.res;
       r.e.outresults(out);
     }
   }
