@@ -22,10 +22,6 @@ struct ResultsForm {
   // The level whose records the host keeps: ostrelin's levels run to the
   // first N at or above Nmax, quelmara's to the last multiple of N not above it.
   bool ladder_below_nmax;
-  // quelmara's conical substrate table and substrate records have read
-  // sqrt(eps_s) as the substrate's index where ostrelin reads
-  // sqrt(eps_s) sqrt(mu_s); the two agree for every non-magnetic substrate.
-  bool substrate_index_root_eps;
   // The layer " MAT:" lines: quelmara prints the real part of the index of
   // a layer with real eps and mu (ostrelin its imaginary part when
   // eps mu < 0), and separates the parts of a complex eps of a layer with
@@ -59,12 +55,12 @@ const LibraryTraits& library();
 constexpr LibraryTraits ostrelin_traits() {
   return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true,
           " Error opening the output file ", 64,
-          {false, true, 1, false, false, false, "+"}};
+          {false, true, 1, false, false, "+"}};
 }
 constexpr LibraryTraits quelmara_traits() {
   return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false,
           "   Error opening the output file ", 1000,
-          {true, false, 2, true, true, true, " "}};
+          {true, false, 2, true, true, " "}};
 }
 
 }  // namespace grating

@@ -119,12 +119,6 @@ OrderTableSide table_side(const ResultsCall& c, bool top, int pair, int k) {
   return {c.single_polarisation, c.lo_b, c.hi_b, c.wlo_b, c.whi_b, c.nscat, coef, store, len};
 }
 
-// The substrate's index as the conical tables and the substrate records
-// read it (see ResultsForm::substrate_index_root_eps).
-cplx substrate_index(const ResultsForm& f, const ResultsCall& c) {
-  return f.substrate_index_root_eps ? c.eps_b : c.n_b;
-}
-
 // The labels of the sums lines of one table pair: with transmission and an
 // absorbed energy, with transmission alone, and without transmission (the
 // console label of the absorbed-energy form; ostrelin's line of the
@@ -181,7 +175,7 @@ void sums_lines(const ResultsForm& f, const ResultsCall& c, const SumsLabels& l,
 
 void conical(const ResultsForm& f, const ResultsCall& c, bool compare) {
   ConicalWave w{.alpha = c.alpha, .beta0 = c.beta0, .kappa2 = c.kappa2, .sin_phi = c.sin_phi, .phi_deg = c.phi,
-                .y = c.y0, .k2_c = c.k2_t, .k2_s = c.k2_b, .n_s = substrate_index(f, c), .eps_c = c.eps_t,
+                .y = c.y0, .k2_c = c.k2_t, .k2_s = c.k2_b, .n_s = c.n_b, .eps_c = c.eps_t,
                 .mu_c = c.mu_t, .eps_s = c.eps_b, .mu_s = c.mu_b};
   console_free("   Reflection modes");
   const TableSums r = OUTTCO(table_side(c, true, 1, 1), w);
@@ -253,7 +247,7 @@ void host_side(const ResultsForm& f, ResultsCall& c, bool top) {
   }
   w.y = c.shift;
   w.k2 = c.k2_b;
-  w.n_s = substrate_index(f, c);
+  w.n_s = c.n_b;
   w.eps_s = c.eps_b;
   w.mu_s = c.mu_b;
   MODERECBOTTOM({lo, hi, c.nscat, coef, c.host.orders_bottom, c.host.coef_bottom, c.host.evan_bottom,
