@@ -1,9 +1,34 @@
 // What differs between the two libraries that share this code: names, log
-// markers, reader line widths and limits. Each library defines library() in
+// markers, reader line widths and limits, the forms of the results file. Each library defines library() in
 // its own entry file; the shared code asks it instead of keeping copies.
 #pragma once
 
 namespace grating {
+
+// How a library writes its results file where the two differ; the rest is
+// one writer (solver/results.hpp, solver/results_legend.hpp).
+struct ResultsForm {
+  // quelmara works out the absorbed energy from the boundary data its solver
+  // keeps and prints it in the sums lines (TAE, TAM, TAC, and beside the
+  // reflected sum in ATE, ATM, ACO); ostrelin has no absorbed energy.
+  bool absorbed_energy;
+  // ostrelin's frame writes an NSC line per level for its scattering
+  // matrices, which quelmara's solver does not build.
+  bool nsc_line;
+  // The block pair (from 1) of the classical TM coefficients: ostrelin's
+  // COMBRAYL puts the TE and TM responses into one vector; quelmara's solver
+  // leaves the TM solution in blocks 3 and 4.
+  int tm_block_pair;
+  // The level whose records the host keeps: ostrelin's levels run to the
+  // first N at or above Nmax, quelmara's to the last multiple of N not above it.
+  bool ladder_below_nmax;
+  // The layer " MAT:" lines: quelmara prints the real part of the index of
+  // a layer with real eps and mu (ostrelin its imaginary part when
+  // eps mu < 0), and separates the parts of a complex eps of a layer with
+  // real mu by a blank (ostrelin by "+").
+  bool layer_index_real_part;
+  const char* layer_eps_separator;
+};
 
 struct LibraryTraits {
   const char* name;          // "ostrelin" or "quelmara"
@@ -18,6 +43,10 @@ struct LibraryTraits {
   // Shifts off a Rayleigh anomaly before a medium counts as the order-0 case
   // (status 130). The two have always differed; no real medium needs more than two.
   int rayleigh_shift_cap;
+  // The results file's forms. The writers take them from the library whose
+  // frame calls them (ostrelin_traits() or quelmara_traits()), not from
+  // library(): a test program runs both frames under one library().
+  ResultsForm results;
 };
 
 // The traits of the library this code is linked into.
@@ -25,11 +54,13 @@ const LibraryTraits& library();
 
 constexpr LibraryTraits ostrelin_traits() {
   return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true,
-          " Error opening the output file ", 64};
+          " Error opening the output file ", 64,
+          {false, true, 1, false, false, "+"}};
 }
 constexpr LibraryTraits quelmara_traits() {
   return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false,
-          "   Error opening the output file ", 1000};
+          "   Error opening the output file ", 1000,
+          {true, false, 2, true, true, " "}};
 }
 
 }  // namespace grating

@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "solver/results.hpp"
+
 namespace grating {
 
 // Lengths of the parameter lines the host driver builds.
@@ -24,18 +26,6 @@ struct RunSetup {
   int nsum = 0;                  // kernel series length
   int imod = 0;                  // mode parameter
   int nscat = 0;                 // evanescent orders reported on each side
-};
-
-// The host's result arrays (owned by the host, sized from count_orders).
-struct ResultArrays {
-  int* orders_top = nullptr;
-  int* orders_bottom = nullptr;
-  double* coef_top = nullptr;
-  double* coef_bottom = nullptr;
-  int* evan_top = nullptr;
-  int* evan_bottom = nullptr;
-  double* evan_coef_top = nullptr;
-  double* evan_coef_bottom = nullptr;
 };
 
 // The parameter lines: each points to kParamLineLength blank-padded,

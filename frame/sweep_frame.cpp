@@ -60,37 +60,28 @@ void add_misc_time() {
   ADDTIME(phase_timers().t[2], system);
 }
 
-// Logs the message of a failed solve and raises its code; statuses not in
-// the table are passed over.
-void map_solver_status(int status) {
-  struct Entry {
-    int status;
-    const char* message;
-    int code;
-  };
-  static const Entry kTable[] = {
-      {status::kScratchUnreadable, "errors with scratch geometry data", status::kScratchUnreadable},
-      {status::kSolveSingular, "some linear system not solvable", status::kSolveSingular},
-      {status::kLayerSingular, "some linear system not solvable", status::kSolveSingular},
-      {status::kSolveIllegalArgument, "Illegal arguments for solution of linear system",
-       status::kSolveIllegalArgument},
-      {status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
-       status::kSolveIllegalArgument},
-      {status::kSurfaceWave, "Incidence angles lead to mode 0 surface waves, which can not be handled",
-       status::kSurfaceWave},
-      {status::kZeroWaveNumber, "for some material k^2-gamma^2=0", status::kZeroWaveNumber},
-      {status::kTooCoarse, "refraction index of layer material to large for discretization",
-       status::kTooCoarse},
-      {status::kCornersOnUnknownKind, "unknown profile for gamma", status::kCornersOnUnknownKind},
-      {status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
-      {status::kKernelFailed, "error in computing Hankel function", status::kKernelFailed},
-      {status::kCornerQuadrature, "to few quadrature nodes on corners", status::kCornerQuadrature},
-      {status::kSplineQuadrature, "to few quadrature nodes for splines", status::kSplineQuadrature},
-      {status::kCancelled, "computation cancelled on demand", status::kCancelled},
-  };
-  for (const Entry& e : kTable)
-    if (e.status == status) fatal_with_log(e.message, e.code);
-}
+// The failed solves of ostrelin's solver: the log's message and the code
+// the run ends with; statuses not in the table are passed over.
+const SolverStatusText kSolverStatus[] = {
+    {status::kScratchUnreadable, "errors with scratch geometry data", status::kScratchUnreadable},
+    {status::kSolveSingular, "some linear system not solvable", status::kSolveSingular},
+    {status::kLayerSingular, "some linear system not solvable", status::kSolveSingular},
+    {status::kSolveIllegalArgument, "Illegal arguments for solution of linear system",
+     status::kSolveIllegalArgument},
+    {status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
+     status::kSolveIllegalArgument},
+    {status::kSurfaceWave, "Incidence angles lead to mode 0 surface waves, which can not be handled",
+     status::kSurfaceWave},
+    {status::kZeroWaveNumber, "for some material k^2-gamma^2=0", status::kZeroWaveNumber},
+    {status::kTooCoarse, "refraction index of layer material to large for discretization",
+     status::kTooCoarse},
+    {status::kCornersOnUnknownKind, "unknown profile for gamma", status::kCornersOnUnknownKind},
+    {status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
+    {status::kKernelFailed, "error in computing Hankel function", status::kKernelFailed},
+    {status::kCornerQuadrature, "to few quadrature nodes on corners", status::kCornerQuadrature},
+    {status::kSplineQuadrature, "to few quadrature nodes for splines", status::kSplineQuadrature},
+    {status::kCancelled, "computation cancelled on demand", status::kCancelled},
+};
 
 // Everything one run of the loops shares.
 struct Run {
@@ -267,7 +258,7 @@ void solve_level(Run& r, Config& c, int n_level, int level) {
   if (call.status != 0) {
     release_curve(r);
     if (call.status == 300 && r.single && n_level < r.setup.nmax) pool_free(1, r.pool);
-    map_solver_status(call.status);
+    raise_solver_status(call.status, kSolverStatus);
   }
 }
 
@@ -324,14 +315,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   out.zfeldv1 = r.w.zfeldv1.get();
   out.zfeldj = r.w.zfeldj.get();
   out.venergy = r.w.venergy.get();
-  out.orders_top = r.results.orders_top;
-  out.orders_bottom = r.results.orders_bottom;
-  out.coef_top = r.results.coef_top;
-  out.coef_bottom = r.results.coef_bottom;
-  out.evan_top = r.results.evan_top;
-  out.evan_bottom = r.results.evan_bottom;
-  out.evan_coef_top = r.results.evan_coef_top;
-  out.evan_coef_bottom = r.results.evan_coef_bottom;
+  out.host = r.results;
   r.state.solver.outresults(out);
 }
 

@@ -4,10 +4,12 @@
 #pragma once
 #include <atomic>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "common/errors.hpp"
 #include "common/math_constants.hpp"
 #include "frame/run_records.hpp"
 #include "input/structure.hpp"
@@ -78,6 +80,27 @@ void pol_line(double delta, double psi);
 // `heading` (the libraries spell the word apart).
 void polarisation_console(const char* heading, double delta, double psi);
 
+// A failed solve as a frame reports it: a solver status in [lo, hi], the
+// message for the log and the code the run ends with. Each library's frame
+// keeps its own table (the statuses, texts and codes of its solver).
+struct SolverStatusText {
+  constexpr SolverStatusText(int status, const char* text, int fatal_code)
+      : lo(status), hi(status), message(text), code(fatal_code) {}
+  constexpr SolverStatusText(int first, int last, const char* text, int fatal_code)
+      : lo(first), hi(last), message(text), code(fatal_code) {}
+  int lo, hi;
+  const char* message;
+  int code;
+};
+
+// Logs the message of the first entry whose range holds `status` and ends
+// the run with its code; a status in no range passes.
+template <std::size_t N>
+void raise_solver_status(int status, const SolverStatusText (&table)[N]) {
+  for (const SolverStatusText& e : table)
+    if (status >= e.lo && status <= e.hi) fatal_with_log(e.message, e.code);
+}
+
 // Incident amplitudes (see INCAMPL) at theta in degrees.
 void incident_amplitudes(double delta, double psi, double sin_phi, double phi, double theta, double a,
                          double& scale, std::complex<double>& A, std::complex<double>& B);
@@ -88,8 +111,8 @@ void incident_amplitudes(double delta, double psi, double sin_phi, double phi, d
 int order_windows(int nmax, int lo_t, int hi_t, int lo_b, int hi_b, bool transmission, int (&win)[4]);
 
 // The order ranges and windows of a level in either library's results call.
-template <class Call>
-void set_order_windows(Call& out, int lo_t, int hi_t, int lo_b, int hi_b, const int (&win)[4], int width) {
+inline void set_order_windows(ResultsCall& out, int lo_t, int hi_t, int lo_b, int hi_b, const int (&win)[4],
+                              int width) {
   out.lo_t = lo_t;
   out.hi_t = hi_t;
   out.lo_b = lo_b;

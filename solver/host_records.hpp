@@ -45,20 +45,6 @@ struct RecordWave {
   std::complex<double> sigma{1, 0};
 };
 
-// The incidence part of the records' wave from either library's results
-// call (its alpha, beta0, sin_phi, period, phi and kappa2).
-template <class Call>
-RecordWave record_incidence(const Call& c) {
-  RecordWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.sin_phi = c.sin_phi;
-  w.period = c.period;
-  w.phi_deg = c.phi;
-  w.kappa2 = c.kappa2;
-  return w;
-}
-
 void MODERECTOP(const HostSide& side, const RecordWave& wave);
 void MODERECBOTTOM(const HostSide& side, const RecordWave& wave);
 

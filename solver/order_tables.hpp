@@ -59,27 +59,6 @@ struct ConicalWave {
   std::complex<double> eps_c{1, 0}, mu_c{1, 0}, eps_s{1, 0}, mu_s{1, 0};
 };
 
-// The incidence part of the tables' waves from either library's results
-// call (its alpha, beta0, kappa2, sin_phi and phi); the media stay the caller's.
-template <class Call>
-ClassicalWave classical_incidence(const Call& c) {
-  ClassicalWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.kappa2 = c.kappa2;
-  return w;
-}
-template <class Call>
-ConicalWave conical_incidence(const Call& c) {
-  ConicalWave w;
-  w.alpha = c.alpha;
-  w.beta0 = c.beta0;
-  w.kappa2 = c.kappa2;
-  w.sin_phi = c.sin_phi;
-  w.phi_deg = c.phi;
-  return w;
-}
-
 TableSums OUTTCO(const OrderTableSide& side, const ConicalWave& wave);
 TableSums OUTBCO(const OrderTableSide& side, const ConicalWave& wave);
 

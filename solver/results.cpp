@@ -1,10 +1,13 @@
-// COMBRAYL and OUTRESULTS: from the solver's two elementary responses per
-// side to the coefficients of the actual incident wave, and from those to
-// the results file, the console and the host's arrays.
+// COMBRAYL and the results writer: from the solver's two elementary
+// responses per side to the coefficients of the actual incident wave, and
+// from those to the results file, the console and the host's arrays, in the
+// form of either library.
 #include "solver/results.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -69,158 +72,187 @@ long long side_rows(int n1, int n2, int nscat) {
   return static_cast<long long>(n2) - n1 + 1 + 2LL * nscat;
 }
 
-// ---- OUTRESULTS ------------------------------------------------------------
+// ---- The results writer ----------------------------------------------------
 
 void console_line(const std::string& text) { units().write_record(unit_table().console.load(), text); }
 void results_line(const std::string& text) { units().write_record(unit_table().results.load(), text); }
 void console_free(const char* text) { console_line(fmt::ListRecord() << text); }
 
-// Section k (1..4) of the efficiency store, or none when the tables must
-// not touch it.
-struct StoreSection {
-  double* p = nullptr;
+bool window_holds_all_orders(const ResultsCall& c) {
+  const bool top = c.wlo_t <= c.lo_t && c.whi_t >= c.hi_t;
+  return top && (!c.transmission || (c.wlo_b <= c.lo_b && c.whi_b >= c.hi_b));
+}
+
+// The level's number, 1 for the base node count.
+int level_of(const ResultsCall& c) { return c.n > 0 ? c.n_level / c.n : 1; }
+
+// The balance is judged only for a lossless computation whose windows hold
+// every propagating order: the sums cover the order windows only, and a
+// coarse level may report a narrower window, whose sum rightly falls short
+// of 100 %.
+void check_energy_balance(const ResultsCall& c, double total_percent) {
+  if (c.lossless && window_holds_all_orders(c)) energy_balance_check(total_percent, level_of(c));
+}
+
+// Complex values per block of a side's coefficient array.
+std::int64_t block_length(int lo, int hi, int nscat) { return static_cast<std::int64_t>(hi) - lo + 1 + 2LL * nscat; }
+
+// A side's coefficients from the block pair `pair` (from 1) on: a table and
+// the records read the first component there and the second one block on.
+double* side_coefficients(const ResultsCall& c, bool top, int pair) {
+  double* coef = top ? c.zfeldk1 : c.zfeldv1;
+  if (coef == nullptr || pair == 1) return coef;
+  return coef + 4LL * (pair - 1) * block_length(top ? c.lo_t : c.lo_b, top ? c.hi_t : c.hi_b, c.nscat);
+}
+
+// One table's side: section k (1..4) of the efficiency store, which the
+// table touches only with single polarisation.
+OrderTableSide table_side(const ResultsCall& c, bool top, int pair, int k) {
+  double* store = nullptr;
   int len = 0;
+  if (c.single_polarisation && c.zfeldj != nullptr && c.window > 0) {
+    store = c.zfeldj + static_cast<std::int64_t>(k - 1) * c.window;
+    len = c.window;
+  }
+  double* coef = side_coefficients(c, top, pair);
+  if (top) return {c.single_polarisation, c.lo_t, c.hi_t, c.wlo_t, c.whi_t, c.nscat, coef, store, len};
+  return {c.single_polarisation, c.lo_b, c.hi_b, c.wlo_b, c.whi_b, c.nscat, coef, store, len};
+}
+
+// The labels of the sums lines of one table pair: with transmission and an
+// absorbed energy, with transmission alone, and without transmission (the
+// console label of the absorbed-energy form; ostrelin's line of the
+// reflected sum alone has one console label for all three).
+struct SumsLabels {
+  const char* absorbed_console;
+  const char* absorbed_code;
+  const char* console;
+  const char* code;
+  const char* reflected_console;
+  const char* reflected_code;
+};
+constexpr SumsLabels kConicalSums{"Energy balance ", " TAC: ", "Sum of efficiencies ", " GCO: ", "Energy balance ",
+                                  " ACO: "};
+constexpr SumsLabels kTESums{"TE balance ", " TAE: ", "Energy balance TE ", " GTE: ", "Energy balance TE  ", " ATE: "};
+constexpr SumsLabels kTMSums{"TM balance ", " TAM: ", "Energy balance TM ", " GTM: ", "Energy balance TM ", " ATM: "};
+
+// The sums of one table pair: R, T (0 without transmission), the absorbed
+// energy a and the L1 difference.
+struct Sums {
+  double r = 0, t = 0, a = 0, diff = 0;
 };
 
-StoreSection section(const ResultsCall& c, int k) {
-  if (!c.single_polarisation || c.zfeldj == nullptr || c.window <= 0) return {};
-  return {c.zfeldj + static_cast<long long>(k - 1) * c.window, c.window};
+// The sums lines on the console and the results unit, with the '|' column
+// when comparing, then the balance check.
+void sums_lines(const ResultsForm& f, const ResultsCall& c, const SumsLabels& l, const Sums& s, bool compare) {
+  fmt::Record con, res;
+  int bar_gap = 2;  // blanks before the '|' column
+  con.X(1);
+  if (c.transmission && f.absorbed_energy && !c.lossless) {
+    const double total = s.a + s.r + s.t;
+    con.A(l.absorbed_console).X(1).A("refl:").F(s.r, 8, 4).A(" tran:").F(s.t, 8, 4).A(" absor:").F(s.a, 8, 4)
+        .A("  total:").F(total, 10, 5);
+    res.A(l.absorbed_code).F(s.r, 12, 5).F(s.t, 12, 5).F(s.a, 12, 5).F(total, 12, 5);
+  } else if (c.transmission) {
+    con.A(l.console).X(2).A("refl:").F(s.r, 8, 4).A("  tran:").F(s.t, 8, 4).A("  total:").F(s.r + s.t, 10, 5);
+    res.A(l.code).F(s.r, 12, 5).F(s.t, 12, 5).F(s.r + s.t, 12, 5);
+  } else if (f.absorbed_energy) {
+    con.A(l.reflected_console).X(2).A("refl:").F(s.r, 8, 4).A(" absor:").F(s.a, 8, 4).A("  total:")
+        .F(s.r + s.a, 10, 5);
+    res.A(l.reflected_code).F(s.r, 12, 5).F(s.a, 12, 5).F(s.r + s.a, 12, 5);
+  } else {
+    // The reflected sum alone; the 26 blanks put the bar where a balance
+    // line has it.
+    con.A("Sum of reflexion efficiencies ").X(2).F(s.r, 10, 5);
+    res.A(l.reflected_code).F(s.r, 12, 5);
+    bar_gap = 26;
+  }
+  if (compare) res.X(bar_gap).A("|").F(s.diff, 15, 8);
+  console_line(con);
+  results_line(res);
+  check_energy_balance(c, s.r + s.t);
 }
 
-OrderTableSide top_side(const ResultsCall& c, int k) {
-  const StoreSection s = section(c, k);
-  return {c.single_polarisation, c.lo_t, c.hi_t, c.wlo_t, c.whi_t, c.nscat, c.zfeldk1, s.p, s.len};
+void conical(const ResultsForm& f, const ResultsCall& c, bool compare) {
+  ConicalWave w{.alpha = c.alpha, .beta0 = c.beta0, .kappa2 = c.kappa2, .sin_phi = c.sin_phi, .phi_deg = c.phi,
+                .y = c.y0, .k2_c = c.k2_t, .k2_s = c.k2_b, .n_s = c.n_b, .eps_c = c.eps_t,
+                .mu_c = c.mu_t, .eps_s = c.eps_b, .mu_s = c.mu_b};
+  console_free("   Reflection modes");
+  const TableSums r = OUTTCO(table_side(c, true, 1, 1), w);
+  TableSums t;
+  if (c.transmission) {
+    console_free("   Transmission modes");
+    w.y = c.shift;
+    t = OUTBCO(table_side(c, false, 1, 2), w);
+  }
+  console_free(kDashes);
+  const double diff = r.diff + t.diff;
+  sums_lines(f, c, kConicalSums, {r.sum, t.sum, c.absorbed[0], diff}, compare);
+  if (compare) console_line(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(diff, 13, 8));
 }
 
-OrderTableSide bottom_side(const ResultsCall& c, int k) {
-  const StoreSection s = section(c, k);
-  return {c.single_polarisation, c.lo_b, c.hi_b, c.wlo_b, c.whi_b, c.nscat, c.zfeldv1, s.p, s.len};
+// One polarisation of classical mounting; returns its L1 difference.
+double classical_polarisation(const ResultsForm& f, const ResultsCall& c, const ClassicalWave& top,
+                              const ClassicalWave& bottom, bool tm, bool compare) {
+  console_free(tm ? "   Reflection modes    TM" : "   Reflection modes    TE");
+  const int pair = tm ? f.tm_block_pair : 1;
+  const TableSums r = tm ? OUTTTM(table_side(c, true, pair, 3), top) : OUTTTE(table_side(c, true, pair, 1), top);
+  TableSums t;
+  if (c.transmission) {
+    console_free(tm ? "   Transmission modes  TM" : "   Transmission modes  TE");
+    t = tm ? OUTBTM(table_side(c, false, pair, 4), bottom) : OUTBTE(table_side(c, false, pair, 2), bottom);
+  }
+  console_free(kDashes);
+  const double diff = r.diff + t.diff;
+  sums_lines(f, c, tm ? kTMSums : kTESums, {r.sum, t.sum, c.absorbed[tm ? 1 : 0], diff}, compare);
+  return diff;
 }
 
-// " GCO: "-style line: R, T, R + T and, when comparing, "  |" and L1.
-void balance_line(const char* code, double r, double t, bool compares, double l1) {
-  fmt::Record rec;
-  rec.A(code).F(r, 12, 5).F(t, 12, 5).F(r + t, 12, 5);
-  if (compares) rec.X(2).A("|").F(l1, 15, 8);
-  results_line(rec);
+void classical(const ResultsForm& f, const ResultsCall& c, bool compare) {
+  const ClassicalWave top{.alpha = c.alpha, .beta0 = c.beta0, .kappa2 = c.kappa2, .y = c.y0, .e0 = c.phase,
+                          .re_nc = c.n_t.real(), .n_s = c.n_b, .eps_c = c.eps_t, .eps_s = c.eps_b,
+                          .mu_c = c.mu_t, .mu_s = c.mu_b};
+  ClassicalWave bottom = top;
+  bottom.y = c.shift;
+  const double te = classical_polarisation(f, c, top, bottom, false, compare);
+  const double tm = classical_polarisation(f, c, top, bottom, true, compare);
+  if (compare)
+    console_line(fmt::Record()
+                     .X(1).A("Difference to previous efficiencies  TE:").X(1).F(te, 10, 6)
+                     .X(1).A("   TM:").X(1).F(tm, 10, 6));
 }
 
-// " ACO: "-style line; the 26 blanks put the bar where a balance line has it.
-void reflection_line(const char* code, double r, bool compares, double l1) {
-  fmt::Record rec;
-  rec.A(code).F(r, 12, 5);
-  if (compares) rec.X(26).A("|").F(l1, 15, 8);
-  results_line(rec);
+// The level whose records the host keeps (see ResultsForm::ladder_below_nmax).
+bool last_level(const ResultsForm& f, const ResultsCall& c) {
+  if (f.ladder_below_nmax) return c.n_level == c.nmax || c.n_level + c.n > c.nmax;
+  return c.n_level >= c.nmax;
 }
 
-void console_balance(const char* label, double r, double t) {
-  console_line(fmt::Record()
-                   .X(1).A(label).X(2)
-                   .A("refl:").F(r, 8, 4)
-                   .A("  tran:").F(t, 8, 4)
-                   .A("  total:").F(r + t, 10, 5));
-}
-
-void console_reflection(double r) {
-  console_line(fmt::Record().X(1).A("Sum of reflexion efficiencies ").X(2).F(r, 10, 5));
-}
-
-void host_records(const ResultsCall& c) {
-  RecordWave w = record_incidence(c);
-  w.a1 = c.A;
-  w.a2 = c.B;
-  w.eps_c = c.eps_t;
-  w.mu_c = c.mu_t;
-  w.sigma = energy_scale(c.venergy);
-  w.y = c.y0;
-  w.k2 = c.k2_t;
-  MODERECTOP({c.lo_t, c.hi_t, c.nscat, c.zfeldk1, c.orders_top, c.coef_top, c.evan_top,
-              c.evan_coef_top},
-             w);
-  if (!c.transmission) return;
+// One side's records. With the classical TM coefficients in a pair of their
+// own, block 4 first moves over block 2, next to the TE block 1.
+void host_side(const ResultsForm& f, ResultsCall& c, bool top) {
+  double* coef = top ? c.zfeldk1 : c.zfeldv1;
+  const int lo = top ? c.lo_t : c.lo_b, hi = top ? c.hi_t : c.hi_b;
+  if (c.sin_phi == 0.0 && f.tm_block_pair != 1 && coef != nullptr) {
+    const std::int64_t b = 2 * block_length(lo, hi, c.nscat);  // doubles per block
+    std::copy_n(side_coefficients(c, top, f.tm_block_pair) + b, b, coef + b);
+  }
+  RecordWave w{.alpha = c.alpha, .beta0 = c.beta0, .sin_phi = c.sin_phi, .period = c.period, .phi_deg = c.phi,
+               .kappa2 = c.kappa2, .y = c.y0, .k2 = c.k2_t, .a1 = c.A, .a2 = c.B, .eps_c = c.eps_t,
+               .mu_c = c.mu_t, .sigma = energy_scale(c.venergy)};
+  if (top) {
+    MODERECTOP({lo, hi, c.nscat, coef, c.host.orders_top, c.host.coef_top, c.host.evan_top, c.host.evan_coef_top},
+               w);
+    return;
+  }
   w.y = c.shift;
   w.k2 = c.k2_b;
   w.n_s = c.n_b;
   w.eps_s = c.eps_b;
   w.mu_s = c.mu_b;
-  MODERECBOTTOM({c.lo_b, c.hi_b, c.nscat, c.zfeldv1, c.orders_bottom, c.coef_bottom, c.evan_bottom,
-                 c.evan_coef_bottom},
+  MODERECBOTTOM({lo, hi, c.nscat, coef, c.host.orders_bottom, c.host.coef_bottom, c.host.evan_bottom,
+                 c.host.evan_coef_bottom},
                 w);
-}
-
-void conical(const ResultsCall& c, bool compares) {
-  ConicalWave w = conical_incidence(c);
-  w.k2_c = c.k2_t;
-  w.k2_s = c.k2_b;
-  w.n_s = c.n_b;
-  w.eps_c = c.eps_t;
-  w.mu_c = c.mu_t;
-  w.eps_s = c.eps_b;
-  w.mu_s = c.mu_b;
-
-  console_free("   Reflection modes");
-  w.y = c.y0;
-  const TableSums r = OUTTCO(top_side(c, 1), w);
-  if (c.transmission) {
-    console_free("   Transmission modes");
-    w.y = c.shift;
-    const TableSums t = OUTBCO(bottom_side(c, 2), w);
-    console_free(kDashes);
-    console_balance("Sum of efficiencies ", r.sum, t.sum);
-    balance_line(" GCO: ", r.sum, t.sum, compares, r.diff + t.diff);
-    check_energy_balance(c, c.lossless, r.sum + t.sum);
-    if (compares)
-      console_line(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(r.diff + t.diff, 13, 8));
-  } else {
-    console_free(kDashes);
-    console_reflection(r.sum);
-    reflection_line(" ACO: ", r.sum, compares, r.diff);
-    check_energy_balance(c, c.lossless, r.sum);
-    if (compares)
-      console_line(fmt::Record().X(1).A("Difference to previous efficiencies").X(2).F(r.diff, 13, 8));
-  }
-}
-
-// One polarisation of classical mounting; returns its L1 difference.
-double classical_polarisation(const ResultsCall& c, const ClassicalWave& top,
-                              const ClassicalWave& bottom, bool tm, bool compares) {
-  console_free(tm ? "   Reflection modes    TM" : "   Reflection modes    TE");
-  const TableSums r = tm ? OUTTTM(top_side(c, 3), top) : OUTTTE(top_side(c, 1), top);
-  if (!c.transmission) {
-    console_free(kDashes);
-    console_reflection(r.sum);
-    reflection_line(tm ? " ATM: " : " ATE: ", r.sum, compares, r.diff);
-    check_energy_balance(c, c.lossless, r.sum);
-    return r.diff;
-  }
-  console_free(tm ? "   Transmission modes  TM" : "   Transmission modes  TE");
-  const TableSums t = tm ? OUTBTM(bottom_side(c, 4), bottom) : OUTBTE(bottom_side(c, 2), bottom);
-  console_free(kDashes);
-  console_balance(tm ? "Energy balance TM " : "Energy balance TE ", r.sum, t.sum);
-  balance_line(tm ? " GTM: " : " GTE: ", r.sum, t.sum, compares, r.diff + t.diff);
-  check_energy_balance(c, c.lossless, r.sum + t.sum);
-  return r.diff + t.diff;
-}
-
-void classical(const ResultsCall& c, bool compares) {
-  ClassicalWave top = classical_incidence(c);
-  top.e0 = c.phase;
-  top.re_nc = c.n_t.real();
-  top.eps_c = c.eps_t;
-  top.mu_c = c.mu_t;
-  top.n_s = c.n_b;
-  top.eps_s = c.eps_b;
-  top.mu_s = c.mu_b;
-  ClassicalWave bottom = top;
-  top.y = c.y0;
-  bottom.y = c.shift;
-
-  const double te = classical_polarisation(c, top, bottom, false, compares);
-  const double tm = classical_polarisation(c, top, bottom, true, compares);
-  if (compares)
-    console_line(fmt::Record()
-                     .X(1).A("Difference to previous efficiencies  TE:").X(1).F(te, 10, 6)
-                     .X(1).A("   TM:").X(1).F(tm, 10, 6));
 }
 
 }  // namespace
@@ -254,16 +286,19 @@ void COMBRAYL(CombineCall& call) {
     call.status = kCombineNaN;
 }
 
-void OUTRESULTS(ResultsCall& call) {
+void write_results(const ResultsForm& form, ResultsCall& call) {
+  if (call.lossless) call.absorbed[0] = call.absorbed[1] = 0;
   // A previous level exists from the second level on.
-  const bool compares = call.single_polarisation && call.n_level > call.n;
+  const bool compare = call.single_polarisation && call.n_level > call.n;
   if (call.sin_phi != 0.0)
-    conical(call, compares);
+    conical(form, call, compare);
   else
-    classical(call, compares);
-  // The levels stop at the first node count that reaches nmax: that level is
-  // the last, and its records are the ones the host keeps.
-  if (call.n_level >= call.nmax) host_records(call);
+    classical(form, call, compare);
+  if (!last_level(form, call)) return;
+  host_side(form, call, true);
+  if (call.transmission) host_side(form, call, false);
 }
+
+void OUTRESULTS(ResultsCall& call) { write_results(ostrelin_traits().results, call); }
 
 }  // namespace grating

@@ -2,7 +2,6 @@
 // results file.
 #include "solver/results_legend.hpp"
 
-#include <iterator>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -15,39 +14,73 @@ namespace {
 
 void results(const std::string& text) { units().write_record(unit_table().results, text); }
 
-const char* const kLegend[] = {
-    "POL - polarization angles of incoming wave",
-    "RHS - values of E_z, B_z",
-    "PHI - value of phi in degree",
-    "THE - value of theta in degree",
-    "WAL - wave length in nm",
-    "MAT - material coeffients",
-    "DIS - number of unknowns for one density",
-    "NSC - number additional modes and dimension of the scattering matrices",
-    "TTE - classical TE polarisation - top modes",
-    "      mode, angle theta, (E,s), arg (E,s), efficiency",
-    "BTE - classical TE polarisation - bottom modes",
-    "      mode, angle theta, (E,s), arg (E,s), efficiency",
-    "GTE - classical TE polarisation, transparent grating",
-    "      total reflected and transmitted energy, their sum ",
-    "      (| L_1 difference of efficiencies)",
-    "ATE - classical TE polarisation, absorbing grating",
-    "      total reflected energy ",
-    "      (| L_1 difference of efficiencies)",
-    "TTM - classical TM polarisation - top modes",
-    "      mode, angle theta, (E,p), arg (E,p), efficiency",
-    "BTM, GTM, ATM - analog for classical TM polarisation",
-    "TCO - conical diffraction - top modes",
-    "      mode, angles theta, phi, Rayleigh coefficents, polarisation angles, efficiency",
-    "BCO - conical diffraction - bottom modes",
-    "      mode, angles theta, phi, Rayleigh coefficents, polarisation angles, efficiency",
-    "GCO - conical diffraction, transparent grating",
-    "      total reflected and transmitted energy, their sum ",
-    "      (| L_1 difference of efficiencies)",
-    "ACO - conical diffraction, absorbing grating",
-    "      total reflected energy ",
-    "      (| L_1 difference of efficiencies)",
+// Which results files a legend line stands in (see ResultsForm).
+enum class LegendFor { kBoth, kNscLine, kReflectedAlone, kAbsorbedEnergy };
+
+struct LegendLine {
+  const char* text;
+  LegendFor in;
 };
+
+// The legend of line codes, both libraries' lines in one list: the NSC line
+// where the frame writes NSC lines, and the sums lines in the form the
+// writer prints them (the reflected sum alone, or with the absorbed energy).
+const LegendLine kLegend[] = {
+    {"POL - polarization angles of incoming wave", LegendFor::kBoth},
+    {"RHS - values of E_z, B_z", LegendFor::kBoth},
+    {"PHI - value of phi in degree", LegendFor::kBoth},
+    {"THE - value of theta in degree", LegendFor::kBoth},
+    {"WAL - wave length in nm", LegendFor::kBoth},
+    {"MAT - material coeffients", LegendFor::kBoth},
+    {"DIS - number of unknowns for one density", LegendFor::kBoth},
+    {"NSC - number additional modes and dimension of the scattering matrices", LegendFor::kNscLine},
+    {"TTE - classical TE polarisation - top modes", LegendFor::kBoth},
+    {"      mode, angle theta, (E,s), arg (E,s), efficiency", LegendFor::kBoth},
+    {"BTE - classical TE polarisation - bottom modes", LegendFor::kBoth},
+    {"      mode, angle theta, (E,s), arg (E,s), efficiency", LegendFor::kBoth},
+    {"GTE - classical TE polarisation, transparent grating", LegendFor::kBoth},
+    {"      total reflected and transmitted energy, their sum ", LegendFor::kBoth},
+    {"      (| L_1 difference of efficiencies)", LegendFor::kBoth},
+    {"ATE - classical TE polarisation, absorbing grating", LegendFor::kBoth},
+    {"      total reflected energy ", LegendFor::kReflectedAlone},
+    {"      total reflected and absorbed energy, their sum ", LegendFor::kAbsorbedEnergy},
+    {"      (| L_1 difference of efficiencies)", LegendFor::kBoth},
+    {"TAE - classical TE polarisation, transparent grating with absorption", LegendFor::kAbsorbedEnergy},
+    {"      total reflected, transmitted and  absorbed energy, their sum ", LegendFor::kAbsorbedEnergy},
+    {"      (| L_1 difference of efficiencies)", LegendFor::kAbsorbedEnergy},
+    {"TTM - classical TM polarisation - top modes", LegendFor::kBoth},
+    {"      mode, angle theta, (E,p), arg (E,p), efficiency", LegendFor::kBoth},
+    {"BTM, GTM, ATM - analog for classical TM polarisation", LegendFor::kReflectedAlone},
+    {"BTM, GTM, ATM, TAM - analog for classical TM polarisation", LegendFor::kAbsorbedEnergy},
+    {"TCO - conical diffraction - top modes", LegendFor::kBoth},
+    {"      mode, angles theta, phi, Rayleigh coefficents, polarisation angles, efficiency", LegendFor::kBoth},
+    {"BCO - conical diffraction - bottom modes", LegendFor::kBoth},
+    {"      mode, angles theta, phi, Rayleigh coefficents, polarisation angles, efficiency", LegendFor::kBoth},
+    {"GCO - conical diffraction, transparent grating", LegendFor::kBoth},
+    {"      total reflected and transmitted energy, their sum ", LegendFor::kBoth},
+    {"      (| L_1 difference of efficiencies)", LegendFor::kBoth},
+    {"ACO - conical diffraction, absorbing grating", LegendFor::kBoth},
+    {"      total reflected energy ", LegendFor::kReflectedAlone},
+    {"      total reflected and absorbed energy, their sum ", LegendFor::kAbsorbedEnergy},
+    {"      (| L_1 difference of efficiencies)", LegendFor::kBoth},
+    {"TAC - conical diffraction, transparent grating with absorption", LegendFor::kAbsorbedEnergy},
+    {"      total reflected, transmitted and  absorbed energy, their sum ", LegendFor::kAbsorbedEnergy},
+    {"      (| L_1 difference of efficiencies)", LegendFor::kAbsorbedEnergy},
+};
+
+bool in_legend(const ResultsForm& form, LegendFor in) {
+  switch (in) {
+    case LegendFor::kBoth:
+      return true;
+    case LegendFor::kNscLine:
+      return form.nsc_line;
+    case LegendFor::kReflectedAlone:
+      return !form.absorbed_energy;
+    case LegendFor::kAbsorbedEnergy:
+      return form.absorbed_energy;
+  }
+  return false;
+}
 
 // A material value: fixed, 11 columns, 5 decimals.
 std::string num(double x) { return fmt::F(x, 11, 5); }
@@ -58,11 +91,12 @@ std::string cnum(std::complex<double> z, const char* i_mark = "*i") {
 
 }  // namespace
 
-void write_legend(const char* const* lines, int count, bool single_polarisation, double delta, double psi) {
+void write_legend(const ResultsForm& form, bool single_polarisation, double delta, double psi) {
   results("");
   units().write_record(UnitRegistry::kConsole, "");
   results(" Output description");
-  for (int k = 0; k < count; ++k) results(std::string(" ") + lines[k]);
+  for (const LegendLine& l : kLegend)
+    if (in_legend(form, l.in)) results(std::string(" ") + l.text);
   results("");
   if (single_polarisation) {
     results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
@@ -79,10 +113,10 @@ void write_legend(const char* const* lines, int count, bool single_polarisation,
 
 void OUTDESC(bool single_polarisation, bool with_hankel, double delta, double psi) {
   WRITEMETHOD(with_hankel, unit_table().results);
-  write_legend(kLegend, static_cast<int>(std::size(kLegend)), single_polarisation, delta, psi);
+  write_legend(ostrelin_traits().results, single_polarisation, delta, psi);
 }
 
-void material_line(const MaterialLineForm& form, bool bottom_conductor, bool is_cover, int perfect_layer, int k,
+void material_line(const ResultsForm& form, bool bottom_conductor, bool is_cover, int perfect_layer, int k,
                    std::complex<double> a, std::complex<double> b) {
   const std::complex<double> eps = a * a, mu = b * b, n = a * b;
   // "Zero" means exactly zero; NaN counts as non-zero.
@@ -123,8 +157,7 @@ void material_line(const MaterialLineForm& form, bool bottom_conductor, bool is_
 
 void OUTMAT(bool is_cover, int perfect_layer, int k, std::complex<double> a,
             std::complex<double> b) {
-  static const MaterialLineForm kForm = {false, "+"};
-  material_line(kForm, solver_state().pc_switch_bottom == 1, is_cover, perfect_layer, k, a, b);
+  material_line(ostrelin_traits().results, solver_state().pc_switch_bottom == 1, is_cover, perfect_layer, k, a, b);
 }
 
 }  // namespace grating

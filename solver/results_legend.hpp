@@ -3,6 +3,8 @@
 #pragma once
 #include <complex>
 
+#include "common/library.hpp"
+
 namespace grating {
 
 // Method line(s), legend and, in a single-polarisation run, the " POL:"
@@ -16,26 +18,17 @@ void OUTDESC(bool single_polarisation, bool with_hankel, double delta, double ps
 void OUTMAT(bool is_cover, int perfect_layer, int k, std::complex<double> a,
             std::complex<double> b);
 
-// --- The writers both libraries use, their differences as a form ---
+// --- The writers both libraries use, their differences as a ResultsForm ---
 
 // The legend block: an empty record on the results and the console units,
-// " Output description" and the `count` lines (each behind one blank), an
-// empty record, and in a single-polarisation run the " POL:" line with its
-// console lines. ostrelin writes its method line(s) first.
-void write_legend(const char* const* lines, int count, bool single_polarisation, double delta, double psi);
+// " Output description" and the library's lines of the legend (each behind
+// one blank), an empty record, and in a single-polarisation run the " POL:"
+// line with its console lines. ostrelin writes its method line(s) first.
+void write_legend(const ResultsForm& form, bool single_polarisation, double delta, double psi);
 
-// How a library words its layer " MAT:" lines; the bottom and top lines are
-// the same in both. quelmara prints the real part of the index of a layer
-// with real eps and mu (ostrelin its imaginary part when eps mu < 0), and
-// separates the parts of a complex eps of a layer with real mu by a blank
-// (ostrelin by "+").
-struct MaterialLineForm {
-  bool layer_index_real_part;
-  const char* layer_eps_separator;
-};
-// One " MAT:" line (see OUTMAT); bottom_conductor: the lower medium's
-// perfect-conductor switch is 1.
-void material_line(const MaterialLineForm& form, bool bottom_conductor, bool is_cover, int perfect_layer, int k,
+// One " MAT:" line (see OUTMAT) in the library's wording of layer lines;
+// bottom_conductor: the lower medium's perfect-conductor switch is 1.
+void material_line(const ResultsForm& form, bool bottom_conductor, bool is_cover, int perfect_layer, int k,
                    std::complex<double> a, std::complex<double> b);
 
 }  // namespace grating

@@ -1,19 +1,22 @@
 // The records of quelmara's run and sweep frames: the process-wide record of
-// the library, the results and energy calls, and the entries of the
+// the library, the energy call, and the entries of the
 // lower layers the sweep frame reaches through replaceable pointers (the
 // check pass, the solver, the results writers), so that a build without
 // them still links and the tests run the frame on doubles. The call records
 // of the check pass and of the solver live with them (coupled/input/,
 // coupled/solver/), and so do the run's work arrays (RahmenWork), which the
-// solver works in.
+// solver works in; the results writer takes the results call both libraries
+// share (solver/results.hpp).
 #pragma once
 #include <complex>
 #include <cstdint>
 
 #include "coupled/input/quel_geometry.hpp"
 #include "coupled/solver/solver_call.hpp"
+#include "coupled/solver/vector_scratch.hpp"
 #include "frame/run_records.hpp"
 #include "kernels/kernel_records.hpp"
+#include "solver/results.hpp"
 
 namespace grating::coupled {
 
@@ -35,33 +38,11 @@ QuelmaraRecord& quelmara_record();
 // Charges the time since the last stopwatch reading to one of the timers.
 void add_time(Timer t);
 
-// The absorbed energy of one polarisation pair.
+// The absorbed energy of one polarisation pair: ENERGYBALANCE's input
+// (`vectors` the buffer LOADVECTORS filled, `work` behind it) and results.
 struct EnergyCall {
-  int c1 = 0, c2 = 0;
-  double beta0 = 0, sin_phi = 0;
-  cplx n_c, n_s, m_c, m_s, K_t, K_b, A1, A2;
-  double absorbed[2] = {0, 0};   // out
-  double* vectors = nullptr;     // array 11
-  double* second = nullptr;      // array 11 from complex element 8(c1 + c2) + 1
-};
-
-// One call of the results writer.
-struct ResultsCall {
-  bool single = false, transmission = false, absorbing = false, spare = false;
-  int n_level = 0, n = 0, nmax = 0;
-  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;     // propagating ranges
-  int wlo_t = 0, whi_t = 0, wlo_b = 0, whi_b = 0; // order windows
-  int window = 0, nscat = 0;
-  double period = 0, alpha = 0, beta0 = 0, sin_phi = 0, phi = 0;
-  cplx n_c, n_s, m_c, m_s, K_t, K_b, n_w, m_w;
-  double kappa2 = 0;
-  cplx k_c, k_s, A1, A2;
-  double absorbed[2] = {0, 0};
-  double* upper = nullptr;       // array 14
-  double* lower = nullptr;       // array 12
-  double* efficiencies = nullptr;
-  double* energy = nullptr;
-  ResultArrays results;
+  EnergyInput in;
+  double absorbed[2] = {0, 0};  // out
 };
 
 // The lower layers the sweep frame calls (QUELGEOMETRY, QUELSOLVER and the

@@ -5,13 +5,10 @@
 
 namespace grating::coupled {
 
-// Writes the order tables, sums and energy balance of one configuration,
-// level and polarisation pair, compares with the previous level through the
-// efficiency buffer (single polarisation, from the second level on) and, at
-// the last level, fills the host's arrays. Without absorption the absorbed
-// energies are set to 0 first. In classical mounting block 2 of each
-// coefficient array is overwritten at the last level (the TM block moves
-// next to the TE one for the records).
+// The shared results writer in quelmara's form (solver/results.hpp): the
+// absorbed energy in the sums lines, the classical TM coefficients in
+// blocks 3 and 4 (block 4 moves over block 2 at the last level for the
+// host's records), the last level the last multiple of N not above Nmax.
 void OUTRESULTS(ResultsCall& call);
 
 void load_vectors(bool transmission, int& n, int& n1, double* vectors);

@@ -94,33 +94,29 @@ void set_switches(Run& r) {
   q.lower.switchWord = r.switch_bottom;
 }
 
-// Raises the code of a failing solver status; other positive statuses pass.
-void map_solver_status(int s) {
-  struct Entry { int lo, hi; const char* text; int code; };
-  static const Entry kTable[] = {
-      {status::kScratchUnreadable, status::kScratchUnreadable, "Errors with scratch geometry data",
-       status::kScratchUnreadable},
-      {status::kQuelSolverNoMemory, status::kQuelSolverNoMemory, "Errors for allocation of new space",
-       status::kQuelSolverNoMemory},
-      {status::kCornersOnUnknownKind, status::kCornersOnUnknownKind, "Unknown profile for gamma",
-       status::kCornersOnUnknownKind},
-      {status::kSurfaceWave, status::kSurfaceWave,
-       "Incidence angles lead to mode 0 surface waves, which can not be handled", status::kSurfaceWave},
-      {status::kZeroWaveNumber, status::kZeroWaveNumber, "For some material k^2-gamma^2=0",
-       status::kZeroWaveNumber},
-      {status::kTooCoarse, status::kTooCoarse, "refraction index of layer material to large for discretization",
-       status::kTooCoarse},
-      {status::kKernelTableShort, status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
-      {status::kSolveIllegalArgument, status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
-       status::kSolveIllegalArgument},
-      {status::kKernelFailed, status::kQuelQuadratureLast, "Place for quadrature to small", status::kKernelFailed},
-      {status::kCancelled, status::kCancelled, "computation cancelled on demand", status::kCancelled},
-      {status::kQuelSolverOverflow, status::kQuelSolverOverflow, "Overflow problems occured.",
-       status::kCoefficientOverflow},
-  };
-  for (const Entry& e : kTable)
-    if (s >= e.lo && s <= e.hi) fatal_with_log(e.text, e.code);
-}
+// The failed solves of quelmara's solver: the log's message and the code
+// the run ends with; other positive statuses pass.
+const SolverStatusText kSolverStatus[] = {
+    {status::kScratchUnreadable, status::kScratchUnreadable, "Errors with scratch geometry data",
+     status::kScratchUnreadable},
+    {status::kQuelSolverNoMemory, status::kQuelSolverNoMemory, "Errors for allocation of new space",
+     status::kQuelSolverNoMemory},
+    {status::kCornersOnUnknownKind, status::kCornersOnUnknownKind, "Unknown profile for gamma",
+     status::kCornersOnUnknownKind},
+    {status::kSurfaceWave, status::kSurfaceWave,
+     "Incidence angles lead to mode 0 surface waves, which can not be handled", status::kSurfaceWave},
+    {status::kZeroWaveNumber, status::kZeroWaveNumber, "For some material k^2-gamma^2=0",
+     status::kZeroWaveNumber},
+    {status::kTooCoarse, status::kTooCoarse, "refraction index of layer material to large for discretization",
+     status::kTooCoarse},
+    {status::kKernelTableShort, status::kKernelTableShort, "nsum zu klein", status::kKernelTableShort},
+    {status::kSolveIllegalArgument, status::kLayerIllegalArgument, "Illegal arguments for solution of linear system",
+     status::kSolveIllegalArgument},
+    {status::kKernelFailed, status::kQuelQuadratureLast, "Place for quadrature to small", status::kKernelFailed},
+    {status::kCancelled, status::kCancelled, "computation cancelled on demand", status::kCancelled},
+    {status::kQuelSolverOverflow, status::kQuelSolverOverflow, "Overflow problems occured.",
+     status::kCoefficientOverflow},
+};
 
 // The kept coefficient vectors of a conical solve and their combination.
 struct Kept {
@@ -210,7 +206,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
   }
   if (call.status < 0) return false;
   r.lambda_prev = c.lambda;
-  map_solver_status(call.status);
+  raise_solver_status(call.status, kSolverStatus);
   set_switches(r);
 
   Kept kept;
@@ -252,14 +248,14 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       }
       EnergyCall ec;
       if (call.absorbing) {
-        ec = EnergyCall{c1, c2, c.beta0, c.Q, r.n_c, r.n_s, r.m_c, r.m_s, c.K_t, c.K_b, A1, A2, {0, 0},
-                        r.w.kwork.get(), r.w.kwork.get() + 2 * 8LL * (c1 + c2)};
+        ec.in = EnergyInput{c1, c2, c.beta0, c.Q, r.n_c, r.n_s, r.m_c, r.m_s, c.K_t, c.K_b, A1, A2,
+                            r.w.kwork.get(), r.w.kwork.get() + 2 * 8LL * (c1 + c2)};
         r.e.energybalance(ec);
       }
       ResultsCall out;
-      out.single = r.single;
+      out.single_polarisation = r.single;
       out.transmission = c.transmission;
-      out.absorbing = call.absorbing;
+      out.lossless = !call.absorbing;
       out.n_level = n_cur;
       out.n = r.setup.n;
       out.nmax = r.nmax;
@@ -270,26 +266,25 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       out.beta0 = c.beta0;
       out.sin_phi = c.Q;
       out.phi = c.phi;
-      out.n_c = r.n_c;
-      out.n_s = r.n_s;
-      out.m_c = r.m_c;
-      out.m_s = r.m_s;
-      out.K_t = c.K_t;
-      out.K_b = c.K_b;
-      out.n_w = r.n_w;
-      out.m_w = r.m_w;
+      out.eps_b = r.n_s;
+      out.mu_b = r.m_s;
+      out.k2_t = c.K_t;
+      out.k2_b = c.K_b;
+      out.eps_t = r.n_w;
+      out.mu_t = r.m_w;
+      out.phase = 1.0;  // the coefficients refer to the heights 0
       out.kappa2 = c.kappa2;
-      out.k_c = r.k_c;
-      out.k_s = r.k_s;
-      out.A1 = A1;
-      out.A2 = A2;
+      out.n_t = r.k_c;
+      out.n_b = r.k_s;
+      out.A = A1;
+      out.B = A2;
       out.absorbed[0] = ec.absorbed[0];
       out.absorbed[1] = ec.absorbed[1];
-      out.upper = r.w.block41.get();
-      out.lower = r.w.block42.get();
-      out.efficiencies = eff;
-      out.energy = r.w.energy.get();
-      out.results = r.res;
+      out.zfeldk1 = r.w.block41.get();
+      out.zfeldv1 = r.w.block42.get();
+      out.zfeldj = eff;
+      out.venergy = r.w.energy.get();
+      out.host = r.res;
       r.e.outresults(out);
     }
   }

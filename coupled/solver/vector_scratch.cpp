@@ -121,7 +121,7 @@ void ENERGYBALANCE(const EnergyInput& in, double& a1, double& a2) {
   const cplx* Nn = v + 4 * n;
   // The two field components of the pair's combination into work.
   auto combine = [&](const cplx* first, const cplx* second, int len, cplx* out) {
-    for (int j = 0; j < len; ++j) out[j] = in.A1 * first[j] + in.A2 * second[j];
+    for (int j = 0; j < len; ++j) out[j] = in.A * first[j] + in.B * second[j];
   };
   const double f = 100.0 / (n * in.beta0);
   if (classical) {
@@ -136,14 +136,15 @@ void ENERGYBALANCE(const EnergyInput& in, double& a1, double& a2) {
   const cplx* P1 = v + 8 * n;
   const cplx* P2 = P1 + 4 * m;
   const double g = 100.0 / (m * in.beta0);
-  const cplx eps_c = in.n_c * in.n_c, eps_s = in.n_s * in.n_s, mu_c = in.m_c * in.m_c, mu_s = in.m_s * in.m_s;
+  const cplx eps_c = in.eps_t * in.eps_t, eps_s = in.eps_b * in.eps_b;
+  const cplx mu_c = in.mu_t * in.mu_t, mu_s = in.mu_b * in.mu_b;
   if (classical) {
     a1 -= g * (dotc(m, P1, P2) * mu_c / mu_s).imag();
     a2 -= g * (dotc(m, P1 + 3 * m, P2 + 3 * m) * eps_c / eps_s).imag();
   } else {
     combine(P1, P1 + 2 * m, 2 * m, work);
     combine(P2, P2 + 2 * m, 2 * m, work + 2 * m);
-    a1 -= g * (in.K_t / in.K_b).real() *
+    a1 -= g * (in.k2_t / in.k2_b).real() *
           ((dotc(m, work, work + 2 * m) * eps_s / eps_c).imag() + (dotc(m, work + m, work + 3 * m) * mu_s / mu_c).imag());
   }
 }

@@ -32,10 +32,12 @@ void LOADVECTORS(bool transmission, int& n, int& n1, double* buffer);
 
 // The inputs of ENERGYBALANCE; `vectors` is the buffer of LOADVECTORS and
 // `work` 4 max(n, n') complex values.
+// The media by the roots of eps and mu of the cover (its own pair) and the
+// substrate, k2_t and k2_b = n^2 - gamma^2, A and B the incident amplitudes.
 struct EnergyInput {
   int n = 0, n1 = 0;
   double beta0 = 1, sin_phi = 0;
-  cplx n_c, n_s, m_c, m_s, K_t, K_b, A1, A2;
+  cplx eps_t, eps_b, mu_t, mu_b, k2_t, k2_b, A, B;
   const double* vectors = nullptr;
   double* work = nullptr;
 };

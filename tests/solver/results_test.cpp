@@ -183,14 +183,14 @@ struct Host {
   std::vector<int> evan_top = std::vector<int>(8, -9), evan_bottom = std::vector<int>(8, -9);
   std::vector<double> evan_coef_top = std::vector<double>(80, -9), evan_coef_bottom = std::vector<double>(80, -9);
   void attach(ResultsCall& c) {
-    c.orders_top = orders_top.data();
-    c.orders_bottom = orders_bottom.data();
-    c.coef_top = coef_top.data();
-    c.coef_bottom = coef_bottom.data();
-    c.evan_top = evan_top.data();
-    c.evan_bottom = evan_bottom.data();
-    c.evan_coef_top = evan_coef_top.data();
-    c.evan_coef_bottom = evan_coef_bottom.data();
+    c.host.orders_top = orders_top.data();
+    c.host.orders_bottom = orders_bottom.data();
+    c.host.coef_top = coef_top.data();
+    c.host.coef_bottom = coef_bottom.data();
+    c.host.evan_top = evan_top.data();
+    c.host.evan_bottom = evan_bottom.data();
+    c.host.evan_coef_top = evan_coef_top.data();
+    c.host.evan_coef_bottom = evan_coef_bottom.data();
   }
 };
 

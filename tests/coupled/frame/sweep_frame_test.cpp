@@ -50,11 +50,11 @@ void solver_double(SolverCall& c, SolverWork& w) {
   const std::size_t k = s.solve_n.size() - 1;
   c.status = k < s.statuses.size() ? s.statuses[k] : 0;
 }
-void results_double(coupled::ResultsCall& r) {
+void results_double(ResultsCall& r) {
   ++seen().results_calls;
-  seen().eff_seen.push_back(r.efficiencies[0]);
-  seen().A1_re.push_back(r.A1.real());
-  r.efficiencies[0] += 1.0;  // the next level must find this
+  seen().eff_seen.push_back(r.zfeldj[0]);
+  seen().A1_re.push_back(r.A.real());
+  r.zfeldj[0] += 1.0;  // the next level must find this
 }
 
 class QuelFrame : public ::testing::Test {

@@ -1,7 +1,8 @@
 // Whole computations of quelmara through its entry, as a host runs them:
 // flat interfaces and films (classical and conical) against the
 // transfer-matrix recursion, the absorbed energy of a lossy film against
-// 1 - R - T, the host records against the results file, a profile needing
+// 1 - R - T, the energy balance over a magnetic substrate, the host records
+// against the results file, a profile needing
 // a part not built refused with 400, cancellation from another thread, and
 // both libraries loaded into one process.
 #include <dlfcn.h>
@@ -114,6 +115,30 @@ TEST_F(QuelmaRuns, FlatStacksGiveTheTransferMatrixResult) {
       ASSERT_GE(v.size(), 3u) << text;
       const double absorbed = transmits ? v[2] : v[1];
       EXPECT_NEAR(absorbed, 100 - R - (transmits ? T : 0.0), 5.1e-6) << code;  // printed with F12.5
+    }
+  }
+}
+
+// A lossless magnetic substrate: what is transmitted is counted with the
+// substrate's index sqrt(eps mu), in the records and in the results file,
+// so that reflected and transmitted efficiencies sum to 100 in conical
+// mounting as in classical mounting.
+TEST_F(QuelmaRuns, MagneticSubstrateConservesEnergy) {
+  for (const double phi : {30.0, 0.0}) {
+    for (const double mu : {2.0, 0.7}) {
+      SCOPED_TRACE(::testing::Message() << "phi " << phi << ", mu " << mu);
+      ParamRecord r = base(1.0, 2.25, 20.0);
+      r.mu_bot_re = mu;
+      r.phi = phi;
+      r.delta = 35.0;
+      r.psi = 70.0;
+      const Solved s = solve(r, "PLA\n");
+      ASSERT_EQ(s.o.status, 0) << s.o.log;
+      ASSERT_GT(s.bottom, 0);
+      EXPECT_NEAR(s.sum(), 100.0, 1e-9);
+      const std::vector<double> v = last_line(read("res.txt"), phi != 0 ? " GCO: " : " GTE: ");
+      ASSERT_EQ(v.size(), 3u);
+      EXPECT_NEAR(v[2], 100.0, 5.1e-6);  // printed with F12.5
     }
   }
 }
