@@ -8,11 +8,6 @@
 
 namespace grating {
 
-MemoryLayer& memory_layer() {
-  static MemoryLayer layer;
-  return layer;
-}
-
 std::int64_t checked_mul(std::int64_t a, std::int64_t b) {
   std::int64_t r;
   if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r)) return -1;

@@ -399,11 +399,6 @@ SweepEntries default_sweep_entries() {
   return s;
 }
 
-QuelmaraRecord& quelmara_record() {
-  static QuelmaraRecord record;
-  return record;
-}
-
 void add_time(Timer t) {
   float system = 0;
   ADDTIME(quelmara_record().timers[t], system);
