@@ -21,7 +21,7 @@
 #include "common/log.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
-#include "frame/run_records.hpp"
+#include "common/work_arrays.hpp"
 #include "frame/run_state.hpp"
 #include "geometry/profile_records.hpp"
 #include "geometry/spline_curve.hpp"

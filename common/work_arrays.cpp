@@ -1,5 +1,5 @@
 // The checked allocation of the memory layer.
-#include "frame/run_records.hpp"
+#include "common/work_arrays.hpp"
 
 #include <sys/mman.h>
 
