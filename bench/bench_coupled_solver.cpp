@@ -28,6 +28,12 @@ namespace {
 using namespace grating;
 using namespace grating::coupled;
 
+// quelmara's host driver as quelma runs it, with the library's own entries.
+void quelmara_host(const ParamRecord& r, const std::string& geometry, const std::string& name, int& status,
+                   const ResultArrays& a) {
+  coupled::HOSTDRIVER(r, geometry, name, status, a, default_sweep_entries());
+}
+
 void FlatFilm(benchmark::State& state) {
   units().open(15, "", OpenStatus::Scratch);
   testing::FlatStackInput in;
@@ -78,7 +84,7 @@ void QuelmaFilms(benchmark::State& state) {
   bench::HostArrays a(r);
   double seconds = 0;
   int status = 0;
-  for (auto _ : state) status = bench::timed_run(r, stack, a, dir, seconds, coupled::HOSTDRIVER);
+  for (auto _ : state) status = bench::timed_run(r, stack, a, dir, seconds, quelmara_host);
   fs::remove_all(dir);
   if (status != 0) state.SkipWithError("the run did not end with status 0");
   state.counters["sum_eff"] = a.efficiency_sum();
@@ -109,10 +115,10 @@ void overlapping_stack(benchmark::State& state, const char* stack, int imod, boo
   ParamRecord half = r;
   half.ndis = n / 2;
   bench::HostArrays a(r), coarse(half);
-  int status = bench::run_driver(half, stack, coarse, dir, coupled::HOSTDRIVER);
+  int status = bench::run_driver(half, stack, coarse, dir, quelmara_host);
   double seconds = 0, timers[5] = {};
   for (auto _ : state) {
-    status = std::max(status, bench::timed_run(r, stack, a, dir, seconds, coupled::HOSTDRIVER));
+    status = std::max(status, bench::timed_run(r, stack, a, dir, seconds, quelmara_host));
     for (int t = 0; t < 5; ++t) timers[t] += coupled::quelmara_record().timers[t];
   }
   fs::remove_all(dir);

@@ -80,13 +80,18 @@ class MutedStdout {
   int saved_ = -1;
 };
 
-// A library's host driver (ostrelin's HOSTDRIVER or quelmara's).
+// A library's host driver as its entry runs it, with the library's own
+// frame entries (ostrelin's here, quelmara's in bench_coupled_solver).
 using Driver = void (*)(const ParamRecord&, const std::string&, const std::string&, int&, const ResultArrays&);
+inline void ostrelin_host(const ParamRecord& r, const std::string& geometry, const std::string& name, int& status,
+                          const ResultArrays& a) {
+  HOSTDRIVER(r, geometry, name, status, a, default_frame_entries());
+}
 
 // One run in a scratch folder of its own (the driver's scratch units and
 // the results file land there); returns the driver's status.
 inline int run_driver(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir,
-                      Driver driver = HOSTDRIVER) {
+                      Driver driver = ostrelin_host) {
   const fs::path old = fs::current_path();
   fs::current_path(dir);
   int status = -12345;
@@ -109,7 +114,7 @@ inline int run_driver(const ParamRecord& r, const char* grating, HostArrays& a, 
 // One run as a benchmark iteration: the driver's status, and the wall time
 // of the run added to `seconds`.
 inline int timed_run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir,
-                     double& seconds, Driver driver = HOSTDRIVER) {
+                     double& seconds, Driver driver = ostrelin_host) {
   const auto start = std::chrono::steady_clock::now();
   const int status = run_driver(r, grating, a, dir, driver);
   seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -11,8 +11,6 @@
 
 namespace grating {
 
-namespace {
-
 // The plans of one length. FFTW may use SIMD only when the array it runs on
 // has the alignment of the array it was planned on, so each direction has a
 // plan for SIMD-aligned arrays and one that assumes nothing (a complex array
@@ -25,32 +23,17 @@ struct FftLengthPlans {
   fftw_plan backward_any = nullptr;
 };
 
-// Every plan of the process. Slots are filled in order under `planning` and
-// published with release stores; the transforms read them without the lock.
-// Plans stay until the process ends, so a save area never outlives its plans.
-struct FftPlanRecord {
-  std::mutex planning;
-  std::atomic<int> count{0};
-  std::array<std::atomic<const FftLengthPlans*>, kFftMaxLengths> slots{};
-
-  FftPlanRecord() = default;
-  FftPlanRecord(const FftPlanRecord&) = delete;
-  FftPlanRecord& operator=(const FftPlanRecord&) = delete;
-  ~FftPlanRecord() {
-    const int used = count.load();
-    for (int s = 0; s < used; ++s) {
-      const FftLengthPlans* p = slots[static_cast<std::size_t>(s)].load();
-      for (fftw_plan plan : {p->forward_aligned, p->backward_aligned, p->forward_any, p->backward_any})
-        fftw_destroy_plan(plan);
-      delete p;
-    }
+FftPlanRecord::~FftPlanRecord() {
+  const int used = count.load();
+  for (int s = 0; s < used; ++s) {
+    const FftLengthPlans* p = slots[static_cast<std::size_t>(s)].load();
+    for (fftw_plan plan : {p->forward_aligned, p->backward_aligned, p->forward_any, p->backward_any})
+      fftw_destroy_plan(plan);
+    delete p;
   }
-};
-
-FftPlanRecord& fft_plans() {
-  static FftPlanRecord record;
-  return record;
 }
+
+namespace {
 
 // Marks a save area as ready: an unlikely leading value, the length and the
 // slot, all exact small integers in doubles.
@@ -111,9 +94,8 @@ int fft_init(int n, double* save) {
   // Both libraries, each with its own plan record and lock, share one FFTW
   // planner; a host may run them at once in two threads. FFTW's own lock
   // makes its planner safe for that.
-  static std::once_flag planner_lock;
-  std::call_once(planner_lock, [] { fftw_make_planner_thread_safe(); });
   FftPlanRecord& rec = fft_plans();
+  std::call_once(rec.planner_made_safe, [] { fftw_make_planner_thread_safe(); });
   std::lock_guard<std::mutex> lock(rec.planning);
   const int used = rec.count.load(std::memory_order_relaxed);
   int slot = -1;

@@ -19,7 +19,10 @@
 // can carve it out of their work arrays unchanged; only its first
 // kFftSaveUsed doubles are written (the length and the slot of the plans).
 #pragma once
+#include <array>
+#include <atomic>
 #include <complex>
+#include <mutex>
 
 namespace grating {
 
@@ -34,6 +37,27 @@ inline constexpr int kFftNotInitialised = 4;   // save area not set up for n
 inline constexpr int kFftMaxLengths = 4096;
 // Doubles of the save area that the initialisation writes.
 inline constexpr int kFftSaveUsed = 3;
+
+// The plans of one length (defined beside the transforms, on FFTW's types).
+struct FftLengthPlans;
+
+// Every plan of the library. Slots are filled in order under `planning` and
+// published with release stores; the transforms read them without the lock.
+// Plans stay until the library's state ends (at process exit), so a save
+// area never outlives its plans.
+struct FftPlanRecord {
+  std::mutex planning;
+  std::once_flag planner_made_safe;  // FFTW's planner lock, switched on once
+  std::atomic<int> count{0};
+  std::array<std::atomic<const FftLengthPlans*>, kFftMaxLengths> slots{};
+
+  FftPlanRecord() = default;
+  FftPlanRecord(const FftPlanRecord&) = delete;
+  FftPlanRecord& operator=(const FftPlanRecord&) = delete;
+  ~FftPlanRecord();  // destroys the plans (touches no other record)
+};
+// The library's plan record (part of its LibraryState).
+FftPlanRecord& fft_plans();
 
 // Size of the save area for length n, as callers reserve it.
 constexpr int fft_save_size(int n) { return 4 * n + 15; }

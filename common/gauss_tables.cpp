@@ -17,23 +17,14 @@ constexpr double kGauss4Nodes[4] = {0.06943184420297371, 0.33000947820757187,
 constexpr double kGauss4Weights[4] = {0.17392742256872692, 0.32607257743127305,
                                       0.32607257743127305, 0.17392742256872692};
 
-GaussTables& table_record() {
-  static GaussTables tables;
-  return tables;
-}
-
-std::once_flag& fill_flag() {
-  static std::once_flag flag;
-  return flag;
-}
-
 }  // namespace
 
-const GaussTables& gauss_tables() { return table_record(); }
+const GaussTables& gauss_tables() { return gauss_table_store().tables; }
 
 void INITGAUSS() {
-  std::call_once(fill_flag(), [] {
-    GaussTables& g = table_record();
+  GaussTableStore& store = gauss_table_store();
+  std::call_once(store.filled, [&store] {
+    GaussTables& g = store.tables;
     for (int p = 0; p < GaussTables::kSize; ++p) {
       g.nodes[static_cast<std::size_t>(p)] = kGaussNodeData[p];
       g.weights[static_cast<std::size_t>(p)] = kGaussWeightData[p];

@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <mutex>
 
 namespace grating {
 
@@ -29,6 +30,14 @@ struct GaussTables {
   // The smallest node of the n-point rule.
   double first_node(int n) const { return node(start(n)); }
 };
+
+// The library's table and the flag of its one filling (part of its
+// LibraryState).
+struct GaussTableStore {
+  GaussTables tables;
+  std::once_flag filled;
+};
+GaussTableStore& gauss_table_store();
 
 // The process-wide table (read it after INITGAUSS).
 const GaussTables& gauss_tables();

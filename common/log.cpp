@@ -1,15 +1,10 @@
-// The run log. Constructed empty at library load; each library has its own
-// (the shared code is linked into each with hidden symbols).
+// The run log: appending lines to the library's log (the record itself is
+// part of the library's LibraryState).
 #include "common/log.hpp"
 
 #include <cstring>
 
 namespace grating {
-
-HostLog& host_log() {
-  static HostLog log;
-  return log;
-}
 
 void log_append(const char* text) {
   std::string& s = host_log().text;

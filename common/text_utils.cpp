@@ -80,21 +80,7 @@ void upcase(char* text, int n) {
     if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
 }
 
-PhaseTimers& phase_timers() {
-  static PhaseTimers timers;
-  return timers;
-}
-
 namespace {
-struct Stopwatch {
-  std::mutex mutex;
-  bool started = false;
-  double reference = 0.0;
-};
-Stopwatch& stopwatch() {
-  static Stopwatch s;
-  return s;
-}
 double clock_seconds() {
   using clock = std::chrono::steady_clock;
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();

@@ -3,6 +3,7 @@
 // (columns counted from 1, blank-padded, length passed), upper-casing in
 // place, the stopwatch behind PhaseTimers, and the method line.
 #pragma once
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ struct PhaseTimers {
   float t[4] = {0, 0, 0, 0};
 };
 PhaseTimers& phase_timers();
+
+// The clock ADDTIME charges from: the reading of its previous call.
+struct Stopwatch {
+  std::mutex mutex;
+  bool started = false;
+  double reference = 0.0;
+};
+Stopwatch& stopwatch();
 
 // Charges the time since the previous call (of any caller) to accumulator;
 // the first call in the process only starts the clock. system := 0.

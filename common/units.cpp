@@ -274,16 +274,6 @@ void UnitRegistry::close_all() {
   units_.clear();
 }
 
-UnitRegistry& units() {
-  static UnitRegistry registry;
-  return registry;
-}
-
-UnitTable& unit_table() {
-  static UnitTable table;
-  return table;
-}
-
 void CLOSEUNITS() {
   UnitRegistry& r = units();
   close_run_units([&r](int u, CloseStatus s) { r.close(u, s); });

@@ -116,11 +116,11 @@ void read_run_sweeps(const RunLines& lines, const SweepTargets& t, const SweepWo
 }
 
 void RAHMEN(const RunSetup& setup, int& run_status, const RunLines& lines, RahmenWork& w,
-            int& n_top, int& n_bottom, const ResultArrays& results) {
+            int& n_top, int& n_bottom, const ResultArrays& results, const FrameEntries& entries) {
   const SweepTargets t = {{w.vlamb.get(), w.vthet.get(), w.vphi.get(), w.vdelta.get(), w.vpsi.get(), w.venergy.get()},
                           {w.size[3], w.size[4], w.size[5], w.size[6], w.size[7], w.size[8]}};
   read_run_sweeps(lines, t, ostrelin_sweep_wording(), true);
-  SCATFRAME(setup, run_status, lines, w, n_top, n_bottom, results);
+  SCATFRAME(setup, run_status, lines, w, n_top, n_bottom, results, entries);
 }
 
 }  // namespace grating

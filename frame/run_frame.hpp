@@ -7,6 +7,8 @@
 
 namespace grating {
 
+struct FrameEntries;  // frame/sweep_frame.hpp
+
 // How one library's run frame words the refusal of a sweep line. The two
 // libraries print the same refusals but word their message lines apart:
 // ostrelin's log opens with its own header and its console message lines
@@ -46,8 +48,9 @@ void read_run_sweeps(const RunLines& lines, const SweepTargets& t, const SweepWo
 // Fills vlamb, vthet, vphi, vdelta, vpsi and venergy of `w` from the sweep
 // lines (a line that cannot be parsed ends the run with its sweep's code:
 // lambda 50, theta 60, phi 70, delta 80, psi 90, energy 95), writes the
-// echo records and calls SCATFRAME. run_status receives the run's status.
+// echo records and calls SCATFRAME with `entries`. run_status receives the
+// run's status.
 void RAHMEN(const RunSetup& setup, int& run_status, const RunLines& lines, RahmenWork& w,
-            int& n_top, int& n_bottom, const ResultArrays& results);
+            int& n_top, int& n_bottom, const ResultArrays& results, const FrameEntries& entries);
 
 }  // namespace grating

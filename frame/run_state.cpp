@@ -1,4 +1,5 @@
-// This library's run state.
+// Checks against the run state (the record itself is part of the
+// library's LibraryState).
 #include "frame/run_state.hpp"
 
 #include <string>
@@ -8,11 +9,6 @@
 #include "common/text_utils.hpp"
 
 namespace grating {
-RunState& run_state() {
-  static RunState state;
-  return state;
-}
-
 void check_host_orders(int n_top, int n_bottom) {
   const RunState& s = run_state();
   if (n_top <= s.host_orders_top && n_bottom <= s.host_orders_bottom) return;

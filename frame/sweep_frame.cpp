@@ -86,15 +86,15 @@ const SolverStatusText kSolverStatus[] = {
 // Everything one run of the loops shares.
 struct Run {
   Run(const RunSetup& s, const RunLines& l, RahmenWork& work, const ResultArrays& res, int& top,
-      int& bottom, SweepFrameState& st)
-      : setup(s), lines(l), w(work), results(res), n_top(top), n_bottom(bottom), state(st) {}
+      int& bottom, const FrameEntries& e)
+      : setup(s), lines(l), w(work), results(res), n_top(top), n_bottom(bottom), entries(e) {}
   const RunSetup& setup;
   const RunLines& lines;
   RahmenWork& w;
   const ResultArrays& results;
   int& n_top;
   int& n_bottom;
-  SweepFrameState& state;
+  const FrameEntries& entries;
 
   PeriodLine pl;
   cplx eps_t, mu_t, eps_b, mu_b, n_t, n_b;
@@ -143,7 +143,7 @@ bool lossless(const Run& r) {
 }
 
 void release_curve(Run& r) {
-  if (r.state.release_curve) r.state.release_curve();
+  if (r.entries.release_curve) r.entries.release_curve();
 }
 
 void write_rhs(const char* label, double scale, cplx A, cplx B) {
@@ -252,7 +252,7 @@ void solve_level(Run& r, Config& c, int n_level, int level) {
 
   set_pc_words(r);
   r.w.iwork[0] = r.setup.nscat;
-  const int result = scattalloc(call, r.state.solver.scatsolv);
+  const int result = scattalloc(call, r.entries.solver.scatsolv);
   release_curve(r);
   if (result == -1) fatal_with_log("scattalloc gets no memory, go home", status::kNoLevelMemory);
   if (call.status != 0) {
@@ -279,7 +279,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   comb.zfeldv1 = r.w.zfeldv1.get();
   comb.A = A;
   comb.B = B;
-  r.state.solver.combrayl(comb);
+  r.entries.solver.combrayl(comb);
   if (comb.status == -16) fatal_with_log("Overflow problems occured.", status::kCoefficientOverflow);
 
   set_pc_words(r);
@@ -316,7 +316,7 @@ void combine_and_write(Run& r, Config& c, int n_level, int W, const int (&win)[4
   out.zfeldj = r.w.zfeldj.get();
   out.venergy = r.w.venergy.get();
   out.host = r.results;
-  r.state.solver.outresults(out);
+  r.entries.solver.outresults(out);
 }
 
 void polarisations(Run& r, Config& c, int n_level, int level, int W, const int (&win)[4]) {
@@ -447,26 +447,15 @@ void set_up(Run& r) {
 
 }  // namespace
 
-namespace {
-void set_default_entries(SweepFrameState& s) {
-  s.read_structure = READSTRUCTURE;
-  s.solver.scatsolv = SCATSOLV;
-  s.solver.combrayl = COMBRAYL;
-  s.solver.outresults = OUTRESULTS;
-  s.release_curve = release_spline_curve;
+FrameEntries default_frame_entries() {
+  FrameEntries e;
+  e.read_structure = READSTRUCTURE;
+  e.solver.scatsolv = SCATSOLV;
+  e.solver.combrayl = COMBRAYL;
+  e.solver.outresults = OUTRESULTS;
+  e.release_curve = release_spline_curve;
+  return e;
 }
-}  // namespace
-
-SweepFrameState& sweep_frame_state() {
-  static SweepFrameState* state = [] {
-    static SweepFrameState s;
-    set_default_entries(s);
-    return &s;
-  }();
-  return *state;
-}
-
-void reset_frame_entries() { set_default_entries(sweep_frame_state()); }
 
 Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message, int code) {
   Sweep s;
@@ -620,9 +609,8 @@ void INCAMPL(double delta, double psi, double sin_phi, double phi, double cos_th
 }
 
 void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, RahmenWork& w,
-               int& n_top, int& n_bottom, const ResultArrays& results_in) {
-  SweepFrameState& state = sweep_frame_state();
-  Run r(setup, lines, w, results_in, n_top, n_bottom, state);
+               int& n_top, int& n_bottom, const ResultArrays& results_in, const FrameEntries& entries) {
+  Run r(setup, lines, w, results_in, n_top, n_bottom, entries);
   run_status = 0;
   run_state().kernel_accuracy = std::max(run_state().kernel_accuracy, 1e-15);
   set_up(r);
@@ -662,7 +650,7 @@ void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, Ra
   sa.corner_flags = w.iwork.get();
   sa.layer_table = table;
   sa.line_length = kWorkLineLength;
-  state.read_structure(sa);
+  entries.read_structure(sa);
   r.y0 = sa.y0;
   r.layers = table;
   r.layer_count = std::clamp(sa.layer_count, 0, r.pl.nprof);

@@ -21,24 +21,23 @@ namespace grating {
 // Degrees per radian, the factor of every angle conversion.
 constexpr double kDegree = math::kDegreesPerRadian;
 
-// The sweep frame's process-wide record.
-struct SweepFrameState {
-  // The lower layers the frame calls: the check pass and the solver side
-  // (READSTRUCTURE and the entries of SolverEntries); the tests put doubles here.
+// The lower layers the sweep frame calls: the check pass and the solver
+// side (READSTRUCTURE and the entries of SolverEntries). The host driver
+// hands the library's own down (default_frame_entries); a test hands its
+// doubles down the same way.
+struct FrameEntries {
   ReadStructureFn read_structure = nullptr;
   SolverEntries solver;
   void (*release_curve)() = nullptr;  // releases the spline curve storage after a solve
 };
-SweepFrameState& sweep_frame_state();
-// Puts the default entries back (after a test replaced them).
-void reset_frame_entries();
+FrameEntries default_frame_entries();
 
 // Runs the computation of one run on the run's arrays (sweep arrays filled
 // by RAHMEN). run_status is 0 unless set otherwise; every refusal ends the
 // run through fatal_error with its code (10, 15, 20, 25, 35, 50 to 90, 130,
-// the mapped solver codes).
+// the mapped solver codes). `entries` are the lower layers it calls.
 void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, RahmenWork& w,
-               int& n_top, int& n_bottom, const ResultArrays& results);
+               int& n_top, int& n_bottom, const ResultArrays& results, const FrameEntries& entries);
 
 // --- The pieces of the sweep frame both libraries' frames walk alike ---
 

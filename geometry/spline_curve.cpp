@@ -15,11 +15,6 @@
 
 namespace grating {
 
-SplineCurve& spline_curve() {
-  static SplineCurve curve;
-  return curve;
-}
-
 namespace {
 
 // Tolerances of the length rule: the local error bound of one accepted step,

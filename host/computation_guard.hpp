@@ -7,21 +7,20 @@
 
 namespace grating {
 
+// Set while a solver entry of this library runs (part of its LibraryState).
+std::atomic<bool>& computation_running();
+
 class ComputationGuard {
  public:
-  ComputationGuard() : acquired_(!running().exchange(true)) {}
+  ComputationGuard() : acquired_(!computation_running().exchange(true)) {}
   ~ComputationGuard() {
-    if (acquired_) running().store(false);
+    if (acquired_) computation_running().store(false);
   }
   ComputationGuard(const ComputationGuard&) = delete;
   ComputationGuard& operator=(const ComputationGuard&) = delete;
   bool acquired() const { return acquired_; }
 
  private:
-  static std::atomic<bool>& running() {
-    static std::atomic<bool> flag{false};
-    return flag;
-  }
   bool acquired_;
 };
 

@@ -226,7 +226,8 @@ bool open_results(const HostForm& form, RunSetup& setup, int levels, double accu
 }  // namespace
 
 void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
-                const std::string& results_name, int& status, const ResultArrays& results) {
+                const std::string& results_name, int& status, const ResultArrays& results,
+                const RunStep& run) {
   if (form.status_on_entry != kKeepStatus) status = form.status_on_entry;
   form.reset_timers();
   UnitTable& table = unit_table();
@@ -308,7 +309,7 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   run_lines.energy = lines.energy.data();
   run_lines.work = work.data();
   int n_top = 0, n_bottom = 0;
-  status = form.run(setup, n_top, n_bottom, results, run_lines);
+  status = run(setup, n_top, n_bottom, results, run_lines);
   // What the run wrote is only safe once its file is closed: a full disk
   // may show no sooner (close_written ends the run then, before any line
   // that says the results are there).
@@ -366,7 +367,6 @@ const HostForm& ostrelin_form() {
       },
       ostrelin_limits,
       write_header,
-      rahmen_alloc,
       write_timing,
   };
   return form;
@@ -375,8 +375,10 @@ const HostForm& ostrelin_form() {
 }  // namespace
 
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
-                int& status, const ResultArrays& results) {
-  drive_host(ostrelin_form(), rec, geometry, results_name, status, results);
+                int& status, const ResultArrays& results, const FrameEntries& entries) {
+  drive_host(ostrelin_form(), rec, geometry, results_name, status, results,
+             [&entries](const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& arrays,
+                        const RunLines& lines) { return rahmen_alloc(setup, n_top, n_bottom, arrays, lines, entries); });
 }
 
 }  // namespace grating

@@ -4,6 +4,7 @@
 // (or sends results to the console, or prepares a check-only run), writes
 // the results header, runs the run memory, and writes the end-of-run tables.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "host/param_record.hpp"
@@ -17,9 +18,10 @@ namespace grating {
 // A results, geometry or profile data file that cannot be written or
 // closed ends the run with 999 through FatalError.
 // A fatal code raised inside the run propagates as FatalError. `results_name`
-// is the caller's name text; the driver works on its own copy.
+// is the caller's name text; the driver works on its own copy. `entries`
+// go down to the sweep frame: ostrel passes default_frame_entries().
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
-                int& status, const ResultArrays& results);
+                int& status, const ResultArrays& results, const FrameEntries& entries);
 
 // The thirteen parameter lines of a record (100 characters each, the kernel
 // line included), in this order: period, lambda, phi, theta, energy, cover,
@@ -67,8 +69,6 @@ struct HostForm {
   // library's own lines (it closes what it must).
   bool (*limits)(const ParamLines& lines, const std::string& results_name, RunSetup& setup, int& levels);
   void (*write_header)(int unit, const RunSetup& setup, int levels, double accuracy);
-  int (*run)(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
-             const RunLines& lines);
   // The timing block at the end of a complete run.
   void (*write_timing)(int results_unit);
 };
@@ -78,11 +78,15 @@ constexpr int kKeepStatus = -99999;
 // grating text to the input scratch unit, reads the kernel line, applies the
 // library's limits, opens the results file (or sends results to the
 // console, or prepares a check-only run with its ".geo" file), runs the
-// library's run memory and writes the end-of-run tables. status: the run
-// memory's result (0, 1, -1), or 999 or 126 for an early return (both
-// libraries: an early return is a failure the host must see).
+// library's run memory (`run`: its rahmen_alloc, with the frame's entries
+// bound) and writes the end-of-run tables. status: the run memory's result
+// (0, 1, -1), or 999 or 126 for an early return (both libraries: an early
+// return is a failure the host must see).
+using RunStep = std::function<int(const RunSetup& setup, int& n_top, int& n_bottom,
+                                  const ResultArrays& results, const RunLines& lines)>;
 void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
-                const std::string& results_name, int& status, const ResultArrays& results);
+                const std::string& results_name, int& status, const ResultArrays& results,
+                const RunStep& run);
 
 // The header block of the results file (or the console): `title`, a rule,
 // " Results for input data", a rule, the discretisation and kernel lines,

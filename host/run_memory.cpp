@@ -89,7 +89,7 @@ int run_on_arrays(int obtained, int arrays, const std::function<std::uint64_t(in
 }
 
 int rahmen_alloc(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
-                 const RunLines& lines) {
+                 const RunLines& lines, const FrameEntries& entries) {
   RahmenWork w;  // owns the arrays: released on every exit below
   rahmen_sizes(setup, lines, w.size);
   // The arrays up to and including zsys are counted together.
@@ -101,7 +101,7 @@ int rahmen_alloc(const RunSetup& setup, int& n_top, int& n_bottom, const ResultA
   };
   return run_on_arrays(
       allocate_all(w), RahmenWork::kArrays, failure_mb,
-      [&](int& run_status) { RAHMEN(setup, run_status, lines, w, n_top, n_bottom, results); },
+      [&](int& run_status) { RAHMEN(setup, run_status, lines, w, n_top, n_bottom, results, entries); },
       [&] { w = RahmenWork(); });
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "frame/run_records.hpp"
+#include "frame/sweep_frame.hpp"
 
 namespace grating {
 
@@ -17,8 +18,9 @@ namespace grating {
 // "Fehler RAHMEN=<code>" on standard output, with the arrays released.
 // n_top and n_bottom receive the numbers of propagating orders above and
 // below of the last configuration computed.
+// `entries` go down to the sweep frame.
 int rahmen_alloc(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
-                 const RunLines& lines);
+                 const RunLines& lines, const FrameEntries& entries = default_frame_entries());
 
 // The number of doubles a sweep array needs for its line: 1 + n for a list
 // "v<n> ..." (letter after leading blanks, within the first 50 columns), 3

@@ -41,11 +41,6 @@ ProfileBlockRegistry::Owner ProfileBlockRegistry::find(std::uintptr_t address, i
   return it->second.owner;
 }
 
-ProfileBlockRegistry& profile_block_registry() {
-  static ProfileBlockRegistry registry;
-  return registry;
-}
-
 int bytes_to_hex(const void* bytes, int n, char* text, int length) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   if (length > 0) std::memset(text, 0, static_cast<std::size_t>(length));

@@ -21,11 +21,6 @@
 
 namespace grating {
 
-SolverState& solver_state() {
-  static SolverState state;
-  return state;
-}
-
 void solver_console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
 
 namespace {

@@ -18,16 +18,19 @@ void solver_sizes(std::int64_t n, std::int64_t p, std::int64_t (&size)[SolverWor
 int solveralloc(SolverCall& call, SolverFn solver);
 
 // Parses the sweeps into arrays 5-10 of `w`, echoes them into the results
-// file and runs GRATSWEEP. A sweep that cannot be read ends the run with its
-// code (lambda 50, theta 60, phi 70, delta 80, psi 90, energy 95).
+// file and runs GRATSWEEP with `entries`. A sweep that cannot be read ends
+// the run with its code (lambda 50, theta 60, phi 70, delta 80, psi 90,
+// energy 95).
 void RAHMEN(const RunSetup& setup, int& run_status, std::uint64_t run_mb, const RunLines& lines,
-            RahmenWork& w, int& n_top, int& n_bottom, const ResultArrays& results);
+            RahmenWork& w, int& n_top, int& n_bottom, const ResultArrays& results, const SweepEntries& entries);
 
 // The loops of one run over wavelength, phi, theta, discretisation levels
 // and polarisation angles; run_status gets 0, -1 (memory shortage or a
 // negative solver status) or what the check pass left in a check-only run.
-// Refusals end the run through fatal_error.
+// Refusals end the run through fatal_error. `entries` are the lower layers
+// it calls.
 void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, const RunLines& lines,
-               RahmenWork& w, int& n_top, int& n_bottom, const ResultArrays& results);
+               RahmenWork& w, int& n_top, int& n_bottom, const ResultArrays& results,
+               const SweepEntries& entries);
 
 }  // namespace grating::coupled

@@ -46,7 +46,8 @@ struct EnergyCall {
 };
 
 // The lower layers the sweep frame calls (QUELGEOMETRY, QUELSOLVER and the
-// results writers); the tests put doubles here.
+// results writers). The host driver hands the library's own down
+// (default_sweep_entries); a test hands its doubles down the same way.
 struct SweepEntries {
   GeometryFn quelgeometry = nullptr;
   SolverFn quelsolver = nullptr;
@@ -58,8 +59,6 @@ struct SweepEntries {
   void (*release_curve)() = nullptr;         // the profile curve's spline arrays
   void (*release_lower_spline)() = nullptr;  // the copy of the spline below
 };
-SweepEntries& sweep_entries();
-// Puts the default entries back (after a test replaced them).
-void reset_sweep_entries();
+SweepEntries default_sweep_entries();
 
 }  // namespace grating::coupled

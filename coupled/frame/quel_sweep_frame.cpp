@@ -44,7 +44,7 @@ void results(const std::string& text) { units().write_record(unit_table().result
 
 struct Run {
   Run(const RunSetup& s, const RunLines& l, RahmenWork& work, const ResultArrays& r, int& top, int& bottom,
-      std::uint64_t mb, SweepEntries& entries)
+      std::uint64_t mb, const SweepEntries& entries)
       : setup(s), lines(l), w(work), res(r), n_top(top), n_bottom(bottom), run_mb(mb), e(entries) {}
   const RunSetup& setup;
   const RunLines& lines;
@@ -53,7 +53,7 @@ struct Run {
   int& n_top;
   int& n_bottom;
   std::uint64_t run_mb;
-  SweepEntries& e;
+  const SweepEntries& e;
   int nmax = 0;
   double d = 0, y0 = 0;
   int nprof = 0;
@@ -383,7 +383,10 @@ void read_period_line(Run& r) {
   r.y0 = pl.shift;
 }
 
-void set_defaults(SweepEntries& s) {
+}  // namespace
+
+SweepEntries default_sweep_entries() {
+  SweepEntries s;
   s.quelgeometry = QUELGEOMETRY;
   s.quelsolver = QUELSOLVER;
   s.outlegend = OUTLEGEND;
@@ -393,24 +396,7 @@ void set_defaults(SweepEntries& s) {
   s.outresults = OUTRESULTS;
   s.release_curve = [] { curve_free2(spline_curve()); };
   s.release_lower_spline = lower_spline_free;
-}
-
-}  // namespace
-
-SweepEntries& sweep_entries() {
-  static SweepEntries* entries = [] {
-    static SweepEntries s;
-    set_defaults(s);
-    return &s;
-  }();
-  return *entries;
-}
-
-void reset_sweep_entries() { set_defaults(sweep_entries()); }
-
-QuelmaraRecord& quelmara_record() {
-  static QuelmaraRecord record;
-  return record;
+  return s;
 }
 
 void add_time(Timer t) {
@@ -419,8 +405,8 @@ void add_time(Timer t) {
 }
 
 void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, const RunLines& lines,
-               RahmenWork& w, int& n_top, int& n_bottom, const ResultArrays& res) {
-  Run r(setup, lines, w, res, n_top, n_bottom, run_mb, sweep_entries());
+               RahmenWork& w, int& n_top, int& n_bottom, const ResultArrays& res, const SweepEntries& entries) {
+  Run r(setup, lines, w, res, n_top, n_bottom, run_mb, entries);
   r.nmax = setup.nmax;
   run_status = 0;
   run_state().kernel_accuracy = std::max(run_state().kernel_accuracy, 1e-15);

@@ -86,11 +86,6 @@ double GRADEMESH(double s, double q) {
   return static_cast<double>(static_cast<quad>(std::pow(s, q)) * sum);
 }
 
-CoupledProfiles& coupled_profiles() {
-  static CoupledProfiles record;
-  return record;
-}
-
 int take_point_fault(CoupledProfiles& record) { return record.fault.exchange(kPointOk); }
 
 int slot_point(CoupledProfiles& record, ProfileSlot& slot, const SplineCurve& spline, double t,

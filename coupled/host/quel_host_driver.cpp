@@ -103,7 +103,6 @@ const HostForm& quelmara_form() {
       restart_stopwatch,
       quel_setup,
       write_header,
-      rahmen_alloc,
       write_timing,
   };
   return form;
@@ -113,8 +112,10 @@ const HostForm& quelmara_form() {
 
 // Each library exports its own entry; what it does is the shared drive_host.
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
-                int& status, const ResultArrays& results) {
-  drive_host(quelmara_form(), rec, geometry, results_name, status, results);
+                int& status, const ResultArrays& results, const SweepEntries& entries) {
+  drive_host(quelmara_form(), rec, geometry, results_name, status, results,
+             [&entries](const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& arrays,
+                        const RunLines& lines) { return rahmen_alloc(setup, n_top, n_bottom, arrays, lines, entries); });
 }
 
 }  // namespace grating::coupled

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "coupled/frame/quel_records.hpp"
 #include "frame/run_records.hpp"
 #include "host/param_record.hpp"
 
@@ -14,8 +15,9 @@ namespace grating::coupled {
 // as the caller set it by an early return (input scratch not openable,
 // discretisation line unreadable, results name shorter than two
 // characters, an output file not openable). Fatal codes propagate.
+// `entries` go down to the sweep frame: quelma passes default_sweep_entries().
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
-                int& status, const ResultArrays& results);
+                int& status, const ResultArrays& results, const SweepEntries& entries);
 
 // The settings the driver derives from the discretisation and order lines.
 struct QuelLimits {

@@ -57,13 +57,14 @@ std::uint64_t run_megabytes(const std::int64_t (&size)[RahmenWork::kArrays], int
 }
 
 int rahmen_alloc(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
-                 const RunLines& lines) {
+                 const RunLines& lines, const SweepEntries& entries) {
   RahmenWork w;  // owns the arrays: released on every exit below
   rahmen_sizes(setup, lines, w.size);
   return run_on_arrays(
       allocate_run(w), RahmenWork::kArrays, [&](int count) { return run_megabytes(w.size, count); },
       [&](int& run_status) {
-        RAHMEN(setup, run_status, run_megabytes(w.size, RahmenWork::kArrays), lines, w, n_top, n_bottom, results);
+        RAHMEN(setup, run_status, run_megabytes(w.size, RahmenWork::kArrays), lines, w, n_top, n_bottom, results,
+               entries);
       },
       [&] { w = RahmenWork(); });
 }

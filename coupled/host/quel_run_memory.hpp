@@ -20,8 +20,9 @@ std::uint64_t run_megabytes(const std::int64_t (&size)[RahmenWork::kArrays], int
 // Result 0, 1 (run status positive) or -1 (run status negative, or an
 // array not obtained: " Memory to small, cannot allocate  <MB> MB " on
 // standard output). A fatal code from the run is rethrown after
-// "Fehler RAHMEN=<code>" with the arrays released.
+// "Fehler RAHMEN=<code>" with the arrays released. `entries` go down to
+// the sweep frame.
 int rahmen_alloc(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
-                 const RunLines& lines);
+                 const RunLines& lines, const SweepEntries& entries = default_sweep_entries());
 
 }  // namespace grating::coupled

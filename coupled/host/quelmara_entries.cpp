@@ -21,5 +21,9 @@ GRATING_EXPORT void quelma(ParamRecord* rec, char* geometry, char* results_name,
   (void)n_bottom;
   const grating::ResultArrays arrays{orders_top, orders_bottom, coef_top, coef_bottom,
                                      evan_top,   evan_bottom,   evan_coef_top, evan_coef_bottom};
-  grating::solver_entry(rec, geometry, results_name, status, arrays, log, grating::coupled::HOSTDRIVER);
+  grating::solver_entry(rec, geometry, results_name, status, arrays, log,
+                        [](const ParamRecord& r, const std::string& g, const std::string& name, int& s,
+                           const grating::ResultArrays& a) {
+                          grating::coupled::HOSTDRIVER(r, g, name, s, a, grating::coupled::default_sweep_entries());
+                        });
 }

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "common/units.hpp"
-#include "frame/level_memory.hpp"
+#include "common/vector_pool.hpp"
 
 namespace grating::coupled {
 

@@ -6,7 +6,7 @@
 #include <complex>
 #include <cstdint>
 
-#include "frame/level_memory.hpp"
+#include "common/vector_pool.hpp"
 
 namespace grating::coupled {
 

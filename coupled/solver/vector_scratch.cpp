@@ -16,16 +16,10 @@ namespace {
 
 using math::kTwoPi;
 
-struct Store {
-  std::vector<cplx> data;
-  int n = 0, n1 = 0;
-};
-Store& store() {
-  static Store s;
-  return s;
+void append(const cplx* v, int count) {
+  std::vector<cplx>& data = vector_scratch().data;
+  data.insert(data.end(), v, v + count);
 }
-
-void append(const cplx* v, int count) { store().data.insert(store().data.end(), v, v + count); }
 
 // sum_j conj(a_j) b_j
 cplx dotc(int n, const cplx* a, const cplx* b) {
@@ -60,7 +54,7 @@ void derivatives(int n, double alpha, const double* T, int ld, cplx* D, cplx* W)
 }  // namespace
 
 void SAVEVECTORS(bool classical, int n, const Coupling& c, double alpha, const double* T, int ld, cplx* D, cplx* W) {
-  Store& s = store();
+  VectorScratch& s = vector_scratch();
   s.data.clear();
   s.n = n;
   s.n1 = 0;
@@ -89,7 +83,7 @@ void SAVEVECTORS(bool classical, int n, const Coupling& c, double alpha, const d
 }
 
 void SAVEPRODUCTS(int n1, VectorPool& pool, cplx* G, const cplx* F, cplx* Y) {
-  store().n1 = n1;
+  vector_scratch().n1 = n1;
   const cplx one(1, 0), zero(0, 0);
   const int four = 4;
   for (int slot = 1; slot <= 2; ++slot) {
@@ -100,7 +94,7 @@ void SAVEPRODUCTS(int n1, VectorPool& pool, cplx* G, const cplx* F, cplx* Y) {
 }
 
 void LOADVECTORS(bool transmission, int& n, int& n1, double* buffer) {
-  Store& s = store();
+  VectorScratch& s = vector_scratch();
   n = s.n;
   n1 = transmission ? s.n1 : 0;
   const std::size_t count = std::min(s.data.size(), 8 * static_cast<std::size_t>(n + n1));

@@ -9,10 +9,20 @@
 // LOADVECTORS empties the store.
 #pragma once
 #include <complex>
+#include <vector>
 
 #include "coupled/solver/block_system.hpp"
 
 namespace grating::coupled {
+
+// The store itself: the kept values in the order they were appended, with
+// the node counts of the top (n) and lowest (n1) profile. One per library
+// (part of its state record).
+struct VectorScratch {
+  std::vector<std::complex<double>> data;
+  int n = 0, n1 = 0;
+};
+VectorScratch& vector_scratch();
 
 // D: the 8n values RAYCOEF1 left (eight n-segments D1..D8), changed: D1,
 // D2, D5, D6 become the normal data N1, N2, N3, N4 (c1 D1 and c2 D6;

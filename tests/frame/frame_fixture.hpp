@@ -104,6 +104,7 @@ class FrameRun : public ::testing::Test {
   std::string stdout_text;
   int results_unit = 7;     // 6: results on standard output
   std::string input_text;   // records of the input unit, for the real check pass
+  FrameEntries entries;     // what the frame calls: the doubles above, or the library's own
 
  protected:
   void SetUp() override {
@@ -117,11 +118,11 @@ class FrameRun : public ::testing::Test {
     results_unit = 7;
     input_text.clear();
     doubles() = Doubles();
-    SweepFrameState& s = sweep_frame_state();
-    s.read_structure = structure_double;
-    s.solver.scatsolv = solver_double;
-    s.solver.combrayl = combine_double;
-    s.solver.outresults = results_double;
+    entries = default_frame_entries();
+    entries.read_structure = structure_double;
+    entries.solver.scatsolv = solver_double;
+    entries.solver.combrayl = combine_double;
+    entries.solver.outresults = results_double;
     setup.n = 10;
     setup.nmax = 30;
     setup.nsum = 20;
@@ -133,7 +134,6 @@ class FrameRun : public ::testing::Test {
     host_log().text.clear();
   }
   void TearDown() override {
-    reset_frame_entries();
     memory_layer().byte_limit = INT64_MAX;
     units().close_all();
     std::remove(results_path.c_str());
@@ -166,7 +166,7 @@ class FrameRun : public ::testing::Test {
     int result = 0;
     ::testing::internal::CaptureStdout();
     try {
-      result = rahmen_alloc(setup, n_top, n_bottom, res, lines);
+      result = rahmen_alloc(setup, n_top, n_bottom, res, lines, entries);
     } catch (const FatalError& e) {
       result = 10000 + e.code();
     }

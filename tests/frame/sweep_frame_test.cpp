@@ -38,7 +38,7 @@ TEST_F(FrameRun, CheckOnlyRunEchoesTheSweepsAndStopsAfterTheCheck) {
 }
 
 TEST_F(FrameRun, CheckOnlyRunThroughTheRealCheckPass) {
-  reset_frame_entries();
+  entries = default_frame_entries();
   setup.check_only = true;
   setup.nmax = setup.n = 16;
   results_unit = 6;  // the check pass deletes its results file at the end
@@ -243,8 +243,8 @@ TEST_F(FrameRun, LayerTableLargerThanTheSystemMatrixGetsItsOwnStorage) {
 TEST_F(FrameRun, ASolveWithoutAStructureEndsThroughTheFatalPath) {
   // The default solver on a scratch the check pass left empty: it finds no
   // profile list and the frame ends the run with the scratch code.
-  reset_frame_entries();
-  sweep_frame_state().read_structure = structure_double;
+  entries = default_frame_entries();
+  entries.read_structure = structure_double;
   setup.nmax = 10;
   EXPECT_EQ(run(), 10000 + 100);
   EXPECT_TRUE(log_has("errors with scratch geometry data"));

@@ -52,7 +52,8 @@ TEST(Threads, AbortDuringTheSolveEndsTheRunWithCode300) {
   const ParamRecord r = testing_host::glass_record(1, 40, 1, 4, 633.0);
   testing_host::HostArrays arrays;
 
-  sweep_frame_state().solver.scatsolv = polling_solver;
+  FrameEntries entries = default_frame_entries();
+  entries.solver.scatsolv = polling_solver;
   host_log().text.clear();
   g_solving = false;
   std::thread canceller([] {
@@ -62,13 +63,12 @@ TEST(Threads, AbortDuringTheSolveEndsTheRunWithCode300) {
   int code = 0, status = 0;
   testing::internal::CaptureStdout();
   try {
-    HOSTDRIVER(r, "PLA\n", results, status, arrays.view());
+    HOSTDRIVER(r, "PLA\n", results, status, arrays.view(), entries);
   } catch (const FatalError& e) {
     code = e.code();
   }
   const std::string console = testing::internal::GetCapturedStdout();
   canceller.join();
-  reset_frame_entries();
 
   EXPECT_EQ(code, 300) << console << host_log().text;
   EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;

@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Driver = void (*)(const ParamRecord&, const std::string&, const std::string&, int&, const ResultArrays&);
-
-// Runs the driver on a two-profile structure; returns the fatal code.
+// Runs the driver (see testing_host::with_entries) on a two-profile
+// structure; returns the fatal code.
+template <class Driver>
 int cancelled_run(Driver drive, const std::string& tag) {
   const fs::path dir = fs::temp_directory_path() / ("check_cancel_" + tag + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -60,23 +60,23 @@ void expect_cancelled(int code) {
 }  // namespace
 
 TEST(CheckPassCancel, OstrelinEndsWithTheCancellationCode) {
-  sweep_frame_state().read_structure = [](StructureArgs& a) {
+  FrameEntries entries = default_frame_entries();
+  entries.read_structure = [](StructureArgs& a) {
     abort_dll();
     READSTRUCTURE(a);
   };
-  const int code = cancelled_run(HOSTDRIVER, "o");
-  reset_frame_entries();
+  const int code = cancelled_run(testing_host::with_entries(HOSTDRIVER, entries), "o");
   expect_cancelled(code);
 }
 
 TEST(CheckPassCancel, QuelmaraEndsWithTheCancellationCode) {
   set_test_library(quelmara_traits());
-  coupled::sweep_entries().quelgeometry = [](coupled::GeometryCall& g) {
+  coupled::SweepEntries entries = coupled::default_sweep_entries();
+  entries.quelgeometry = [](coupled::GeometryCall& g) {
     abort_dll();
     coupled::QUELGEOMETRY(g);
   };
-  const int code = cancelled_run(coupled::HOSTDRIVER, "q");
-  coupled::reset_sweep_entries();
+  const int code = cancelled_run(testing_host::with_entries(coupled::HOSTDRIVER, entries), "q");
   set_test_library(ostrelin_traits());
   expect_cancelled(code);
 }

@@ -41,8 +41,16 @@ inline std::filesystem::path scratch_dir(const char* name) {
   return dir;
 }
 
-// Runs either library's host driver with "res.txt" in dir; returns the
-// fatal code (0).
+// Either library's host driver (HOSTDRIVER, coupled::HOSTDRIVER) with the
+// frame entries `e` bound: the library's own, or a test's doubles.
+template <class Driver, class Entries>
+auto with_entries(Driver driver, const Entries& e) {
+  return [driver, e](const ParamRecord& r, const std::string& geometry, const std::string& results, int& status,
+                     const ResultArrays& arrays) { driver(r, geometry, results, status, arrays, e); };
+}
+
+// Runs either library's host driver (see with_entries) with "res.txt" in
+// dir; returns the fatal code (0).
 template <class Driver>
 int run_driver(Driver driver, const ParamRecord& r, const char* geometry, HostArrays& a,
                const std::filesystem::path& dir) {

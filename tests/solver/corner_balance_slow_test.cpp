@@ -27,9 +27,8 @@ struct Level {
 
 class CornerBalance : public ::testing::Test {
  protected:
-  void SetUp() override { sweep_frame_state().solver.scatsolv = solver_with_accuracy; }
+  void SetUp() override { entries_.solver.scatsolv = solver_with_accuracy; }
   void TearDown() override {
-    reset_frame_entries();
     kernel_accuracy_override() = 0.0;
     std::filesystem::remove_all(dir_);
   }
@@ -41,7 +40,7 @@ class CornerBalance : public ::testing::Test {
     r.theta = 10.0;
     r.delta = te ? 90.0 : 0.0;
     HostArrays a;
-    if (run_driver(HOSTDRIVER, r, ridge.c_str(), a, dir_) != 0) return {};
+    if (run_driver(with_entries(HOSTDRIVER, entries_), r, ridge.c_str(), a, dir_) != 0) return {};
     std::vector<double> e;
     for (int k = 0; k < 8; ++k) e.push_back(a.ct[10 * k]);
     for (int k = 0; k < 8; ++k) e.push_back(a.cb[10 * k]);
@@ -69,6 +68,7 @@ class CornerBalance : public ::testing::Test {
     return out;
   }
   std::filesystem::path dir_ = scratch_dir("corner_balance");
+  FrameEntries entries_ = default_frame_entries();  // the solver with the kernel accuracy seam
 };
 
 // The kernel series do not limit the balance here: summed to 1e-13 instead

@@ -41,9 +41,8 @@ struct Setting {
 
 class ConductorBalance : public ::testing::Test {
  protected:
-  void SetUp() override { sweep_frame_state().solver.scatsolv = solver_with_accuracy; }
+  void SetUp() override { entries_.solver.scatsolv = solver_with_accuracy; }
   void TearDown() override {
-    reset_frame_entries();
     kernel_accuracy_override() = 0.0;
     std::filesystem::remove_all(dir_);
   }
@@ -56,7 +55,7 @@ class ConductorBalance : public ::testing::Test {
     r.phi = c.phi;
     r.delta = c.te ? 90.0 : 0.0;
     HostArrays a;
-    if (run_driver(HOSTDRIVER, r, in_air(kCylinder).c_str(), a, dir_) != 0) return {};
+    if (run_driver(with_entries(HOSTDRIVER, entries_), r, in_air(kCylinder).c_str(), a, dir_) != 0) return {};
     std::vector<double> e;
     for (int k = 0; k < 8; ++k) e.push_back(a.ct[10 * k]);
     for (int k = 0; k < 8; ++k) e.push_back(a.cb[10 * k]);
@@ -68,6 +67,7 @@ class ConductorBalance : public ::testing::Test {
     return std::fabs(s - 100.0) / 100.0;
   }
   std::filesystem::path dir_ = scratch_dir("conductor_balance");
+  FrameEntries entries_ = default_frame_entries();  // the solver with the kernel accuracy seam
 };
 
 // The row of conducting cylinders converges faster than any power of 1/N

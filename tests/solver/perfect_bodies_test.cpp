@@ -212,7 +212,8 @@ TEST(ConductingBodyAbort, AbortDuringTheConductorsSolveEndsWith300) {
   r.theta = 10.0;
   r.delta = 90.0;
   HostArrays a;
-  sweep_frame_state().solver.scatsolv = flagged_conductor_solver;
+  FrameEntries entries = default_frame_entries();
+  entries.solver.scatsolv = flagged_conductor_solver;
   host_log().text.clear();
   g_conductor_solving = false;
   std::thread canceller([] {
@@ -220,9 +221,8 @@ TEST(ConductingBodyAbort, AbortDuringTheConductorsSolveEndsWith300) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     abort_dll();
   });
-  const int code = run_driver(HOSTDRIVER, r, "PLA\n500.0 1.0 1.0\nELL 0.4 0.4 0 0\n500.0 Inf\nPLA\n", a, dir);
+  const int code = run_driver(with_entries(HOSTDRIVER, entries), r, "PLA\n500.0 1.0 1.0\nELL 0.4 0.4 0 0\n500.0 Inf\nPLA\n", a, dir);
   canceller.join();
-  reset_frame_entries();
   EXPECT_EQ(code, 300) << host_log().text;
   EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;
   EXPECT_TRUE(std::filesystem::exists(dir / "res.txt"));

@@ -35,8 +35,9 @@ ParamRecord stack_record(int ndis, int levels) {
 }
 const char* kStack = "SIN 0.25\n300.0 (2.0,0.02) 1.0\nSIN 0.15 0.2\n";
 
-int run(const ParamRecord& r, const char* geometry, HostArrays& a, const fs::path& dir) {
-  return run_driver(HOSTDRIVER, r, geometry, a, dir);
+int run(const ParamRecord& r, const char* geometry, HostArrays& a, const fs::path& dir,
+        const FrameEntries& entries = default_frame_entries()) {
+  return run_driver(with_entries(HOSTDRIVER, entries), r, geometry, a, dir);
 }
 
 // Holds the first level's solve until the other thread has sent its
@@ -70,11 +71,11 @@ TEST(SolverThreads, OneAndEightThreadsGiveTheSameEfficiencies) {
 TEST(SolverThreads, AbortDuringARealSolveEndsWithCode300) {
   const fs::path dir = scratch_dir("solver_abort");
   HostArrays a;
-  sweep_frame_state().solver.scatsolv = flagged_solver;
+  FrameEntries entries = default_frame_entries();
+  entries.solver.scatsolv = flagged_solver;
   host_log().text.clear();
   // Levels enough that the run is still solving when the call arrives.
-  const int code = CancelDuringSolve::race([&] { return run(stack_record(200, 6), kStack, a, dir); });
-  reset_frame_entries();
+  const int code = CancelDuringSolve::race([&] { return run(stack_record(200, 6), kStack, a, dir, entries); });
   EXPECT_EQ(code, 300) << host_log().text;
   EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;
   EXPECT_TRUE(fs::exists(dir / "res.txt"));  // the results file is kept

@@ -62,7 +62,8 @@ class QuelFrame : public ::testing::Test {
   void SetUp() override {
     set_test_library(quelmara_traits());
     seen() = Seen();
-    SweepEntries& e = sweep_entries();
+    entries = default_sweep_entries();
+    SweepEntries& e = entries;
     e.quelgeometry = geometry_double;
     e.quelsolver = solver_double;
     e.outlegend = [](bool, double, double) { ++seen().legend_calls; };
@@ -76,7 +77,6 @@ class QuelFrame : public ::testing::Test {
     rec.delta = 45;
   }
   void TearDown() override {
-    reset_sweep_entries();
     set_test_library(ostrelin_traits());
     unit_table().results = 7;
   }
@@ -111,7 +111,7 @@ class QuelFrame : public ::testing::Test {
     testing::internal::CaptureStdout();
     int result = 0;
     try {
-      result = coupled::rahmen_alloc(s, top, bottom, res, rl);
+      result = coupled::rahmen_alloc(s, top, bottom, res, rl, entries);
     } catch (const FatalError& e) {
       result = 10000 + e.code();
     }
@@ -119,6 +119,7 @@ class QuelFrame : public ::testing::Test {
     return result;
   }
 
+  SweepEntries entries;  // what the frame calls: the doubles above, or the library's own
   ParamRecord rec;
   std::string delta_line, lambda_line;
   ParamLines lines;
@@ -212,11 +213,11 @@ bool released(const SplineCurve& c) {
 // before it, over three wavelengths of two levels each, and nothing is left
 // after the run.
 TEST_F(QuelFrame, NoSplineStorageSurvivesASolve) {
-  SweepEntries kept = sweep_entries();
-  reset_sweep_entries();
-  kept.release_curve = sweep_entries().release_curve;
-  sweep_entries() = kept;
-  sweep_entries().quelsolver = [](SolverCall& c, SolverWork& w) {
+  SweepEntries kept = entries;
+  entries = default_sweep_entries();
+  kept.release_curve = entries.release_curve;
+  entries = kept;
+  entries.quelsolver = [](SolverCall& c, SolverWork& w) {
     EXPECT_TRUE(released(spline_curve()));
     EXPECT_TRUE(released(lower_spline()));
     build_splines();
@@ -231,11 +232,11 @@ TEST_F(QuelFrame, NoSplineStorageSurvivesASolve) {
 
 // A code raised inside the solver ends the run without leaving a spline.
 TEST_F(QuelFrame, NoSplineStorageSurvivesASolveThatRaises) {
-  SweepEntries kept = sweep_entries();
-  reset_sweep_entries();
-  kept.release_curve = sweep_entries().release_curve;
-  sweep_entries() = kept;
-  sweep_entries().quelsolver = [](SolverCall&, SolverWork&) {
+  SweepEntries kept = entries;
+  entries = default_sweep_entries();
+  kept.release_curve = entries.release_curve;
+  entries = kept;
+  entries.quelsolver = [](SolverCall&, SolverWork&) {
     build_splines();
     fatal_error(status::kScratchUnreadable);
   };
@@ -282,9 +283,9 @@ TEST_F(QuelFrame, CheckOnlyRunStopsAfterTheCheckPass) {
 // The real solver on a scratch the check pass left empty: no profile
 // record to read, so the run ends with the scratch code and its line.
 TEST_F(QuelFrame, SolverOnAnEmptyScratchEndsTheRunWithTheScratchCode) {
-  reset_sweep_entries();
-  sweep_entries().quelgeometry = geometry_double;
-  sweep_entries().outlegend = [](bool, double, double) {};
+  entries = default_sweep_entries();
+  entries.quelgeometry = geometry_double;
+  entries.outlegend = [](bool, double, double) {};
   EXPECT_EQ(run(100, 1), 10100);
   EXPECT_NE(host_log().text.find("Errors with scratch geometry data"), std::string::npos) << host_log().text;
 }
@@ -293,12 +294,12 @@ TEST_F(QuelFrame, SolverOnAnEmptyScratchEndsTheRunWithTheScratchCode) {
 // check pass had found it): the solver has no profile to build on, so the
 // run ends with the scratch code and the reading line, not with results.
 TEST_F(QuelFrame, NodeFileGoneBeforeTheSolverEndsTheRun) {
-  reset_sweep_entries();
-  sweep_entries().quelgeometry = [](GeometryCall& g) {
+  entries = default_sweep_entries();
+  entries.quelgeometry = [](GeometryCall& g) {
     units().write_record(g.unit, "PROFILES");
     units().write_record(g.unit, "FIL      vanished_nodes.dat");
   };
-  sweep_entries().outlegend = [](bool, double, double) {};
+  entries.outlegend = [](bool, double, double) {};
   EXPECT_EQ(run(100, 1), 10100);
   EXPECT_NE(host_log().text.find("Errors with scratch geometry data"), std::string::npos) << host_log().text;
   EXPECT_NE(out.find("There are some problems reading the input!"), std::string::npos);

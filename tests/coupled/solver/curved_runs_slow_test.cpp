@@ -307,16 +307,15 @@ double power(const HostArrays& a) {
 
 class AccurateKernels : public ::testing::Test {
  protected:
-  void SetUp() override { coupled::sweep_entries().quelsolver = accurate_solver; }
+  void SetUp() override { entries_.quelsolver = accurate_solver; }
   void TearDown() override {
-    coupled::reset_sweep_entries();
     std::filesystem::remove_all(dir_);
   }
   // The efficiencies in percent of the finest level (ndis), or an empty
   // record on failure (the code then in `code`).
   HostArrays run(const ParamRecord& r, const std::string& g, int& code) {
     HostArrays a;
-    code = run_driver(coupled::HOSTDRIVER, r, g.c_str(), a, dir_);
+    code = run_driver(with_entries(coupled::HOSTDRIVER, entries_), r, g.c_str(), a, dir_);
     return a;
   }
   // The lossless stack g at N nodes in mounting m: the orders carry away
@@ -330,6 +329,7 @@ class AccurateKernels : public ::testing::Test {
     EXPECT_NEAR(power(a), 100.0, percent);
   }
   std::filesystem::path dir_ = scratch_dir("curved_accurate");
+  coupled::SweepEntries entries_ = coupled::default_sweep_entries();  // the solver with accurate kernels
 };
 
 // Balances in percent: 1e-8 is 1e-10 of the incident power.

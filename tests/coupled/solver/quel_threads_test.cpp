@@ -57,8 +57,9 @@ ParamRecord with_windows(ParamRecord r, const char* grating) {
   return r;
 }
 
-int run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir) {
-  return run_driver(coupled::HOSTDRIVER, r, grating, a, dir);
+int run(const ParamRecord& r, const char* grating, HostArrays& a, const fs::path& dir,
+        const coupled::SweepEntries& entries = coupled::default_sweep_entries()) {
+  return run_driver(with_entries(coupled::HOSTDRIVER, entries), r, grating, a, dir);
 }
 
 // Conical mounting, so that every quarter of the blocks is filled.
@@ -90,11 +91,11 @@ TEST(QuelSolverThreads, AbortDuringASolveEndsWithCode300) {
   for (const char* grating : {kFilm, kOverlapping, kCornered}) {
     SCOPED_TRACE(grating);
     HostArrays a;
-    coupled::sweep_entries().quelsolver = flagged_solver;
+    coupled::SweepEntries entries = coupled::default_sweep_entries();
+    entries.quelsolver = flagged_solver;
     host_log().text.clear();
     const ParamRecord r = with_windows(film_record(4), grating);
-    const int code = CancelDuringSolve::race([&] { return run(r, grating, a, dir); });
-    coupled::reset_sweep_entries();
+    const int code = CancelDuringSolve::race([&] { return run(r, grating, a, dir, entries); });
     EXPECT_EQ(code, 300) << host_log().text;
     EXPECT_NE(host_log().text.find("computation cancelled on demand"), std::string::npos) << host_log().text;
     EXPECT_TRUE(fs::exists(dir / "res.txt"));

@@ -35,7 +35,8 @@ void watching_solver(coupled::SolverCall& call, coupled::SolverWork& work) {
 }
 
 TEST(SplineStorage, NoSplineSurvivesASolve) {
-  coupled::sweep_entries().quelsolver = watching_solver;
+  coupled::SweepEntries entries = coupled::default_sweep_entries();
+  entries.quelsolver = watching_solver;
   const std::filesystem::path dir = scratch_dir("spline_storage");
   const std::string g = spline_through_sine(12, 0.2, " 0 0 4096 -1") + layer(100.0, 1.7) + "SIN 0.15 0 4096 -1\n";
   solves = unreleased = lower_built = 0;
@@ -44,11 +45,10 @@ TEST(SplineStorage, NoSplineSurvivesASolve) {
     ParamRecord r = glass_record(2, 40, 2, 0, lambda);
     r.theta = 10.0;
     HostArrays a;
-    ASSERT_EQ(run_driver(coupled::HOSTDRIVER, r, g.c_str(), a, dir), 0);
+    ASSERT_EQ(run_driver(with_entries(coupled::HOSTDRIVER, entries), r, g.c_str(), a, dir), 0);
     EXPECT_TRUE(released(spline_curve()));
     EXPECT_TRUE(released(coupled::lower_spline()));
   }
-  coupled::reset_sweep_entries();
   std::filesystem::remove_all(dir);
   EXPECT_EQ(solves, 6);
   EXPECT_EQ(lower_built, 6);  // the spline profile was below the sinusoid

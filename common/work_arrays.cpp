@@ -1,5 +1,5 @@
 // The checked allocation of the memory layer.
-#include "frame/run_records.hpp"
+#include "common/work_arrays.hpp"
 
 #include <sys/mman.h>
 
@@ -7,11 +7,6 @@
 #include <cstdint>
 
 namespace grating {
-
-MemoryLayer& memory_layer() {
-  static MemoryLayer layer;
-  return layer;
-}
 
 std::int64_t checked_mul(std::int64_t a, std::int64_t b) {
   std::int64_t r;
