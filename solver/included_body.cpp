@@ -26,7 +26,7 @@ void remember_profile(WalkState& s) {
   if (!s.kept_body) return;
   // x, y, x', y' of the node table (columns of LD rows) into D1's storage,
   // which no step writes before the next profile's reuse test.
-  std::copy_n(s.setup.table.data(), 4 * static_cast<std::int64_t>(s.LD), s.call.zfeldk1);
+  std::copy_n(s.setup.table.data(), 4 * static_cast<std::int64_t>(s.LD), s.call.zfeldk1.doubles());
 }
 
 }  // namespace grating

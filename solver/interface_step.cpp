@@ -136,22 +136,22 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   a.mat = mat;
   a.alpha = c.alpha;
   a.gamma = c.sin_phi;
-  a.Wlog = c.circ;
-  a.Wcot = reinterpret_cast<const cplx*>(c.circ + N);
+  a.Wlog = s.Wlog();
+  a.Wcot = s.Wcot();
   a.table1 = c.betas_top;
   a.table2 = c.betas_bottom;
   a.kernels = &solver_state().kernels;
   a.corners = &profile_records().corners;
   a.eps = c.eps;
-  a.S = s.field(c.zsys);
-  a.S_size = c.sys_size;
-  a.zmod = s.field(c.zmod);
-  a.zmod_size = 3 * static_cast<std::int64_t>(2 * c.imod + 1) * (2 * c.imod + 1);
-  a.V1 = s.field(c.zfeldv1);
-  a.V2 = s.field(c.zfeldv2);
-  a.D1 = s.field(c.zfeldk1);
-  a.D2 = s.field(c.zfeldl2);
-  a.T1 = s.field(c.zfeldj);
+  a.S = c.zsys.data();
+  a.S_size = c.zsys.size();
+  a.zmod = c.zmod.data();
+  a.zmod_size = c.zmod.size();
+  a.V1 = c.zfeldv1.data();
+  a.V2 = c.zfeldv2.data();
+  a.D1 = c.zfeldk1.data();
+  a.D2 = c.zfeldl2.data();
+  a.T1 = c.zfeldj.data();
   a.timer = &timer(kKernelTime);
   a.scratch_unit = kScratchUnit;
   // A body equal to the previous one keeps its factors (and, untranslated,
@@ -168,7 +168,7 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
     if (body)
       RHPLANE(N, nodes, s.wa, -1.0, s.beta_a(), s.B2());
     else if (s.K >= 2)
-      RHTRANS(N, nodes, s.wb, c.alpha, c.sin_phi, s.beta_b(), mat, a.V1, a.D1, s.B2(), a.T1, c.field_size);
+      RHTRANS(N, nodes, s.wb, c.alpha, c.sin_phi, s.beta_b(), mat, a.V1, a.D1, s.B2(), a.T1, c.zfeldj.size());
     if (s.K == 1) {
       int poll2 = 0;
       if (CANCELCHECK(poll2, kScratchUnit) != 0) {
@@ -184,7 +184,7 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   }
 
   // V1 and T1 are free once the right-hand sides are formed.
-  const RayleighScratch scratch{a.T1, c.field_size, a.V1, c.field_size};
+  const RayleighScratch scratch{a.T1, c.zfeldj.size(), a.V1, c.zfeldv1.size()};
   if (body) {
     body_blocks(s, a.V2, a.D2, scratch);
     add_time(kMatrixTime);
@@ -231,18 +231,18 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   a.m = s.w;
   a.q = c.kappa2;
   a.m1 = s.upper.q;
-  a.Wlog = c.circ;
+  a.Wlog = s.Wlog();
   a.table1 = c.betas_top;
   a.table2 = c.betas_bottom;
   a.kernels = &solver_state().kernels;
   a.corners = &profile_records().corners;
   a.eps = c.eps;
-  a.work = s.field(c.zsys);
-  a.work_size = c.sys_size;
-  a.zmod = s.field(c.zmod);
-  a.zmod_size = 3 * static_cast<std::int64_t>(2 * c.imod + 1) * (2 * c.imod + 1);
-  a.V = s.field(c.zfeldv1);
-  a.D = s.field(c.zfeldj);
+  a.work = c.zsys.data();
+  a.work_size = c.zsys.size();
+  a.zmod = c.zmod.data();
+  a.zmod_size = c.zmod.size();
+  a.V = c.zfeldv1.data();
+  a.D = c.zfeldj.data();
   a.timer = &timer(kKernelTime);
   // A conductor equal to the previous one keeps its factors in zsys, its
   // pivots in iwork and D - I in zfeldj (and, untranslated, its densities):
@@ -264,11 +264,11 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   }
 
   // zfeldl2 is free on this path: no operator of a medium below is kept.
-  cplx* scratch = s.field(c.zfeldl2);
-  RAYLCOEF(true, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B1(), s.R(), s.T(), scratch, c.field_size);
+  cplx* scratch = c.zfeldl2.data();
+  RAYLCOEF(true, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B1(), s.R(), s.T(), scratch, c.zfeldl2.size());
   if (upper_too)
     RAYLCOEF(false, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B2(), s.Tp(), s.Rp(), scratch,
-             c.field_size);
+             c.zfeldl2.size());
   else
     add_time(kMiscTime);
   const std::int64_t n = 4LL * std::max(s.wa.count, 0) * std::max(s.wa.count, 0);
