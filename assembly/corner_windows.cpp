@@ -134,6 +134,11 @@ bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, 
   return true;
 }
 
+bool cardinal_call(const FillSetup& f, cplx* work, std::int64_t size, cplx kappa1, cplx kappa2,
+                   const EwaldRecords& ew, const GradedFillSetup& setup, CornerWindowCall& c) {
+  return cardinal_call(work, size, f.N, f.nodes, f.m, f.zmod, kappa1, kappa2, f.table1, f.table2, ew, setup, c);
+}
+
 int window_pieces(int N, int m, int c, WindowPiece out[4]) {
   const int w = 2 * m + 1;
   if (N <= w) {

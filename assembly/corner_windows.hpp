@@ -33,6 +33,7 @@
 
 #include "assembly/cardinal_rows.hpp"  // kCauchyCorrection and the rows the windows are built of
 #include "assembly/corner_window_call.hpp"
+#include "assembly/fill_setup.hpp"
 #include "assembly/graded_fills.hpp"
 #include "assembly/near_quadrature.hpp"
 #include "geometry/profile_records.hpp"
@@ -63,6 +64,12 @@ bool cardinal_call(std::complex<double>* work, std::int64_t size, int N, const N
                    std::complex<double>* zmod, std::complex<double> kappa1, std::complex<double> kappa2,
                    const double* table1, const double* table2, const EwaldRecords& ew,
                    const GradedFillSetup& setup, CornerWindowCall& c);
+
+// cardinal_call on the set-up of one assembly: its mesh, window half width,
+// corner work and Rayleigh tables.
+bool cardinal_call(const FillSetup& f, std::complex<double>* work, std::int64_t size, std::complex<double> kappa1,
+                   std::complex<double> kappa2, const EwaldRecords& ew, const GradedFillSetup& setup,
+                   CornerWindowCall& c);
 
 // Rows r1..r2 by columns c1..c2 of one window (1-based, inclusive).
 struct WindowPiece {

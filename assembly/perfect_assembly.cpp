@@ -24,10 +24,9 @@ namespace {
 // needed by the spline fill). False when they do not fit.
 bool perfect_call(const PerfectAssembly& a, std::complex<double> kappa1, const EwaldRecords& ew,
                    const GradedFillSetup& setup, CornerWindowCall& c) {
-  const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
+  const std::int64_t N = a.N;
   const std::int64_t size = a.work_size > 0 ? a.work_size : 2 * N * N;
-  if (!a.spline && (a.zmod == nullptr || a.zmod_size < 2 * w * w)) return false;
-  return cardinal_call(a.work, size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa1, a.table1, a.table2, ew, setup, c);
+  return (a.spline || a.corner_work_holds(2)) && cardinal_call(a, a.work, size, kappa1, kappa1, ew, setup, c);
 }
 
 }  // namespace
@@ -36,7 +35,7 @@ int FILPERF(PerfectAssembly& a) {
   const int N = a.N;
   if (N < 1) return 0;
   const std::complex<double> kappa1 = a.q * a.m1;
-  const GradedFillSetup setup{*a.kernels, *a.corners, a.eps};
+  const GradedFillSetup setup = a.graded();
 
   // The Ewald sums see the Bloch number u + (fractional shift) of medium 1.
   const KernelMedium& upper = a.kernels->upper;

@@ -87,10 +87,9 @@ void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
 // needed by the spline fills). False when S or zmod cannot hold them.
 bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldRecords& ew,
                  const GradedFillSetup& setup, CornerWindowCall& c) {
-  const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
+  const std::int64_t N = a.N;
   const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
-  if (!a.spline && (a.zmod == nullptr || a.zmod_size < 3 * w * w)) return false;
-  return cardinal_call(a.S, s_size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa2, a.table1, a.table2, ew, setup, c);
+  return (a.spline || a.corner_work_holds(3)) && cardinal_call(a, a.S, s_size, kappa1, kappa2, ew, setup, c);
 }
 
 }  // namespace
@@ -102,7 +101,7 @@ int FILSYSTEM(SystemAssembly& a) {
   const int N2 = 2 * N;
   const cplx kappa1 = a.q * a.mat.m1;
   const cplx kappa2 = a.q * a.mat.m2;
-  const GradedFillSetup setup{*a.kernels, *a.corners, a.eps};
+  const GradedFillSetup setup = a.graded();
   const double* table = a.nodes.table;
   int status = 0;
   // The Ewald sums see the Bloch number u + (fractional shift) of each

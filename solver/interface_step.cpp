@@ -101,6 +101,30 @@ bool regrade(WalkState& s) {
   return true;
 }
 
+// What the fills of either curved assembly read of the current profile:
+// its discretisation, log weights, Rayleigh tables, kernel set-up, corners
+// and corner work.
+FillSetup fill_setup(WalkState& s) {
+  const LevelCall& c = s.call;
+  FillSetup f;
+  f.spline = s.spline;
+  f.N = s.N;
+  f.nodes = s.nodes();
+  f.m = s.w;
+  f.q = c.kappa2;
+  f.Wlog = s.Wlog();
+  f.Wcot = s.Wcot();
+  f.table1 = c.betas_top;
+  f.table2 = c.betas_bottom;
+  f.kernels = &solver_state().kernels;
+  f.corners = &profile_records().corners;
+  f.eps = c.eps;
+  f.zmod = c.zmod.data();
+  f.zmod_size = c.zmod.size();
+  f.timer = &timer(kKernelTime);
+  return f;
+}
+
 // A flat interface; an order at a surface-wave pole of the two media has no
 // finite coefficients and ends the call as a singular system.
 bool flat_interface(WalkState& s) {
@@ -126,33 +150,18 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   const int N = s.N;
 
   const bool body = s.body();
-  SystemAssembly a;
+  SystemAssembly a(fill_setup(s));
   a.included = body && c.hankel;
-  a.spline = s.spline;
-  a.N = N;
-  a.nodes = nodes;
-  a.m = s.w;
-  a.q = c.kappa2;
   a.mat = mat;
   a.alpha = c.alpha;
   a.gamma = c.sin_phi;
-  a.Wlog = s.Wlog();
-  a.Wcot = s.Wcot();
-  a.table1 = c.betas_top;
-  a.table2 = c.betas_bottom;
-  a.kernels = &solver_state().kernels;
-  a.corners = &profile_records().corners;
-  a.eps = c.eps;
   a.S = c.zsys.data();
   a.S_size = c.zsys.size();
-  a.zmod = c.zmod.data();
-  a.zmod_size = c.zmod.size();
   a.V1 = c.zfeldv1.data();
   a.V2 = c.zfeldv2.data();
   a.D1 = c.zfeldk1.data();
   a.D2 = c.zfeldl2.data();
   a.T1 = c.zfeldj.data();
-  a.timer = &timer(kKernelTime);
   a.scratch_unit = kScratchUnit;
   // A body equal to the previous one keeps its factors (and, untranslated,
   // its densities): no assembly, no right-hand sides, no solve.
@@ -224,26 +233,12 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   const NodeView nodes = s.nodes();
   const int N = s.N;
 
-  PerfectAssembly a;
-  a.spline = s.spline;
-  a.N = N;
-  a.nodes = nodes;
-  a.m = s.w;
-  a.q = c.kappa2;
+  PerfectAssembly a(fill_setup(s));
   a.m1 = s.upper.q;
-  a.Wlog = s.Wlog();
-  a.table1 = c.betas_top;
-  a.table2 = c.betas_bottom;
-  a.kernels = &solver_state().kernels;
-  a.corners = &profile_records().corners;
-  a.eps = c.eps;
   a.work = c.zsys.data();
   a.work_size = c.zsys.size();
-  a.zmod = c.zmod.data();
-  a.zmod_size = c.zmod.size();
   a.V = c.zfeldv1.data();
   a.D = c.zfeldj.data();
-  a.timer = &timer(kKernelTime);
   // A conductor equal to the previous one keeps its factors in zsys, its
   // pivots in iwork and D - I in zfeldj (and, untranslated, its densities):
   // no assembly, no right-hand sides, no solve.
