@@ -134,8 +134,9 @@ bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, 
   return true;
 }
 
-bool cardinal_call(const FillSetup& f, cplx* work, std::int64_t size, cplx kappa1, cplx kappa2,
+bool cardinal_call(const FillSetup& f, cplx* work, std::int64_t size, int blocks, cplx kappa1, cplx kappa2,
                    const EwaldRecords& ew, const GradedFillSetup& setup, CornerWindowCall& c) {
+  if (!f.spline && !f.corner_work_holds(blocks)) return false;
   return cardinal_call(work, size, f.N, f.nodes, f.m, f.zmod, kappa1, kappa2, f.table1, f.table2, ew, setup, c);
 }
 

@@ -65,11 +65,14 @@ bool cardinal_call(std::complex<double>* work, std::int64_t size, int N, const N
                    const double* table1, const double* table2, const EwaldRecords& ew,
                    const GradedFillSetup& setup, CornerWindowCall& c);
 
-// cardinal_call on the set-up of one assembly: its mesh, window half width,
-// corner work and Rayleigh tables.
-bool cardinal_call(const FillSetup& f, std::complex<double>* work, std::int64_t size, std::complex<double> kappa1,
-                   std::complex<double> kappa2, const EwaldRecords& ew, const GradedFillSetup& setup,
-                   CornerWindowCall& c);
+// cardinal_call on the set-up of one assembly (its mesh, window half width,
+// corner work and Rayleigh tables), the point lists carved from the
+// assembly's work matrix (`size` complex values). False as cardinal_call,
+// and on the graded mesh also when the corner work cannot hold `blocks`
+// window blocks (the spline fills need none).
+bool cardinal_call(const FillSetup& f, std::complex<double>* work, std::int64_t size, int blocks,
+                   std::complex<double> kappa1, std::complex<double> kappa2, const EwaldRecords& ew,
+                   const GradedFillSetup& setup, CornerWindowCall& c);
 
 // Rows r1..r2 by columns c1..c2 of one window (1-based, inclusive).
 struct WindowPiece {

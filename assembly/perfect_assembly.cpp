@@ -17,20 +17,6 @@
 
 namespace grating {
 
-namespace {
-
-// The view of the assembly that the spline fill and the corner loop take:
-// the point lists in `work` (38N values), the window blocks in zmod (not
-// needed by the spline fill). False when they do not fit.
-bool perfect_call(const PerfectAssembly& a, std::complex<double> kappa1, const EwaldRecords& ew,
-                   const GradedFillSetup& setup, CornerWindowCall& c) {
-  const std::int64_t N = a.N;
-  const std::int64_t size = a.work_size > 0 ? a.work_size : 2 * N * N;
-  return (a.spline || a.corner_work_holds(2)) && cardinal_call(a, a.work, size, kappa1, kappa1, ew, setup, c);
-}
-
-}  // namespace
-
 int FILPERF(PerfectAssembly& a) {
   const int N = a.N;
   if (N < 1) return 0;
@@ -47,10 +33,12 @@ int FILPERF(PerfectAssembly& a) {
     EWALDINITR(kappa1.real(), shift, ew.real, ew.counts, ew.coeffs, a.eps);
   }
   // The spline fill and the corner windows keep their point lists in
-  // `work` until the copy below.
+  // `work` (38N values) until the copy below, the windows their blocks in
+  // zmod.
   CornerWindowCall c;
   const bool windows = !a.spline && a.corners->count > 0 && a.m > 0;
-  if ((a.spline || windows) && !perfect_call(a, kappa1, ew, setup, c))
+  const std::int64_t size = a.work_size > 0 ? a.work_size : 2LL * N * N;
+  if ((a.spline || windows) && !cardinal_call(a, a.work, size, 2, kappa1, kappa1, ew, setup, c))
     return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
   if (a.spline) {
     const int st = FILSPLINE1(c, 1, a.V, a.D);

@@ -80,18 +80,6 @@ void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   }
 }
 
-// The view of the assembly that the corner loops and the spline fills take:
-// the point lists in the storage of S at the complex offsets 0 (panel
-// numbers), 2N, 6N, 10N (tau, wV, wD as doubles), 14N, 22N, 30N (kernel
-// values), capacity 8N each; the corner loops' window blocks in zmod (not
-// needed by the spline fills). False when S or zmod cannot hold them.
-bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldRecords& ew,
-                 const GradedFillSetup& setup, CornerWindowCall& c) {
-  const std::int64_t N = a.N;
-  const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
-  return (a.spline || a.corner_work_holds(3)) && cardinal_call(a, a.S, s_size, kappa1, kappa2, ew, setup, c);
-}
-
 }  // namespace
 
 int FILSYSTEM(SystemAssembly& a) {
@@ -107,9 +95,14 @@ int FILSYSTEM(SystemAssembly& a) {
   // The Ewald sums see the Bloch number u + (fractional shift) of each
   // medium; only exp(2 pi i s) of it enters. The corner loops read the
   // records of the medium they correct, so they run before the next set-up.
+  // The corner loops and the spline fills keep their point lists in the
+  // storage of S (38N values: panel numbers at complex offset 0, tau, wV,
+  // wD as doubles at 2N, 6N, 10N, kernel values at 14N, 22N, 30N), the
+  // corner loops their window blocks in zmod.
   EwaldRecords ew;
   CornerWindowCall corner;
-  if ((windows || a.spline) && !corner_call(a, kappa1, kappa2, ew, setup, corner))
+  const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4LL * N * N;
+  if ((windows || a.spline) && !cardinal_call(a, a.S, s_size, 3, kappa1, kappa2, ew, setup, corner))
     return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
 
   ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.kernels->alpha, a.eps, ew);
