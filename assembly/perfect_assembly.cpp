@@ -45,8 +45,7 @@ int FILPERF(PerfectAssembly& a) {
     if (st != 0) return st;
   } else {
     // The fill reads only the wave number of the medium it fills.
-    const int st = FILMATRIX1(1, N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa1, kappa1, a.table1,
-                              a.table2, a.V, a.D, ew, setup);
+    const int st = FILMATRIX1(1, N, a.nodes, a.Wlog, {kappa1, kappa1, a.table1, a.table2}, a.V, a.D, ew, setup);
     if (st != 0) return st;
     if (windows) {
       const int wst = FILECK1ALL(c, 1, a.V, a.D);

@@ -90,7 +90,6 @@ int FILSYSTEM(SystemAssembly& a) {
   const cplx kappa1 = a.q * a.mat.m1;
   const cplx kappa2 = a.q * a.mat.m2;
   const GradedFillSetup setup = a.graded();
-  const double* table = a.nodes.table;
   int status = 0;
   // The Ewald sums see the Bloch number u + (fractional shift) of each
   // medium; only exp(2 pi i s) of it enters. The corner loops read the
@@ -107,8 +106,8 @@ int FILSYSTEM(SystemAssembly& a) {
 
   ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.kernels->alpha, a.eps, ew);
   int st = a.spline ? FILSPLINE3(corner, a.V1, a.D1, a.T1)
-                    : FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
-                                 a.table2, a.V1, a.D1, a.T1, ew, setup);
+                    : FILMATRIX3(1, N, a.nodes, a.Wlog, a.Wcot, {kappa1, kappa2, a.table1, a.table2}, a.V1, a.D1, a.T1,
+                                 ew, setup);
   if (st == 0 && windows) st = FILECK3ALL(corner, a.V1, a.D1, a.T1);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D1);
@@ -121,8 +120,7 @@ int FILSYSTEM(SystemAssembly& a) {
     // This overwrites the medium-1 records, which are no longer needed.
     ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
     st = a.spline ? FILSPLINE1(corner, 2, a.V2, a.D2)
-                  : FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1,
-                               a.table2, a.V2, a.D2, ew, setup);
+                  : FILMATRIX1(2, N, a.nodes, a.Wlog, {kappa1, kappa2, a.table1, a.table2}, a.V2, a.D2, ew, setup);
     if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
     if (st != 0) return st;
     ADDIDENT(N, -1.0, a.D2);

@@ -67,13 +67,12 @@ int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* W
 
 // ECKDRIVER3: the windows of every corner of setup.corners (the current
 // slot's) over the blocks of QUELFILMATRIX3 with the same medium, n nodes,
-// node table `table` (LD rows, ND rows per node), window half width m >= 1:
-// medium 2, V := -W_V and K' := +W_K; otherwise V := -W_V, K := -W_K, T :=
-// +W_T. V has leading dimension n, K, K' and T 2n. ew: the records of the
-// medium corrected.
-int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
-               const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
-               const GradedFillSetup& setup, const CornerWork& work,
+// node table `nodes` (LD rows, ND rows per node), window half width m >= 1
+// and media: medium 2, V := -W_V and K' := +W_K; otherwise V := -W_V, K :=
+// -W_K, T := +W_T. V has leading dimension n, K, K' and T 2n. ew: the
+// records of the medium corrected.
+int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia& media, cplx* V, cplx* K, cplx* T,
+               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve = current_window_curve());
 
 // ECKDRIVERHDOWN: the same over the blocks of QUELFILVKHDOWN3 (V, K, T of

@@ -39,9 +39,11 @@ KernelCommon second_as_first(const KernelCommon& kc);
 
 // medium 2: V and the adjoint block K' of the second medium (T untouched);
 // any other value: V, K and T of the first medium. K/K' and T: 2n rows.
-[[nodiscard]] int32_t QUELFILMATRIX3(int32_t medium, int32_t n, int32_t LD, int32_t ND, const double* table,
-                                     const double* W, const cplx* Ct, cplx kappa1, cplx kappa2,
-                                     const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T,
+// nodes: the node table (LD rows x 7, node j at row (j-1)*ND+1); W and Ct
+// the log and cotangent weights of n points; media both media's kappa^2
+// and Rayleigh tables.
+[[nodiscard]] int32_t QUELFILMATRIX3(int32_t medium, int32_t n, const NodeView& nodes, const double* W,
+                                     const cplx* Ct, const FillMedia& media, cplx* V, cplx* K, cplx* T,
                                      const EwaldRecords& ew, const GradedFillSetup& setup);
 
 // V, K and T of the profile below the layer in the second medium (six-value

@@ -48,7 +48,7 @@ int run(Driver d, CornerSlot& f, const Media& md, Blocks& b) {
   switch (d) {
     case kFirst:
     case kSecond:
-      return ECKDRIVER3(d == kFirst ? 1 : 2, f.n, f.n, 1, f.m, t, md.k1, md.k2, md.t1.data(), md.t2.data(),
+      return ECKDRIVER3(d == kFirst ? 1 : 2, f.n, NodeView{t, f.n, 1}, f.m, {md.k1, md.k2, md.t1.data(), md.t2.data()},
                         b.V.data(), b.K.data(), b.T.data(), d == kFirst ? md.ew1 : md.ew2, s, f.work, *f.curve);
     case kDown:
       return ECKDRIVERHDOWN(f.n, f.n, 1, f.m, t, md.k2, md.t2.data(), b.V.data(), b.K.data(), b.T.data(), md.ew2, s,
@@ -172,8 +172,8 @@ int fill(Driver d, CornerSlot& f, const Media& md, const Weights& w, Blocks& b) 
   switch (d) {
     case kFirst:
     case kSecond:
-      return QUELFILMATRIX3(d == kFirst ? 1 : 2, f.n, f.n, 1, t, w.wlog.data(), w.wcot.data(), md.k1, md.k2,
-                            md.t1.data(), md.t2.data(), b.V.data(), b.K.data(), b.T.data(),
+      return QUELFILMATRIX3(d == kFirst ? 1 : 2, f.n, NodeView{t, f.n, 1}, w.wlog.data(), w.wcot.data(),
+                            {md.k1, md.k2, md.t1.data(), md.t2.data()}, b.V.data(), b.K.data(), b.T.data(),
                             d == kFirst ? md.ew1 : md.ew2, s);
     case kDown:
       return QUELFILVKHDOWN3(f.n, f.n, 1, t, w.wlog.data(), w.wcot.data(), md.k2, md.t2.data(), b.V.data(),

@@ -36,7 +36,7 @@ struct Rig {
   Weights w{n};
   CornerTable smooth{};
   GradedProfile p{n, n, 1, table.data(), &smooth};
-  GradedMedia media{&m.kc, m.k1, m.k2, m.t1.data(), m.t2.data(), &m.ew1, &m.ew2, w.wlog.data(), w.wcot.data(),
+  GradedMedia media{{m.k1, m.k2, m.t1.data(), m.t2.data()}, &m.kc, &m.ew1, &m.ew2, w.wlog.data(), w.wcot.data(),
                     m.eps};
   Coupling c{cplx(1.2, 0.1), cplx(0.8, -0.2), cplx(0.3, 0.1), cplx(-0.2, 0.4)};
   Mat B39, B40;
@@ -53,8 +53,8 @@ struct Rig {
     T.assign(2 * n * n, 0);
     const GradedFillSetup s{m.kc, smooth, m.eps};
     const int32_t st =
-        top ? QUELFILMATRIX3(1, n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(),
-                             m.t2.data(), V.data(), G.data(), T.data(), m.ew1, s)
+        top ? QUELFILMATRIX3(1, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
+                             {m.k1, m.k2, m.t1.data(), m.t2.data()}, V.data(), G.data(), T.data(), m.ew1, s)
             : QUELFILVKHDOWN3(n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(), V.data(),
                               G.data(), T.data(), m.ew2, s);
     ASSERT_EQ(st, 0);
@@ -136,8 +136,8 @@ TEST(GradedDrivers, LowestProfileBlocksCarryVAndTheAdjointBlockMinusI) {
   Rig g;
   const int n = g.n, l = 2 * n;
   Mat V(n * n), K(2 * n * n);
-  ASSERT_EQ(QUELFILMATRIX3(2, n, n, 1, g.table.data(), g.w.wlog.data(), g.w.wcot.data(), g.m.k1, g.m.k2,
-                           g.m.t1.data(), g.m.t2.data(), V.data(), K.data(), nullptr, g.m.ew2,
+  ASSERT_EQ(QUELFILMATRIX3(2, n, NodeView{g.table.data(), n, 1}, g.w.wlog.data(), g.w.wcot.data(),
+                           {g.m.k1, g.m.k2, g.m.t1.data(), g.m.t2.data()}, V.data(), K.data(), nullptr, g.m.ew2,
                            GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
             0);
   for (bool classical : {false, true}) {

@@ -49,8 +49,9 @@ int32_t fill_slot(int which, const Media& m, const std::vector<double>& table, i
       return FILVK(n, n, 1, table.data(), w.wlog.data(), m.k2, m.t2.data(), b.V.data(), b.K.data(), m.ew2, setup);
     case 1:
     case 2:
-      return QUELFILMATRIX3(which, n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(),
-                            m.t2.data(), b.V.data(), b.K.data(), b.T.data(), which == 2 ? m.ew2 : m.ew1, setup);
+      return QUELFILMATRIX3(which, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
+                            {m.k1, m.k2, m.t1.data(), m.t2.data()}, b.V.data(), b.K.data(), b.T.data(),
+                            which == 2 ? m.ew2 : m.ew1, setup);
     default:
       return QUELFILVKHDOWN3(n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(), b.V.data(),
                              b.K.data(), b.T.data(), m.ew2, setup);
@@ -161,12 +162,13 @@ TEST(SlotFills, OneProfileGivesOstrelinsBlocksInQuelmarasLayout) {
     const Media& o = *c.ost;
     const GradedFillSetup os{o.kc, ct, o.eps};
     if (c.medium == 3) {
-      ASSERT_EQ(FILMATRIX3(1, n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), o.k1, o.k2, o.t1.data(),
-                           o.t2.data(), V.data(), D.data(), T.data(), o.ew1, os),
+      ASSERT_EQ(FILMATRIX3(1, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
+                           {o.k1, o.k2, o.t1.data(), o.t2.data()}, V.data(), D.data(), T.data(), o.ew1, os),
                 0);
     } else {
-      ASSERT_EQ(FILMATRIX1(c.medium, n, n, 1, table.data(), w.wlog.data(), o.k1, o.k2, o.t1.data(), o.t2.data(),
-                           V.data(), D.data(), c.medium == 2 ? o.ew2 : o.ew1, os),
+      ASSERT_EQ(FILMATRIX1(c.medium, n, NodeView{table.data(), n, 1}, w.wlog.data(),
+                           {o.k1, o.k2, o.t1.data(), o.t2.data()}, V.data(), D.data(), c.medium == 2 ? o.ew2 : o.ew1,
+                           os),
                 0);
     }
     const int ld = c.fill == 0 ? n : 2 * n;
