@@ -8,12 +8,10 @@
 namespace grating {
 
 void body_blocks(WalkState& s, const cplx* V2, const cplx* D2, const RayleighScratch& scratch) {
-  LevelCall& c = s.call;
   const InterfaceMaterials mat = s.materials();
-  const NodeView nodes = s.nodes();
-  INCLRAYCOEF(true, s.N, nodes, s.wa, c.alpha, c.sin_phi, mat, V2, D2, s.beta_a(), s.B1(), s.R(), s.T(), scratch);
-  INCLRAYCOEF(false, s.N, nodes, s.wa, c.alpha, c.sin_phi, mat, V2, D2, s.beta_a(), s.B2(), s.Tp(), s.Rp(),
-              scratch);
+  const InterfaceOrders orders = s.orders();
+  INCLRAYCOEF(true, orders, mat, V2, D2, s.B1(), s.R(), s.T(), scratch);
+  INCLRAYCOEF(false, orders, mat, V2, D2, s.B2(), s.Tp(), s.Rp(), scratch);
 }
 
 void remember_profile(WalkState& s) {

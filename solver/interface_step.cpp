@@ -177,7 +177,7 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
     if (body)
       RHPLANE(N, nodes, s.wa, -1.0, s.beta_a(), s.B2());
     else if (s.K >= 2)
-      RHTRANS(N, nodes, s.wb, c.alpha, c.sin_phi, s.beta_b(), mat, a.V1, a.D1, s.B2(), a.T1, c.zfeldj.size());
+      RHTRANS(s.orders(), mat, a.V1, a.D1, s.B2(), a.T1, c.zfeldj.size());
     if (s.K == 1) {
       int poll2 = 0;
       if (CANCELCHECK(poll2, kScratchUnit) != 0) {
@@ -199,11 +199,10 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
     add_time(kMatrixTime);
     return true;
   }
-  PROFRAYCOEF(true, N, nodes, s.wa, s.wb, c.alpha, c.sin_phi, mat, a.V2, a.D2, s.beta_a(), s.beta_b(),
-              s.B1(), s.R(), s.T(), scratch);
+  const InterfaceOrders orders = s.orders();
+  PROFRAYCOEF(true, orders, mat, a.V2, a.D2, s.B1(), s.R(), s.T(), scratch);
   if (s.K >= 2) {
-    PROFRAYCOEF(false, N, nodes, s.wa, s.wb, c.alpha, c.sin_phi, mat, a.V2, a.D2, s.beta_a(), s.beta_b(),
-                s.B2(), s.Tp(), s.Rp(), scratch);
+    PROFRAYCOEF(false, orders, mat, a.V2, a.D2, s.B2(), s.Tp(), s.Rp(), scratch);
     add_time(kMatrixTime);
   }
   return true;

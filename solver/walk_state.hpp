@@ -95,6 +95,10 @@ struct WalkState {
   cplx* Wcot() { return ComplexSpan::over_doubles(call.circ + N, 2LL * N).data(); }
 
   NodeView nodes() const { return NodeView{setup.table.data(), LD, ND}; }
+  // The current interface's orders as its Rayleigh blocks read them.
+  InterfaceOrders orders() {
+    return InterfaceOrders{N, nodes(), call.alpha, call.sin_phi, wa, wb, beta_a(), beta_b()};
+  }
   InterfaceMaterials materials() const {
     return InterfaceMaterials{upper.n, lower.n, upper.m, lower.m, upper.q, lower.q,
                               call.eps_t, call.mu_t};
