@@ -96,8 +96,9 @@ void BM_Filpqmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    const int32_t st = coupled::FILPQMATRIX3(true, true, s.N, s.N, 1, s.N, s.N, 1, s.table.data(), s.above.data(),
-                                             2.2, s.t2.data(), s.V.data(), s.D.data(), s.T.data(), s.ew2, g);
+    const int32_t st = coupled::FILPQMATRIX3(true, true, s.N, NodeView{s.table.data(), s.N, 1}, s.N,
+                                             NodeView{s.above.data(), s.N, 1}, 2.2, s.t2.data(), s.V.data(),
+                                             s.D.data(), s.T.data(), s.ew2, g);
     if (st != 0) state.SkipWithError("FILPQMATRIX3 failed");
     benchmark::ClobberMemory();
   }

@@ -69,25 +69,24 @@ int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia&
       });
 }
 
-int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-                   cplx* K, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKDRIVERHDOWN(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+                   cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                    const SlotWindowCurve& curve) {
   // The window integrals read the first medium: the second takes its place.
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup lower{kc, setup.corners, setup.eps};
-  const int st = ECKDRIVER3(1, n, NodeView{table, LD, ND}, m, {kappa2, kappa2, rayleigh2, rayleigh2}, V, K, T, ew,
-                            lower, work, curve);
+  const int st = ECKDRIVER3(1, n, nodes, m, {kappa2, kappa2, rayleigh2, rayleigh2}, V, K, T, ew, lower, work, curve);
   // A mesh too coarse for any window is the lower slot's shortfall too.
   return st == kCornerMeshTooCoarse ? kQuadCapacityDown : st;
 }
 
-int ECKSERIAL1(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-               cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve) {
+  const int ND = nodes.ND;
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup second{kc, setup.corners, setup.eps};
-  const CornerWindowCall c =
-      slot_call(n, NodeView{table, LD, ND}, m, {kappa2, kappa2, rayleigh2, rayleigh2}, ew, second, work, curve);
+  const CornerWindowCall c = slot_call(n, nodes, m, {kappa2, kappa2, rayleigh2, rayleigh2}, ew, second, work, curve);
   const Windows W(work, m);
   const int w = 2 * m + 1;
   return corner_window_loop(

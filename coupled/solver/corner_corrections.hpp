@@ -78,8 +78,8 @@ int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia&
 // ECKDRIVERHDOWN: the same over the blocks of QUELFILVKHDOWN3 (V, K, T of
 // the profile below in the second medium; setup.corners the lower slot's):
 // V := -W_V, K := -W_K, T := +W_T. A capacity shortfall is -40.
-int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-                   cplx* K, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKDRIVERHDOWN(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+                   cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                    const SlotWindowCurve& curve = lower_window_curve());
 
 // ECKSERIAL1: the corner step of the single-layer operator over the blocks
@@ -87,8 +87,8 @@ int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa
 // medium, both n x n with leading dimension n; setup.corners the current
 // slot's): V := -W_V, K := -W_K, the corner term theta added to W_K; no
 // sub-point formula, sine term or tangential table.
-int ECKSERIAL1(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-               cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve = current_window_curve());
 
 }  // namespace grating::coupled
