@@ -39,20 +39,17 @@ class CornerRowRule {
   ~CornerRowRule() = default;
 };
 
-// What the corner loops read besides the blocks: the mesh, the window half
-// width m >= 1, the point lists, the corner work (room for three w x w
-// blocks, w = 2m + 1), both media's wave numbers kappa^2 and Rayleigh tables,
-// the Ewald records of the medium being corrected and the fills' set-up
-// (kernel records, corner table, kernel accuracy).
-struct CornerWindowCall {
+// What the corner loops read besides the blocks: both media's wave numbers
+// kappa^2 and Rayleigh tables (FillMedia), the mesh, the window half width
+// m >= 1, the point lists, the corner work (room for three w x w blocks,
+// w = 2m + 1), the Ewald records of the medium being corrected and the
+// fills' set-up (kernel records, corner table, kernel accuracy).
+struct CornerWindowCall : FillMedia {
   int N = 0;
   NodeView nodes;
   int m = 0;
   CornerPoints points;
   std::complex<double>* zmod = nullptr;
-  std::complex<double> kappa1, kappa2;
-  const double* table1 = nullptr;
-  const double* table2 = nullptr;
   const EwaldRecords* ewald = nullptr;
   const GradedFillSetup* setup = nullptr;
   // The curve of the profile for the rules and points of the spline fills;

@@ -109,29 +109,30 @@ bool corner_points_in(cplx* work, std::int64_t size, int N, CornerPoints& p) {
   return true;
 }
 
-void window_call_fields(CornerWindowCall& c, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
-                        cplx kappa2, const double* table1, const double* table2, const EwaldRecords& ew,
-                        const GradedFillSetup& setup) {
+void window_call_fields(CornerWindowCall& c, const FillMedia& media, int N, const NodeView& nodes, int m,
+                        cplx* zmod, const EwaldRecords& ew, const GradedFillSetup& setup) {
+  static_cast<FillMedia&>(c) = media;
   c.N = N;
   c.nodes = nodes;
   c.m = m;
   c.zmod = zmod;
-  c.kappa1 = kappa1;
-  c.kappa2 = kappa2;
-  c.table1 = table1;
-  c.table2 = table2;
   c.ewald = &ew;
   c.setup = &setup;
   c.curve = nullptr;  // ostrelin's profile; quelmara's fills set their slot's curve afterwards
   c.row_rule = nullptr;
 }
 
-bool cardinal_call(cplx* work, std::int64_t size, int N, const NodeView& nodes, int m, cplx* zmod, cplx kappa1,
-                   cplx kappa2, const double* table1, const double* table2, const EwaldRecords& ew,
-                   const GradedFillSetup& setup, CornerWindowCall& c) {
+bool cardinal_call(cplx* work, std::int64_t size, const FillMedia& media, int N, const NodeView& nodes, int m,
+                   cplx* zmod, const EwaldRecords& ew, const GradedFillSetup& setup, CornerWindowCall& c) {
   if (!corner_points_in(work, size, N, c.points)) return false;
-  window_call_fields(c, N, nodes, m, zmod, kappa1, kappa2, table1, table2, ew, setup);
+  window_call_fields(c, media, N, nodes, m, zmod, ew, setup);
   return true;
+}
+
+bool cardinal_call(const FillSetup& f, cplx* work, std::int64_t size, int blocks, cplx kappa1, cplx kappa2,
+                   const EwaldRecords& ew, const GradedFillSetup& setup, CornerWindowCall& c) {
+  if (!f.spline && !f.corner_work_holds(blocks)) return false;
+  return cardinal_call(work, size, {kappa1, kappa2, f.table1, f.table2}, f.N, f.nodes, f.m, f.zmod, ew, setup, c);
 }
 
 int window_pieces(int N, int m, int c, WindowPiece out[4]) {

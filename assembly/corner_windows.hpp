@@ -33,6 +33,7 @@
 
 #include "assembly/cardinal_rows.hpp"  // kCauchyCorrection and the rows the windows are built of
 #include "assembly/corner_window_call.hpp"
+#include "assembly/fill_setup.hpp"
 #include "assembly/graded_fills.hpp"
 #include "assembly/near_quadrature.hpp"
 #include "geometry/profile_records.hpp"
@@ -46,22 +47,29 @@ namespace grating {
 // the array holds fewer than 38N values (nothing is set then).
 bool corner_points_in(std::complex<double>* work, std::int64_t size, int N, CornerPoints& points);
 
-// Sets the fields of c besides its point lists, curve and row rule: the
-// N-node mesh, the window half width m and blocks zmod, both media's
-// kappa^2 and Rayleigh tables, the Ewald records of the medium being filled
-// and the fills' set-up; ostrelin's profile as the curve.
-void window_call_fields(CornerWindowCall& c, int N, const NodeView& nodes, int m, std::complex<double>* zmod,
-                        std::complex<double> kappa1, std::complex<double> kappa2, const double* table1,
-                        const double* table2, const EwaldRecords& ew, const GradedFillSetup& setup);
+// Sets the fields of c besides its point lists, curve and row rule: both
+// media's kappa^2 and Rayleigh tables, the N-node mesh, the window half
+// width m and blocks zmod, the Ewald records of the medium being filled and
+// the fills' set-up; ostrelin's profile as the curve.
+void window_call_fields(CornerWindowCall& c, const FillMedia& media, int N, const NodeView& nodes, int m,
+                        std::complex<double>* zmod, const EwaldRecords& ew, const GradedFillSetup& setup);
 
 // Sets every field of c for an N-node mesh: the point lists carved from
-// `work` (corner_points_in), the window half width m and blocks zmod (not
-// read by the spline fills), both media's kappa^2 and Rayleigh tables, the
+// `work` (corner_points_in), both media's kappa^2 and Rayleigh tables, the
+// window half width m and blocks zmod (not read by the spline fills), the
 // Ewald records of the medium being filled and the fills' set-up. False
 // when `work` cannot hold the point lists (nothing usable is set then).
-bool cardinal_call(std::complex<double>* work, std::int64_t size, int N, const NodeView& nodes, int m,
-                   std::complex<double>* zmod, std::complex<double> kappa1, std::complex<double> kappa2,
-                   const double* table1, const double* table2, const EwaldRecords& ew,
+bool cardinal_call(std::complex<double>* work, std::int64_t size, const FillMedia& media, int N,
+                   const NodeView& nodes, int m, std::complex<double>* zmod, const EwaldRecords& ew,
+                   const GradedFillSetup& setup, CornerWindowCall& c);
+
+// cardinal_call on the set-up of one assembly (its mesh, window half width,
+// corner work and Rayleigh tables) with the media's kappa^2, the point
+// lists carved from the assembly's work matrix (`size` complex values).
+// False as cardinal_call, and on the graded mesh also when the corner work
+// cannot hold `blocks` window blocks (the spline fills need none).
+bool cardinal_call(const FillSetup& f, std::complex<double>* work, std::int64_t size, int blocks,
+                   std::complex<double> kappa1, std::complex<double> kappa2, const EwaldRecords& ew,
                    const GradedFillSetup& setup, CornerWindowCall& c);
 
 // Rows r1..r2 by columns c1..c2 of one window (1-based, inclusive).

@@ -104,12 +104,14 @@ int32_t pair_kernel6(const NodeView& obs, int32_t j, const NodeView& src, int32_
                           ew.real, ew.counts, ew.coeffs, eps);
 }
 
-int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const double* profile,
-                   const double* Wlog, const cplx* Wcot, cplx kappa1, cplx /*kappa2*/, const double* table1,
-                   const double* /*table2*/, cplx* V, cplx* D, cplx* T, const EwaldRecords& ew,
+int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, const NodeView& nodes, const double* Wlog, const cplx* Wcot,
+                   const FillMedia& media, cplx* V, cplx* D, cplx* T, const EwaldRecords& ew,
                    const GradedFillSetup& setup) {
   if (N < 1) return 0;
-  const NodeView g{profile, LD, ND};
+  const NodeView g = nodes;
+  const int32_t ND = g.ND;
+  const cplx kappa1 = media.kappa1;
+  const double* table1 = media.table1;
   const KernelMedium& km = setup.kernels.upper;
   const KernelConstants& kk = setup.kernels.upperConstants;
   const double alpha = setup.kernels.alpha;
@@ -152,16 +154,16 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, int32_t LD, int32_t ND, const 
   return 0;
 }
 
-int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile,
-                   const double* Wlog, cplx kappa1, cplx kappa2, const double* table1, const double* table2, cplx* V,
-                   cplx* D, const EwaldRecords& ew, const GradedFillSetup& setup) {
+int32_t FILMATRIX1(int32_t medium, int32_t N, const NodeView& nodes, const double* Wlog, const FillMedia& media,
+                   cplx* V, cplx* D, const EwaldRecords& ew, const GradedFillSetup& setup) {
   if (N < 1) return 0;
   const bool lower = medium == 2;
-  const NodeView g{profile, LD, ND};
+  const NodeView g = nodes;
+  const int32_t ND = g.ND;
   const KernelMedium& km = lower ? setup.kernels.lower : setup.kernels.upper;
   const KernelConstants& kk = lower ? setup.kernels.lowerConstants : setup.kernels.upperConstants;
-  const cplx kappa = lower ? kappa2 : kappa1;
-  const double* table = lower ? table2 : table1;
+  const cplx kappa = lower ? media.kappa2 : media.kappa1;
+  const double* table = lower ? media.table2 : media.table1;
   const double alpha = setup.kernels.alpha;
   const CornerTable& ct = setup.corners;
   const double eps = setup.eps;

@@ -36,6 +36,16 @@ struct GradedFillSetup {
   double eps;
 };
 
+// Both media of an interface as the fills read them: kappa^2 of the medium
+// above (1) and below (2) and their Rayleigh tables (doubles; a
+// complex-path table is read as complex pairs). A fill of one medium reads
+// only that medium's pair.
+struct FillMedia {
+  std::complex<double> kappa1, kappa2;
+  const double* table1 = nullptr;
+  const double* table2 = nullptr;
+};
+
 // One six-value kernel call for the observation node j of `obs` and the
 // source node i of `src` (the two may be one curve): the sign of the
 // height difference goes into the signed tangent slots. Returns the
@@ -46,31 +56,28 @@ struct GradedFillSetup {
                                    const EwaldRecords& ew, double eps, KernelValues6& v);
 
 // Fills V, D and T of medium 1 with the six-value kernels. `medium` is not
-// read. profile: the node table (LD rows x 7 columns), collocation node j at
+// read. nodes: the node table (LD rows x 7 columns), collocation node j at
 // row (j-1)*ND+1. Wlog (N doubles) and Wcot (N complex) are the weights of
-// LOGWEIGHTS for N points (N/2 points for kind 21). table1/table2: the
-// Rayleigh tables (doubles; a complex-path table is read as complex pairs);
-// only medium 1's is read. Requires N >= 1 (nothing is done otherwise) and
-// an even N for kind 21.
+// LOGWEIGHTS for N points (N/2 points for kind 21). Only medium 1's wave
+// number and Rayleigh table are read. Requires N >= 1 (nothing is done
+// otherwise) and an even N for kind 21.
 //
 // Returns 0, or the positive status of the first kernel evaluation that
 // failed (a status::kKernel* code: a series or lattice cap reached, or an
 // overflow in the Faddeeva function); the blocks are then incomplete and
 // must not be used. A failure inside a parallel loop is collected and
 // returned after the loop; nothing throws out of the parallel region.
-[[nodiscard]] int32_t FILMATRIX3(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile,
-                                 const double* Wlog, const std::complex<double>* Wcot, std::complex<double> kappa1,
-                                 std::complex<double> kappa2, const double* table1, const double* table2,
-                                 std::complex<double>* V, std::complex<double>* D, std::complex<double>* T,
-                                 const EwaldRecords& ewald, const GradedFillSetup& setup);
+[[nodiscard]] int32_t FILMATRIX3(int32_t medium, int32_t N, const NodeView& nodes, const double* Wlog,
+                                 const std::complex<double>* Wcot, const FillMedia& media, std::complex<double>* V,
+                                 std::complex<double>* D, std::complex<double>* T, const EwaldRecords& ewald,
+                                 const GradedFillSetup& setup);
 
 // Fills V and D of one medium with the four-value kernels: medium 2 when
 // `medium` is 2 (lower records, kappa2, table2; D then in its adjoint form),
 // medium 1 otherwise. Only the selected wave number and table are read.
 // Returns as FILMATRIX3.
-[[nodiscard]] int32_t FILMATRIX1(int32_t medium, int32_t N, int32_t LD, int32_t ND, const double* profile,
-                                 const double* Wlog, std::complex<double> kappa1, std::complex<double> kappa2,
-                                 const double* table1, const double* table2, std::complex<double>* V,
-                                 std::complex<double>* D, const EwaldRecords& ewald, const GradedFillSetup& setup);
+[[nodiscard]] int32_t FILMATRIX1(int32_t medium, int32_t N, const NodeView& nodes, const double* Wlog,
+                                 const FillMedia& media, std::complex<double>* V, std::complex<double>* D,
+                                 const EwaldRecords& ewald, const GradedFillSetup& setup);
 
 }  // namespace grating

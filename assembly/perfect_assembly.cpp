@@ -17,26 +17,11 @@
 
 namespace grating {
 
-namespace {
-
-// The view of the assembly that the spline fill and the corner loop take:
-// the point lists in `work` (38N values), the window blocks in zmod (not
-// needed by the spline fill). False when they do not fit.
-bool perfect_call(const PerfectAssembly& a, std::complex<double> kappa1, const EwaldRecords& ew,
-                   const GradedFillSetup& setup, CornerWindowCall& c) {
-  const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
-  const std::int64_t size = a.work_size > 0 ? a.work_size : 2 * N * N;
-  if (!a.spline && (a.zmod == nullptr || a.zmod_size < 2 * w * w)) return false;
-  return cardinal_call(a.work, size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa1, a.table1, a.table2, ew, setup, c);
-}
-
-}  // namespace
-
 int FILPERF(PerfectAssembly& a) {
   const int N = a.N;
   if (N < 1) return 0;
   const std::complex<double> kappa1 = a.q * a.m1;
-  const GradedFillSetup setup{*a.kernels, *a.corners, a.eps};
+  const GradedFillSetup setup = a.graded();
 
   // The Ewald sums see the Bloch number u + (fractional shift) of medium 1.
   const KernelMedium& upper = a.kernels->upper;
@@ -48,18 +33,19 @@ int FILPERF(PerfectAssembly& a) {
     EWALDINITR(kappa1.real(), shift, ew.real, ew.counts, ew.coeffs, a.eps);
   }
   // The spline fill and the corner windows keep their point lists in
-  // `work` until the copy below.
+  // `work` (38N values) until the copy below, the windows their blocks in
+  // zmod.
   CornerWindowCall c;
   const bool windows = !a.spline && a.corners->count > 0 && a.m > 0;
-  if ((a.spline || windows) && !perfect_call(a, kappa1, ew, setup, c))
+  const std::int64_t size = a.work_size > 0 ? a.work_size : 2LL * N * N;
+  if ((a.spline || windows) && !cardinal_call(a, a.work, size, 2, kappa1, kappa1, ew, setup, c))
     return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
   if (a.spline) {
     const int st = FILSPLINE1(c, 1, a.V, a.D);
     if (st != 0) return st;
   } else {
     // The fill reads only the wave number of the medium it fills.
-    const int st = FILMATRIX1(1, N, a.nodes.LD, a.nodes.ND, a.nodes.table, a.Wlog, kappa1, kappa1, a.table1,
-                              a.table2, a.V, a.D, ew, setup);
+    const int st = FILMATRIX1(1, N, a.nodes, a.Wlog, {kappa1, kappa1, a.table1, a.table2}, a.V, a.D, ew, setup);
     if (st != 0) return st;
     if (windows) {
       const int wst = FILECK1ALL(c, 1, a.V, a.D);

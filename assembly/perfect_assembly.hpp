@@ -9,33 +9,24 @@
 #include <complex>
 #include <cstdint>
 
+#include "assembly/fill_setup.hpp"
 #include "assembly/graded_fills.hpp"
 #include "geometry/profile_records.hpp"
 #include "kernels/kernel_records.hpp"
 
 namespace grating {
 
-// The arrays and records of one perfect-conductor assembly.
-struct PerfectAssembly {
-  bool spline = false;       // spline collocation (FILSPLINE1), else the graded mesh
-  int N = 0;
-  NodeView nodes;
-  int m = 0;                 // corner-window half width; > 0 with corners needs the corner loops
-  double q = 0;              // wave-number scale (d/lambda)^2
+// The arrays and records of one perfect-conductor assembly: the fills'
+// set-up (only medium 1's Rayleigh table is read, Wcot is not) and what
+// the conductor's assembly reads and writes besides.
+struct PerfectAssembly : FillSetup {
+  PerfectAssembly() = default;
+  explicit PerfectAssembly(const FillSetup& f) : FillSetup(f) {}
   std::complex<double> m1;   // material factor of the medium above: kappa1^2 = q m1
-  const double* Wlog = nullptr;    // N doubles (LOGWEIGHTS)
-  const double* table1 = nullptr;  // RayleighTable of medium 1 / 2 (only 1 is read)
-  const double* table2 = nullptr;
-  const KernelCommon* kernels = nullptr;
-  const CornerTable* corners = nullptr;
-  double eps = 1e-8;               // kernel accuracy
   std::complex<double>* work = nullptr;  // out: at least 2N^2 values, [V | D - I] with leading dimension N
   std::int64_t work_size = 0;            // complex elements work holds; 0: exactly 2N^2
-  std::complex<double>* zmod = nullptr;  // corner work: (2m+1)^2 window blocks of V and D
-  std::int64_t zmod_size = 0;            // complex elements zmod holds
   std::complex<double>* V = nullptr;     // out: N x N single layer of medium 1
   std::complex<double>* D = nullptr;     // out: N x N, D - I
-  float* timer = nullptr;                // kernel-functions accumulator of the phase timers
 };
 
 // Assembly of a profile over a perfect conductor, with spline collocation

@@ -80,19 +80,6 @@ void scaled_copy_block(int N, int ld, cplx f, const cplx* X, cplx* Y) {
   }
 }
 
-// The view of the assembly that the corner loops and the spline fills take:
-// the point lists in the storage of S at the complex offsets 0 (panel
-// numbers), 2N, 6N, 10N (tau, wV, wD as doubles), 14N, 22N, 30N (kernel
-// values), capacity 8N each; the corner loops' window blocks in zmod (not
-// needed by the spline fills). False when S or zmod cannot hold them.
-bool corner_call(const SystemAssembly& a, cplx kappa1, cplx kappa2, const EwaldRecords& ew,
-                 const GradedFillSetup& setup, CornerWindowCall& c) {
-  const std::int64_t N = a.N, w = 2 * static_cast<std::int64_t>(a.m) + 1;
-  const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4 * N * N;
-  if (!a.spline && (a.zmod == nullptr || a.zmod_size < 3 * w * w)) return false;
-  return cardinal_call(a.S, s_size, a.N, a.nodes, a.m, a.zmod, kappa1, kappa2, a.table1, a.table2, ew, setup, c);
-}
-
 }  // namespace
 
 int FILSYSTEM(SystemAssembly& a) {
@@ -102,21 +89,25 @@ int FILSYSTEM(SystemAssembly& a) {
   const int N2 = 2 * N;
   const cplx kappa1 = a.q * a.mat.m1;
   const cplx kappa2 = a.q * a.mat.m2;
-  const GradedFillSetup setup{*a.kernels, *a.corners, a.eps};
-  const double* table = a.nodes.table;
+  const GradedFillSetup setup = a.graded();
   int status = 0;
   // The Ewald sums see the Bloch number u + (fractional shift) of each
   // medium; only exp(2 pi i s) of it enters. The corner loops read the
   // records of the medium they correct, so they run before the next set-up.
+  // The corner loops and the spline fills keep their point lists in the
+  // storage of S (38N values: panel numbers at complex offset 0, tau, wV,
+  // wD as doubles at 2N, 6N, 10N, kernel values at 14N, 22N, 30N), the
+  // corner loops their window blocks in zmod.
   EwaldRecords ew;
   CornerWindowCall corner;
-  if ((windows || a.spline) && !corner_call(a, kappa1, kappa2, ew, setup, corner))
+  const std::int64_t s_size = a.S_size > 0 ? a.S_size : 4LL * N * N;
+  if ((windows || a.spline) && !cardinal_call(a, a.S, s_size, 3, kappa1, kappa2, ew, setup, corner))
     return a.spline ? kNearQuadCapacity : kNearCornerCapacity;
 
   ewald_setup(a.kernels->upper, kappa1, a.kernels->upper.u + a.kernels->alpha, a.eps, ew);
   int st = a.spline ? FILSPLINE3(corner, a.V1, a.D1, a.T1)
-                    : FILMATRIX3(1, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, a.Wcot, kappa1, kappa2, a.table1,
-                                 a.table2, a.V1, a.D1, a.T1, ew, setup);
+                    : FILMATRIX3(1, N, a.nodes, a.Wlog, a.Wcot, {kappa1, kappa2, a.table1, a.table2}, a.V1, a.D1, a.T1,
+                                 ew, setup);
   if (st == 0 && windows) st = FILECK3ALL(corner, a.V1, a.D1, a.T1);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D1);
@@ -129,8 +120,7 @@ int FILSYSTEM(SystemAssembly& a) {
     // This overwrites the medium-1 records, which are no longer needed.
     ewald_setup(a.kernels->lower, kappa2, a.kernels->lower.u + a.kernels->alpha, a.eps, ew);
     st = a.spline ? FILSPLINE1(corner, 2, a.V2, a.D2)
-                  : FILMATRIX1(2, N, a.nodes.LD, a.nodes.ND, table, a.Wlog, kappa1, kappa2, a.table1,
-                               a.table2, a.V2, a.D2, ew, setup);
+                  : FILMATRIX1(2, N, a.nodes, a.Wlog, {kappa1, kappa2, a.table1, a.table2}, a.V2, a.D2, ew, setup);
     if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
     if (st != 0) return st;
     ADDIDENT(N, -1.0, a.D2);

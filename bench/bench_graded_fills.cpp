@@ -59,8 +59,8 @@ void BM_Filmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    const int32_t st = FILMATRIX3(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), s.wcot.data(), 5.3, 2.2,
-                                  s.t1.data(), s.t2.data(), s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+    const int32_t st = FILMATRIX3(1, s.N, NodeView{s.table.data(), s.N, 1}, s.wlog.data(), s.wcot.data(),
+                                  {5.3, 2.2, s.t1.data(), s.t2.data()}, s.V.data(), s.D.data(), s.T.data(), s.ew, g);
     if (st != 0) state.SkipWithError("FILMATRIX3 failed");
     benchmark::ClobberMemory();
   }
@@ -71,8 +71,8 @@ void BM_Filmatrix1(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    const int32_t st = FILMATRIX1(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), 5.3, 2.2, s.t1.data(),
-                                  s.t2.data(), s.V.data(), s.D.data(), s.ew, g);
+    const int32_t st = FILMATRIX1(1, s.N, NodeView{s.table.data(), s.N, 1}, s.wlog.data(),
+                                  {5.3, 2.2, s.t1.data(), s.t2.data()}, s.V.data(), s.D.data(), s.ew, g);
     if (st != 0) state.SkipWithError("FILMATRIX1 failed");
     benchmark::ClobberMemory();
   }
@@ -84,8 +84,8 @@ void BM_QuelFilmatrix3(benchmark::State& state) {
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
     const int32_t st =
-        coupled::QUELFILMATRIX3(1, s.N, s.N, 1, s.table.data(), s.wlog.data(), s.wcot.data(), 5.3, 2.2, s.t1.data(),
-                                s.t2.data(), s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+        coupled::QUELFILMATRIX3(1, s.N, NodeView{s.table.data(), s.N, 1}, s.wlog.data(), s.wcot.data(),
+                                {5.3, 2.2, s.t1.data(), s.t2.data()}, s.V.data(), s.D.data(), s.T.data(), s.ew, g);
     if (st != 0) state.SkipWithError("QUELFILMATRIX3 failed");
     benchmark::ClobberMemory();
   }
@@ -96,8 +96,9 @@ void BM_Filpqmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    const int32_t st = coupled::FILPQMATRIX3(true, true, s.N, s.N, 1, s.N, s.N, 1, s.table.data(), s.above.data(),
-                                             2.2, s.t2.data(), s.V.data(), s.D.data(), s.T.data(), s.ew2, g);
+    const int32_t st = coupled::FILPQMATRIX3(true, true, s.N, NodeView{s.table.data(), s.N, 1}, s.N,
+                                             NodeView{s.above.data(), s.N, 1}, 2.2, s.t2.data(), s.V.data(),
+                                             s.D.data(), s.T.data(), s.ew2, g);
     if (st != 0) state.SkipWithError("FILPQMATRIX3 failed");
     benchmark::ClobberMemory();
   }
@@ -143,9 +144,9 @@ void BM_QuelCornerWindows(benchmark::State& state) {
   const coupled::SlotWindowCurve curve = c.curve();
   const GradedFillSetup g{c.s.kc, c.record->current.rec.corners, c.s.eps};
   for (auto _ : state) {
-    const int st = coupled::ECKDRIVER3(1, c.s.N, c.s.N, 1, Corners::kHalfWidth, c.table.data(), 5.3, 2.2,
-                                       c.s.t1.data(), c.s.t2.data(), c.s.V.data(), c.s.D.data(), c.s.T.data(), c.s.ew,
-                                       g, c.work, curve);
+    const int st = coupled::ECKDRIVER3(1, c.s.N, NodeView{c.table.data(), c.s.N, 1}, Corners::kHalfWidth,
+                                       {5.3, 2.2, c.s.t1.data(), c.s.t2.data()}, c.s.V.data(), c.s.D.data(),
+                                       c.s.T.data(), c.s.ew, g, c.work, curve);
     if (st != 0 || c.status != 0) state.SkipWithError("ECKDRIVER3 failed");
     benchmark::ClobberMemory();
   }
@@ -181,9 +182,9 @@ struct MetalWindows {
   int run() {
     const GradedFillSetup g{kc, profile_records().corners, kEps};
     CornerWindowCall c;
-    if (!cardinal_call(points.data(), static_cast<std::int64_t>(points.size()), N, NodeView{table.data(), N, 1},
-                       kHalfWidth, zmod.data(), 1.0, cplx(0.22, 6.71) * cplx(0.22, 6.71), t1.data(), t2.data(), ew1,
-                       g, c))
+    if (!cardinal_call(points.data(), static_cast<std::int64_t>(points.size()),
+                       {1.0, cplx(0.22, 6.71) * cplx(0.22, 6.71), t1.data(), t2.data()}, N,
+                       NodeView{table.data(), N, 1}, kHalfWidth, zmod.data(), ew1, g, c))
       return -1;
     int st = FILECK3ALL(c, V.data(), D.data(), T.data());
     c.ewald = &ew2;

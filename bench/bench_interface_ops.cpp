@@ -38,9 +38,9 @@ void BM_ProfRayCoef(benchmark::State& state) {
   std::vector<cplx> U(4 * M * M), Lo(4 * M * M), H(N * N), G(N * N);
   const grating::RayleighScratch rs{H.data(), N * N, G.data(), N * N};
   const double gamma = state.range(2) ? 0.3 : 0.0;
+  const grating::InterfaceOrders orders{N, nodes, 0.2, gamma, w, w, beta.data(), beta.data()};
   for (auto _ : state) {
-    grating::PROFRAYCOEF(false, N, nodes, w, w, 0.2, gamma, mat, V2.data(), D2.data(), beta.data(), beta.data(),
-                         X.data(), U.data(), Lo.data(), rs);
+    grating::PROFRAYCOEF(false, orders, mat, V2.data(), D2.data(), X.data(), U.data(), Lo.data(), rs);
     benchmark::DoNotOptimize(U.data());
   }
 }

@@ -55,11 +55,11 @@ int scattalloc(LevelCall& call, ScatsolvFn solve) {
   arrays.L = static_cast<int>(L);
   arrays.P = call.n_level;
   arrays.orders = orders.get();
-  arrays.a2 = d[0].get();
-  arrays.a3 = d[1].get();
-  arrays.a4 = d[2].get();
-  arrays.a5 = d[3].get();
-  for (int k = 0; k < 8; ++k) arrays.m[k] = d[4 + k].get();
+  arrays.a2 = ComplexSpan::over_doubles(d[0].get(), size[1]);
+  arrays.a3 = ComplexSpan::over_doubles(d[1].get(), size[2]);
+  arrays.a4 = ComplexSpan::over_doubles(d[2].get(), size[3]);
+  arrays.a5 = ComplexSpan::over_doubles(d[3].get(), size[4]);
+  for (int k = 0; k < 8; ++k) arrays.m[k] = ComplexSpan::over_doubles(d[4 + k].get(), size[5 + k]);
   solve(call, arrays);
   return call.status > 0 ? 1 : 0;
 }

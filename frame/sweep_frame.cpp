@@ -236,18 +236,16 @@ void solve_level(Run& r, Config& c, int n_level, int level) {
   call.mu_t = r.mu_t;
   call.profile = r.w.profile.get();
   call.work = r.w.work.get();
-  call.zmod = r.w.zmod.get();
+  call.zmod = ComplexSpan::over_doubles(r.w.zmod.get(), r.w.size[16]);
   call.circ = r.w.circ.get();
   call.betas_top = r.w.betas.get();
   call.betas_bottom = r.w.betas.get() + 8 * static_cast<std::int64_t>(r.setup.nsum);
-  call.zsys = r.w.zsys.get();
-  call.zfeldv1 = r.w.zfeldv1.get();
-  call.zfeldv2 = r.w.zfeldv2.get();
-  call.zfeldk1 = r.w.zfeldk1.get();
-  call.zfeldl2 = r.w.zfeldl2.get();
-  call.zfeldj = r.w.zfeldj.get();
-  call.field_size = r.w.size[11] / 2;
-  call.sys_size = r.w.size[9] / 2;
+  call.zsys = ComplexSpan::over_doubles(r.w.zsys.get(), r.w.size[9]);
+  call.zfeldv1 = ComplexSpan::over_doubles(r.w.zfeldv1.get(), r.w.size[11]);
+  call.zfeldv2 = ComplexSpan::over_doubles(r.w.zfeldv2.get(), r.w.size[12]);
+  call.zfeldk1 = ComplexSpan::over_doubles(r.w.zfeldk1.get(), r.w.size[13]);
+  call.zfeldl2 = ComplexSpan::over_doubles(r.w.zfeldl2.get(), r.w.size[14]);
+  call.zfeldj = ComplexSpan::over_doubles(r.w.zfeldj.get(), r.w.size[15]);
   call.eps = run_state().kernel_accuracy;
 
   set_pc_words(r);

@@ -8,12 +8,10 @@
 namespace grating {
 
 void body_blocks(WalkState& s, const cplx* V2, const cplx* D2, const RayleighScratch& scratch) {
-  LevelCall& c = s.call;
   const InterfaceMaterials mat = s.materials();
-  const NodeView nodes = s.nodes();
-  INCLRAYCOEF(true, s.N, nodes, s.wa, c.alpha, c.sin_phi, mat, V2, D2, s.beta_a(), s.B1(), s.R(), s.T(), scratch);
-  INCLRAYCOEF(false, s.N, nodes, s.wa, c.alpha, c.sin_phi, mat, V2, D2, s.beta_a(), s.B2(), s.Tp(), s.Rp(),
-              scratch);
+  const InterfaceOrders orders = s.orders();
+  INCLRAYCOEF(true, orders, mat, V2, D2, s.B1(), s.R(), s.T(), scratch);
+  INCLRAYCOEF(false, orders, mat, V2, D2, s.B2(), s.Tp(), s.Rp(), scratch);
 }
 
 void remember_profile(WalkState& s) {
@@ -26,7 +24,7 @@ void remember_profile(WalkState& s) {
   if (!s.kept_body) return;
   // x, y, x', y' of the node table (columns of LD rows) into D1's storage,
   // which no step writes before the next profile's reuse test.
-  std::copy_n(s.setup.table.data(), 4 * static_cast<std::int64_t>(s.LD), s.call.zfeldk1);
+  std::copy_n(s.setup.table.data(), 4 * static_cast<std::int64_t>(s.LD), s.call.zfeldk1.doubles());
 }
 
 }  // namespace grating

@@ -32,6 +32,20 @@ struct OrderWindow {
   int count = 0;
 };
 
+// The orders of one interface as its Rayleigh blocks read them: the N
+// collocation nodes and their table, the Bloch parameter alpha, gamma =
+// sin(phi) (0 classical mounting), and the order windows of the media above
+// (wa) and below (wb) with the exponents beta of their orders.
+struct InterfaceOrders {
+  int N = 0;
+  NodeView nodes;
+  double alpha = 0;
+  double gamma = 0;
+  OrderWindow wa, wb;
+  const cplx* beta_a = nullptr;
+  const cplx* beta_b = nullptr;
+};
+
 // ------------------------------------------------------- right-hand sides
 
 // B (2N x 2M, leading dimension 2N) := [2E 0; 0 2E], E(j,k) = exp(i(n x_j -
@@ -40,16 +54,15 @@ struct OrderWindow {
 void RHPLANE(int N, const NodeView& nodes, const OrderWindow& w, double s, const cplx* beta,
              cplx* B);
 
-// Waves from below at a periodic profile, mapped through the operators of
-// the medium above: column k of B2 := [D1 w1 - f2 V1 w2; f3 V1 w3], column
+// Waves from below at a periodic profile (the orders o.wb with exponents
+// o.beta_b), mapped through the operators of the medium above: column k of B2 := [D1 w1 - f2 V1 w2; f3 V1 w3], column
 // M + k := [f4 V1 w3; D1 w1 - f1 V1 w2] (classical: the off-diagonal
 // quarters exactly 0), with w1 = exp(i(n x + beta y)), w2 = i((alpha+n) y' -
 // beta x') w1, w3 = i((alpha+n) x' + beta y') w1. V1, D1: N x N (D1 holds
 // D - I). scratch: at least 3N complex values; with more the orders are
 // done in blocks by matrix products.
-void RHTRANS(int N, const NodeView& nodes, const OrderWindow& wb, double alpha, double gamma,
-             const cplx* betab, const InterfaceMaterials& mat, const cplx* V1, const cplx* D1,
-             cplx* B2, cplx* scratch, std::int64_t scratch_size);
+void RHTRANS(const InterfaceOrders& o, const InterfaceMaterials& mat, const cplx* V1, const cplx* D1, cplx* B2,
+             cplx* scratch, std::int64_t scratch_size);
 
 // ----------------------------------------------------------------- solves
 
@@ -77,25 +90,24 @@ struct RayleighScratch {
   std::int64_t G_size = 0;
 };
 
-// The Rayleigh blocks of a periodic profile from the densities X (2N x 2W,
-// W = wa.count when side, wb.count otherwise): U (2 Ma x 2W, the medium
-// above: R or T'), Lo (2 Mb x 2W, below: T or R'). V2, D2: the operators of
-// the medium below (D2 - I). Empty windows leave their block untouched.
-void PROFRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa,
-                 const OrderWindow& wb, double alpha, double gamma, const InterfaceMaterials& mat,
-                 const cplx* V2, const cplx* D2, const cplx* betaa, const cplx* betab,
-                 const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch);
+// The Rayleigh blocks of a periodic profile with the orders o from the
+// densities X (2N x 2W, W = o.wa.count when side, o.wb.count otherwise): U
+// (2 Ma x 2W, the medium above: R or T'), Lo (2 Mb x 2W, below: T or R').
+// V2, D2: the operators of the medium below (D2 - I). Empty windows leave
+// their block untouched.
+void PROFRAYCOEF(bool side, const InterfaceOrders& o, const InterfaceMaterials& mat, const cplx* V2,
+                 const cplx* D2, const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch);
 
 // The four blocks of a layer that holds an included body, from the
 // densities X of its system (waves from above for side true, from below for
 // side false; 2N x 2Ma, leading dimension 2N): upward U (R, or T') and
-// downward Lo (T, or R'), all 2Ma x 2Ma over the layer medium's window wa.
-// V2, D2: the body's interior blocks (D2 - I, row phases applied). The wave
-// passing the layer in its own direction adds the identity to Lo (side
-// true) or U (side false). Scratch as PROFRAYCOEF's.
-void INCLRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa, double alpha, double gamma,
-                 const InterfaceMaterials& mat, const cplx* V2, const cplx* D2, const cplx* betaa, const cplx* X,
-                 cplx* U, cplx* Lo, const RayleighScratch& scratch);
+// downward Lo (T, or R'), all 2Ma x 2Ma over the layer medium's window
+// o.wa (o.wb and o.beta_b are not read). V2, D2: the body's interior blocks
+// (D2 - I, row phases applied). The wave passing the layer in its own
+// direction adds the identity to Lo (side true) or U (side false). Scratch
+// as PROFRAYCOEF's.
+void INCLRAYCOEF(bool side, const InterfaceOrders& o, const InterfaceMaterials& mat, const cplx* V2,
+                 const cplx* D2, const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch);
 
 // The four blocks of a flat interface (q the wave-number scale): side true
 // R (U) and T (Lo), side false T' (U) and R' (Lo); per order a 4 x 4 system.

@@ -101,6 +101,30 @@ bool regrade(WalkState& s) {
   return true;
 }
 
+// What the fills of either curved assembly read of the current profile:
+// its discretisation, log weights, Rayleigh tables, kernel set-up, corners
+// and corner work.
+FillSetup fill_setup(WalkState& s) {
+  const LevelCall& c = s.call;
+  FillSetup f;
+  f.spline = s.spline;
+  f.N = s.N;
+  f.nodes = s.nodes();
+  f.m = s.w;
+  f.q = c.kappa2;
+  f.Wlog = s.Wlog();
+  f.Wcot = s.Wcot();
+  f.table1 = c.betas_top;
+  f.table2 = c.betas_bottom;
+  f.kernels = &solver_state().kernels;
+  f.corners = &profile_records().corners;
+  f.eps = c.eps;
+  f.zmod = c.zmod.data();
+  f.zmod_size = c.zmod.size();
+  f.timer = &timer(kKernelTime);
+  return f;
+}
+
 // A flat interface; an order at a surface-wave pole of the two media has no
 // finite coefficients and ends the call as a singular system.
 bool flat_interface(WalkState& s) {
@@ -126,33 +150,18 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   const int N = s.N;
 
   const bool body = s.body();
-  SystemAssembly a;
+  SystemAssembly a(fill_setup(s));
   a.included = body && c.hankel;
-  a.spline = s.spline;
-  a.N = N;
-  a.nodes = nodes;
-  a.m = s.w;
-  a.q = c.kappa2;
   a.mat = mat;
   a.alpha = c.alpha;
   a.gamma = c.sin_phi;
-  a.Wlog = c.circ;
-  a.Wcot = reinterpret_cast<const cplx*>(c.circ + N);
-  a.table1 = c.betas_top;
-  a.table2 = c.betas_bottom;
-  a.kernels = &solver_state().kernels;
-  a.corners = &profile_records().corners;
-  a.eps = c.eps;
-  a.S = s.field(c.zsys);
-  a.S_size = c.sys_size;
-  a.zmod = s.field(c.zmod);
-  a.zmod_size = 3 * static_cast<std::int64_t>(2 * c.imod + 1) * (2 * c.imod + 1);
-  a.V1 = s.field(c.zfeldv1);
-  a.V2 = s.field(c.zfeldv2);
-  a.D1 = s.field(c.zfeldk1);
-  a.D2 = s.field(c.zfeldl2);
-  a.T1 = s.field(c.zfeldj);
-  a.timer = &timer(kKernelTime);
+  a.S = c.zsys.data();
+  a.S_size = c.zsys.size();
+  a.V1 = c.zfeldv1.data();
+  a.V2 = c.zfeldv2.data();
+  a.D1 = c.zfeldk1.data();
+  a.D2 = c.zfeldl2.data();
+  a.T1 = c.zfeldj.data();
   a.scratch_unit = kScratchUnit;
   // A body equal to the previous one keeps its factors (and, untranslated,
   // its densities): no assembly, no right-hand sides, no solve.
@@ -168,7 +177,7 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
     if (body)
       RHPLANE(N, nodes, s.wa, -1.0, s.beta_a(), s.B2());
     else if (s.K >= 2)
-      RHTRANS(N, nodes, s.wb, c.alpha, c.sin_phi, s.beta_b(), mat, a.V1, a.D1, s.B2(), a.T1, c.field_size);
+      RHTRANS(s.orders(), mat, a.V1, a.D1, s.B2(), a.T1, c.zfeldj.size());
     if (s.K == 1) {
       int poll2 = 0;
       if (CANCELCHECK(poll2, kScratchUnit) != 0) {
@@ -184,17 +193,16 @@ bool curved_interface(WalkState& s, bool& regrade_request) {
   }
 
   // V1 and T1 are free once the right-hand sides are formed.
-  const RayleighScratch scratch{a.T1, c.field_size, a.V1, c.field_size};
+  const RayleighScratch scratch{a.T1, c.zfeldj.size(), a.V1, c.zfeldv1.size()};
   if (body) {
     body_blocks(s, a.V2, a.D2, scratch);
     add_time(kMatrixTime);
     return true;
   }
-  PROFRAYCOEF(true, N, nodes, s.wa, s.wb, c.alpha, c.sin_phi, mat, a.V2, a.D2, s.beta_a(), s.beta_b(),
-              s.B1(), s.R(), s.T(), scratch);
+  const InterfaceOrders orders = s.orders();
+  PROFRAYCOEF(true, orders, mat, a.V2, a.D2, s.B1(), s.R(), s.T(), scratch);
   if (s.K >= 2) {
-    PROFRAYCOEF(false, N, nodes, s.wa, s.wb, c.alpha, c.sin_phi, mat, a.V2, a.D2, s.beta_a(), s.beta_b(),
-                s.B2(), s.Tp(), s.Rp(), scratch);
+    PROFRAYCOEF(false, orders, mat, a.V2, a.D2, s.B2(), s.Tp(), s.Rp(), scratch);
     add_time(kMatrixTime);
   }
   return true;
@@ -224,26 +232,12 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   const NodeView nodes = s.nodes();
   const int N = s.N;
 
-  PerfectAssembly a;
-  a.spline = s.spline;
-  a.N = N;
-  a.nodes = nodes;
-  a.m = s.w;
-  a.q = c.kappa2;
+  PerfectAssembly a(fill_setup(s));
   a.m1 = s.upper.q;
-  a.Wlog = c.circ;
-  a.table1 = c.betas_top;
-  a.table2 = c.betas_bottom;
-  a.kernels = &solver_state().kernels;
-  a.corners = &profile_records().corners;
-  a.eps = c.eps;
-  a.work = s.field(c.zsys);
-  a.work_size = c.sys_size;
-  a.zmod = s.field(c.zmod);
-  a.zmod_size = 3 * static_cast<std::int64_t>(2 * c.imod + 1) * (2 * c.imod + 1);
-  a.V = s.field(c.zfeldv1);
-  a.D = s.field(c.zfeldj);
-  a.timer = &timer(kKernelTime);
+  a.work = c.zsys.data();
+  a.work_size = c.zsys.size();
+  a.V = c.zfeldv1.data();
+  a.D = c.zfeldj.data();
   // A conductor equal to the previous one keeps its factors in zsys, its
   // pivots in iwork and D - I in zfeldj (and, untranslated, its densities):
   // no assembly, no right-hand sides, no solve.
@@ -264,11 +258,11 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   }
 
   // zfeldl2 is free on this path: no operator of a medium below is kept.
-  cplx* scratch = s.field(c.zfeldl2);
-  RAYLCOEF(true, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B1(), s.R(), s.T(), scratch, c.field_size);
+  cplx* scratch = c.zfeldl2.data();
+  RAYLCOEF(true, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B1(), s.R(), s.T(), scratch, c.zfeldl2.size());
   if (upper_too)
     RAYLCOEF(false, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B2(), s.Tp(), s.Rp(), scratch,
-             c.field_size);
+             c.zfeldl2.size());
   else
     add_time(kMiscTime);
   const std::int64_t n = 4LL * std::max(s.wa.count, 0) * std::max(s.wa.count, 0);

@@ -2,10 +2,13 @@
 // frame hands to the level memory (LevelCall) and the level's own arrays
 // (LevelArrays). The solver's walk over the profiles reads both, so they
 // stand apart from the solver interface that takes them (scatsolv.hpp).
-// Complex arrays are interleaved (re, im) doubles.
+// The complex arrays are typed views (ComplexSpan) of interleaved (re, im)
+// doubles, made where the memory is handed out.
 #pragma once
 #include <complex>
 #include <cstdint>
+
+#include "common/complex_span.hpp"
 
 namespace grating {
 
@@ -35,18 +38,16 @@ struct LevelCall {
   std::complex<double> eps_t, mu_t;             // cover: sqrt(eps), sqrt(mu)
   double* profile = nullptr;
   double* work = nullptr;
-  double* zmod = nullptr;
-  double* circ = nullptr;
+  ComplexSpan zmod;              // corner work: three (2 imod + 1)^2 window blocks
+  double* circ = nullptr;        // log weights: N doubles, then N complex cotangent weights
   double* betas_top = nullptr;   // 8*nsum doubles each
   double* betas_bottom = nullptr;
-  double* zsys = nullptr;
-  double* zfeldv1 = nullptr;     // Rayleigh-coefficient blocks left for COMBRAYL
-  double* zfeldv2 = nullptr;
-  double* zfeldk1 = nullptr;
-  double* zfeldl2 = nullptr;
-  double* zfeldj = nullptr;
-  std::int64_t field_size = 0;   // complex elements of each zfeld array (Nmax^2)
-  std::int64_t sys_size = 0;     // complex elements of zsys
+  ComplexSpan zsys;              // system matrix; also the kernel set-up's scratch
+  ComplexSpan zfeldv1;           // Rayleigh-coefficient blocks left for COMBRAYL, Nmax^2 each
+  ComplexSpan zfeldv2;
+  ComplexSpan zfeldk1;
+  ComplexSpan zfeldl2;
+  ComplexSpan zfeldj;
   double eps = 1e-8;             // kernel accuracy, also the tolerance of material comparisons
 };
 
@@ -56,11 +57,11 @@ struct LevelArrays {
   int L = 0;
   int P = 0;
   int32_t* orders = nullptr;  // 2L
-  double* a2 = nullptr;       // 8 P L
-  double* a3 = nullptr;       // 8 P L
-  double* a4 = nullptr;       // 2L
-  double* a5 = nullptr;       // 2L
-  double* m[8] = {};          // arrays 6..13: complex (2L) x (2L); m[0], m[1] zeroed
+  ComplexSpan a2;             // 4 P L complex (8 P L doubles)
+  ComplexSpan a3;             // 4 P L
+  ComplexSpan a4;             // L
+  ComplexSpan a5;             // L
+  ComplexSpan m[8];           // arrays 6..13: complex (2L) x (2L); m[0], m[1] zeroed
 };
 
 }  // namespace grating

@@ -162,7 +162,7 @@ bool kernel_code(WalkState& s, int code, bool lowest) {
 // a long mode table gets an array of its own).
 double* kernel_work(WalkState& s) {
   const std::int64_t need = 8LL * s.call.nsum;
-  if (2 * s.call.sys_size >= need) return s.call.zsys;
+  if (2 * s.call.zsys.size() >= need) return s.call.zsys.doubles();
   if (static_cast<std::int64_t>(s.kernel_scratch.size()) < need) s.kernel_scratch.resize(need);
   return s.kernel_scratch.data();
 }
@@ -228,7 +228,7 @@ bool periodic_profile(WalkState& s) {
 // belong to the other system.
 bool included_body(WalkState& s) {
   if (s.same_as_kept())
-    s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1, s.lower.n, s.nL, s.lower.m,
+    s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1.doubles(), s.lower.n, s.nL, s.lower.m,
                         s.mL, s.call.eps);
   if (!s.reuse) {
     s.lower = medium(s, s.nL, s.mL);
@@ -267,7 +267,7 @@ bool conducting_body(WalkState& s) {
   s.wb = s.wa;
   if (s.wa.count > 0) std::copy_n(s.beta_a(), s.wa.count, s.beta_b());
   if (s.same_as_kept())
-    s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1, s.upper.n, s.upper.n, s.upper.m,
+    s.reuse = SAMELAYER(s.identical, s.LD, s.setup.table.data(), s.call.zfeldk1.doubles(), s.upper.n, s.upper.n, s.upper.m,
                         s.upper.m, s.call.eps);
   return true;
 }

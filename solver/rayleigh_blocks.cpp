@@ -35,17 +35,22 @@ inline cplx plane_wave(double n, double x, cplx b, double y) {
 // over all 2W columns of X): rows 1..N f D2 Xv (f2 on E_z halves, f1 on B_z
 // halves), rows N+1..2N V2 Xv, and in conical mounting rows 2N+1..3N the
 // swapped halves -f4 V2 Xb (on E_z columns) and -f3 V2 Xa (on B_z columns).
-// A wave arriving from below adds its own traces to its own polarisation.
+// A wave arriving from below (W = o.wb.count incident orders) adds its own
+// traces to its own polarisation.
 struct OperatorColumns {
   int N, K;  // K = 2N or 3N rows
   cplx* H;   // K x 2nc
   cplx* col(int v, int block) const { return H + static_cast<std::int64_t>(v) * K + block * N; }
 };
 
-void operator_columns(bool side, int N, const NodeView& nodes, const OrderWindow& wb, int W,
-                      double alpha, bool conical, const CouplingFactors& f, const cplx* V2,
-                      const cplx* D2, const cplx* betab, const cplx* X, int c0, int nc,
-                      const OperatorColumns& oc) {
+void operator_columns(bool side, const InterfaceOrders& o, bool conical, const CouplingFactors& f, const cplx* V2,
+                      const cplx* D2, const cplx* X, int c0, int nc, const OperatorColumns& oc) {
+  int N = o.N;
+  const NodeView nodes = o.nodes;
+  const OrderWindow wb = o.wb;
+  const int W = wb.count;
+  const double alpha = o.alpha;
+  const cplx* betab = o.beta_b;
   const int K = oc.K;
   const int nv = 2 * nc;
   const cplx one(1.0), zero(0.0);
@@ -85,8 +90,12 @@ void operator_columns(bool side, int N, const NodeView& nodes, const OrderWindow
 // scaled by i/(2N): columns 1..N g/beta, N+1..2N g', 2N+1..3N g'' (conical).
 // With sb = -1 the rows of the same orders going down in the same medium
 // (beta -> -beta, and the whole row negated: h/beta, h', h'').
-void upward_rows(int N, const NodeView& nodes, const OrderWindow& wa, double alpha, bool conical,
-                 const cplx* betaa, int p0, int np, cplx* G, double sb = 1.0) {
+void upward_rows(const InterfaceOrders& o, bool conical, int p0, int np, cplx* G, double sb = 1.0) {
+  const int N = o.N;
+  const NodeView nodes = o.nodes;
+  const OrderWindow wa = o.wa;
+  const double alpha = o.alpha;
+  const cplx* betaa = o.beta_a;
   const double scale = 0.5 / N;
   for (int p = 0; p < np; ++p) {
     const double nu = wa.first + p0 + p;
@@ -104,8 +113,11 @@ void upward_rows(int N, const NodeView& nodes, const OrderWindow& wa, double alp
 }
 
 // Plane-wave rows of the outgoing orders below, scaled by i/(N beta).
-void downward_rows(int N, const NodeView& nodes, const OrderWindow& wb, const cplx* betab, int p0,
-                   int np, cplx* G) {
+void downward_rows(const InterfaceOrders& o, int p0, int np, cplx* G) {
+  const int N = o.N;
+  const NodeView nodes = o.nodes;
+  const OrderWindow wb = o.wb;
+  const cplx* betab = o.beta_b;
   for (int p = 0; p < np; ++p) {
     const double nu = wb.first + p0 + p;
     const cplx beta = betab[p0 + p];
@@ -117,10 +129,11 @@ void downward_rows(int N, const NodeView& nodes, const OrderWindow& wb, const cp
 
 }  // namespace
 
-void PROFRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa,
-                 const OrderWindow& wb, double alpha, double gamma, const InterfaceMaterials& mat,
-                 const cplx* V2, const cplx* D2, const cplx* betaa, const cplx* betab,
-                 const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch) {
+void PROFRAYCOEF(bool side, const InterfaceOrders& o, const InterfaceMaterials& mat, const cplx* V2,
+                 const cplx* D2, const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch) {
+  int N = o.N;
+  const OrderWindow wa = o.wa, wb = o.wb;
+  const double gamma = o.gamma;
   const int W = side ? wa.count : wb.count;
   const int Ma = std::max(wa.count, 0), Mb = std::max(wb.count, 0);
   if (W < 1 || N < 1) return;
@@ -141,10 +154,10 @@ void PROFRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa,
     const int ncb = std::min(nc, total - c0);
     const int nv = 2 * ncb;
     if (Ma > 0) {
-      operator_columns(side, N, nodes, wb, W, alpha, conical, f, V2, D2, betab, X, c0, ncb, oc);
+      operator_columns(side, o, conical, f, V2, D2, X, c0, ncb, oc);
       for (int p0 = 0; p0 < Ma; p0 += npa) {
         const int np = std::min(npa, Ma - p0);
-        if (rows_built != p0) upward_rows(N, nodes, wa, alpha, conical, betaa, p0, np, scratch.G);
+        if (rows_built != p0) upward_rows(o, conical, p0, np, scratch.G);
         rows_built = p0;
         zgemm_("N", "N", &np, &nv, &K, &one, scratch.G, &np, scratch.H, &K, &zero,
                U + static_cast<std::int64_t>(c0) * 2 * Ma + p0, &Ma);
@@ -157,14 +170,16 @@ void PROFRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa,
   const int ldx = N;
   for (int p0 = 0; p0 < Mb; p0 += npb) {
     const int np = std::min(npb, Mb - p0);
-    downward_rows(N, nodes, wb, betab, p0, np, scratch.G);
+    downward_rows(o, p0, np, scratch.G);
     zgemm_("N", "N", &np, &nv, &N, &one, scratch.G, &np, X, &ldx, &zero, Lo + p0, &Mb);
   }
 }
 
-void INCLRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa, double alpha, double gamma,
-                 const InterfaceMaterials& mat, const cplx* V2, const cplx* D2, const cplx* betaa, const cplx* X,
-                 cplx* U, cplx* Lo, const RayleighScratch& scratch) {
+void INCLRAYCOEF(bool side, const InterfaceOrders& o, const InterfaceMaterials& mat, const cplx* V2,
+                 const cplx* D2, const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch) {
+  const int N = o.N;
+  const OrderWindow wa = o.wa;
+  const double gamma = o.gamma;
   const int Ma = wa.count;
   if (Ma < 1 || N < 1) return;
   const bool conical = gamma != 0.0;
@@ -186,12 +201,12 @@ void INCLRAYCOEF(bool side, int N, const NodeView& nodes, const OrderWindow& wa,
     const int ncb = std::min(nc, total - c0);
     const int nv = 2 * ncb;
     // The incident wave passes the body unchanged: no traces are added.
-    operator_columns(true, N, nodes, wa, Ma, alpha, conical, f, V2, D2, betaa, X, c0, ncb, oc);
+    operator_columns(true, o, conical, f, V2, D2, X, c0, ncb, oc);
     for (int d = 0; d < 2; ++d) {
       for (int p0 = 0; p0 < Ma; p0 += np_max) {
         const int np = std::min(np_max, Ma - p0);
         if (G[0] == G[1] || built[d] != p0) {
-          upward_rows(N, nodes, wa, alpha, conical, betaa, p0, np, G[d], d == 0 ? 1.0 : -1.0);
+          upward_rows(o, conical, p0, np, G[d], d == 0 ? 1.0 : -1.0);
           built[d] = p0;
         }
         zgemm_("N", "N", &np, &nv, &K, &one, G[d], &np, scratch.H, &K, &zero,

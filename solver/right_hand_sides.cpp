@@ -38,9 +38,13 @@ void RHPLANE(int N, const NodeView& nodes, const OrderWindow& w, double s, const
   }
 }
 
-void RHTRANS(int N, const NodeView& nodes, const OrderWindow& wb, double alpha, double gamma,
-             const cplx* betab, const InterfaceMaterials& mat, const cplx* V1, const cplx* D1,
-             cplx* B2, cplx* scratch, std::int64_t scratch_size) {
+void RHTRANS(const InterfaceOrders& o, const InterfaceMaterials& mat, const cplx* V1, const cplx* D1, cplx* B2,
+             cplx* scratch, std::int64_t scratch_size) {
+  int N = o.N;
+  const NodeView nodes = o.nodes;
+  const OrderWindow wb = o.wb;
+  const double alpha = o.alpha, gamma = o.gamma;
+  const cplx* betab = o.beta_b;
   const int M = wb.count;
   if (M < 1 || N < 1) return;
   const bool conical = gamma != 0.0;

@@ -147,12 +147,12 @@ void output_columns(WalkState& s, const cplx* R, const cplx* T) {
   const int Lc = s.wa.count, n1 = s.wa.first;
   const std::int64_t rows = 2LL * Lc;
   const int c1 = -n1, c2 = Lc - n1;  // 0-based columns of order 0, both polarisations
-  cplx* refl = s.field(s.call.zfeldv2);
+  cplx* refl = s.call.zfeldv2.data();
   copy_block(R + rows * c1, rows, refl);
   copy_block(R + rows * c2, rows, refl + rows);
   if (s.M > 0) {
     const std::int64_t trows = 2LL * s.M;
-    cplx* tran = s.field(s.call.zfeldl2);
+    cplx* tran = s.call.zfeldl2.data();
     copy_block(T + trows * c1, trows, tran);
     copy_block(T + trows * c2, trows, tran + trows);
   }
@@ -170,7 +170,7 @@ bool profile_step(WalkState& s, bool& done) {
   add_time(kMiscTime);
   if (s.kind != 0 && !s.reuse) {
     const int n = s.kind >= 20 ? s.N / 2 : s.N;
-    if (LOGWEIGHTS(n, s.call.circ, reinterpret_cast<cplx*>(s.call.circ + s.N), s.call.work) != 0) {
+    if (LOGWEIGHTS(n, s.Wlog(), s.Wcot(), s.call.work) != 0) {
       s.call.status = status::kKernelFailed;
       return false;
     }

@@ -76,21 +76,29 @@ struct WalkState {
   std::vector<double> kernel_scratch;  // kernel set-up scratch when zsys is too small
 
   // Rayleigh blocks and their scratch (LevelArrays::m).
-  cplx* R() { return reinterpret_cast<cplx*>(arr.m[0]); }
-  cplx* T() { return reinterpret_cast<cplx*>(arr.m[1]); }
-  cplx* Rp() { return reinterpret_cast<cplx*>(arr.m[2]); }
-  cplx* Tp() { return reinterpret_cast<cplx*>(arr.m[3]); }
-  cplx* Racc() { return reinterpret_cast<cplx*>(arr.m[4]); }
-  cplx* Tacc() { return reinterpret_cast<cplx*>(arr.m[5]); }
-  cplx* X() { return reinterpret_cast<cplx*>(arr.m[6]); }
-  cplx* Y() { return reinterpret_cast<cplx*>(arr.m[7]); }
-  cplx* B1() { return reinterpret_cast<cplx*>(arr.a2); }
-  cplx* B2() { return reinterpret_cast<cplx*>(arr.a3); }
-  cplx* beta_a() { return reinterpret_cast<cplx*>(arr.a4); }
-  cplx* beta_b() { return reinterpret_cast<cplx*>(arr.a5); }
-  cplx* field(double* p) { return reinterpret_cast<cplx*>(p); }
+  cplx* R() { return arr.m[0].data(); }
+  cplx* T() { return arr.m[1].data(); }
+  cplx* Rp() { return arr.m[2].data(); }
+  cplx* Tp() { return arr.m[3].data(); }
+  cplx* Racc() { return arr.m[4].data(); }
+  cplx* Tacc() { return arr.m[5].data(); }
+  cplx* X() { return arr.m[6].data(); }
+  cplx* Y() { return arr.m[7].data(); }
+  cplx* B1() { return arr.a2.data(); }
+  cplx* B2() { return arr.a3.data(); }
+  cplx* beta_a() { return arr.a4.data(); }
+  cplx* beta_b() { return arr.a5.data(); }
+
+  // The log weights of the current profile (LOGWEIGHTS): N doubles, then
+  // N complex cotangent weights.
+  double* Wlog() { return call.circ; }
+  cplx* Wcot() { return ComplexSpan::over_doubles(call.circ + N, 2LL * N).data(); }
 
   NodeView nodes() const { return NodeView{setup.table.data(), LD, ND}; }
+  // The current interface's orders as its Rayleigh blocks read them.
+  InterfaceOrders orders() {
+    return InterfaceOrders{N, nodes(), call.alpha, call.sin_phi, wa, wb, beta_a(), beta_b()};
+  }
   InterfaceMaterials materials() const {
     return InterfaceMaterials{upper.n, lower.n, upper.m, lower.m, upper.q, lower.q,
                               call.eps_t, call.mu_t};

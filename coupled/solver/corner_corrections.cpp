@@ -9,11 +9,10 @@ namespace {
 // The window call of a slot: the curve with its row rule, the scratch, both
 // media's wave numbers and Rayleigh tables, the records of the medium
 // corrected and the set-up (kernels, the slot's corners).
-CornerWindowCall slot_call(int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
-                           const double* rayleigh1, const double* rayleigh2, const EwaldRecords& ew,
+CornerWindowCall slot_call(int n, const NodeView& nodes, int m, const FillMedia& media, const EwaldRecords& ew,
                            const GradedFillSetup& setup, const CornerWork& work, const SlotWindowCurve& curve) {
   CornerWindowCall c;
-  window_call_fields(c, n, NodeView{table, LD, ND}, m, work.windows, kappa1, kappa2, rayleigh1, rayleigh2, ew, setup);
+  window_call_fields(c, media, n, nodes, m, work.windows, ew, setup);
   const QuadPointList& L = work.list;
   c.points = CornerPoints{L.capacity, L.panel.data(), L.tau.data(), L.wV.data(), L.wD.data(), work.PV, work.PK, work.PT};
   c.curve = &curve.near();
@@ -53,11 +52,11 @@ int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* W
   return medium == 2 ? FILECK1(c, 2, p, WV, WK, side) : grating::FILECK3(c, p, WV, WK, WT, side);
 }
 
-int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
-               const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
-               const GradedFillSetup& setup, const CornerWork& work, const SlotWindowCurve& curve) {
-  const CornerWindowCall c =
-      slot_call(n, LD, ND, m, table, kappa1, kappa2, rayleigh1, rayleigh2, ew, setup, work, curve);
+int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia& media, cplx* V, cplx* K, cplx* T,
+               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+               const SlotWindowCurve& curve) {
+  const int ND = nodes.ND;
+  const CornerWindowCall c = slot_call(n, nodes, m, media, ew, setup, work, curve);
   const Windows W(work, m);
   const int w = 2 * m + 1;
   if (medium != 2) window_rows_to_trapezoid(setup.corners, n, ND, m, T, 2 * n);
@@ -70,25 +69,24 @@ int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cp
       });
 }
 
-int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-                   cplx* K, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKDRIVERHDOWN(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+                   cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                    const SlotWindowCurve& curve) {
   // The window integrals read the first medium: the second takes its place.
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup lower{kc, setup.corners, setup.eps};
-  const int st = ECKDRIVER3(1, n, LD, ND, m, table, kappa2, kappa2, rayleigh2, rayleigh2, V, K, T, ew, lower, work,
-                            curve);
+  const int st = ECKDRIVER3(1, n, nodes, m, {kappa2, kappa2, rayleigh2, rayleigh2}, V, K, T, ew, lower, work, curve);
   // A mesh too coarse for any window is the lower slot's shortfall too.
   return st == kCornerMeshTooCoarse ? kQuadCapacityDown : st;
 }
 
-int ECKSERIAL1(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-               cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve) {
+  const int ND = nodes.ND;
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup second{kc, setup.corners, setup.eps};
-  const CornerWindowCall c =
-      slot_call(n, LD, ND, m, table, kappa2, kappa2, rayleigh2, rayleigh2, ew, second, work, curve);
+  const CornerWindowCall c = slot_call(n, nodes, m, {kappa2, kappa2, rayleigh2, rayleigh2}, ew, second, work, curve);
   const Windows W(work, m);
   const int w = 2 * m + 1;
   return corner_window_loop(

@@ -67,20 +67,19 @@ int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* W
 
 // ECKDRIVER3: the windows of every corner of setup.corners (the current
 // slot's) over the blocks of QUELFILMATRIX3 with the same medium, n nodes,
-// node table `table` (LD rows, ND rows per node), window half width m >= 1:
-// medium 2, V := -W_V and K' := +W_K; otherwise V := -W_V, K := -W_K, T :=
-// +W_T. V has leading dimension n, K, K' and T 2n. ew: the records of the
-// medium corrected.
-int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
-               const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
-               const GradedFillSetup& setup, const CornerWork& work,
+// node table `nodes` (LD rows, ND rows per node), window half width m >= 1
+// and media: medium 2, V := -W_V and K' := +W_K; otherwise V := -W_V, K :=
+// -W_K, T := +W_T. V has leading dimension n, K, K' and T 2n. ew: the
+// records of the medium corrected.
+int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia& media, cplx* V, cplx* K, cplx* T,
+               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve = current_window_curve());
 
 // ECKDRIVERHDOWN: the same over the blocks of QUELFILVKHDOWN3 (V, K, T of
 // the profile below in the second medium; setup.corners the lower slot's):
 // V := -W_V, K := -W_K, T := +W_T. A capacity shortfall is -40.
-int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-                   cplx* K, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKDRIVERHDOWN(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+                   cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                    const SlotWindowCurve& curve = lower_window_curve());
 
 // ECKSERIAL1: the corner step of the single-layer operator over the blocks
@@ -88,8 +87,8 @@ int ECKDRIVERHDOWN(int n, int LD, int ND, int m, const double* table, cplx kappa
 // medium, both n x n with leading dimension n; setup.corners the current
 // slot's): V := -W_V, K := -W_K, the corner term theta added to W_K; no
 // sub-point formula, sine term or tangential table.
-int ECKSERIAL1(int n, int LD, int ND, int m, const double* table, cplx kappa2, const double* rayleigh2, cplx* V,
-               cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve = current_window_curve());
 
 }  // namespace grating::coupled

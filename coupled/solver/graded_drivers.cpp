@@ -49,8 +49,7 @@ struct SplineCall {
   bool fits = false;
   SplineCall(const GradedProfile& p, const GradedMedia& m, const EwaldRecords& ew, int cap)
       : setup{*m.kernels, *p.corners, m.eps} {
-    fits = cardinal_call(m.points, m.points_size, cap, NodeView{p.table, p.LD, p.ND}, 0, nullptr, m.a1, m.a2,
-                         m.rayleigh1, m.rayleigh2, ew, setup, c);
+    fits = cardinal_call(m.points, m.points_size, m, cap, p.nodes(), 0, nullptr, ew, setup, c);
     c.N = p.n;
     c.curve = p.spline;
   }
@@ -92,8 +91,8 @@ int spline_pair(const GradedProfile& b, const GradedProfile& a, const GradedMedi
   const int la = 2 * a.n;
   const ProfilePair pair{b.n, a.n, NodeView{b.table, b.LD, b.ND}, NodeView{a.table, a.LD, a.ND}, b.spline, a.spline};
   auto graded = [&](bool pq, bool qp) {
-    return FILPQMATRIX3(pq, qp, b.n, b.LD, b.ND, a.n, a.LD, a.ND, b.table, a.table, m.a2, m.rayleigh2, B41, B38,
-                        col(B38, la, b.n), *m.ew2, fill_setup(b, m));
+    return FILPQMATRIX3(pq, qp, b.n, b.nodes(), a.n, a.nodes(), m.kappa2, m.table2, B41, B38, col(B38, la, b.n),
+                        *m.ew2, fill_setup(b, m));
   };
   auto b_blocks = [&] {
     return b.spline ? FILPQSPLINE(true, s.c, pair, nullptr, B38, col(B38, la, b.n)) : graded(true, false);
@@ -115,11 +114,9 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   status = 0;
   const int n = p.n, ld = 2 * n;
   status = p.spline ? spline_blocks(2, p, m, B41, B42, nullptr)
-                    : QUELFILMATRIX3(2, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1,
-                                     m.rayleigh2, B41, B42, nullptr, *m.ew2, fill_setup(p, m));
+                    : QUELFILMATRIX3(2, n, p.nodes(), m.Wlog, m.Wcot, m, B41, B42, nullptr, *m.ew2, fill_setup(p, m));
   if (status == 0 && windowed(p))
-    status = ECKDRIVER3(2, n, p.LD, p.ND, p.imod, p.table, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41, B42, nullptr,
-                        *m.ew2, fill_setup(p, m), *p.corner_work);
+    status = ECKDRIVER3(2, n, p.nodes(), p.imod, m, B41, B42, nullptr, *m.ew2, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, -1.0, B42);
@@ -141,11 +138,11 @@ void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, con
   status = 0;
   const int n = p.n, ld = 2 * n;
   status = p.spline ? spline_blocks(1, p, m, B41, B42, col(B42, ld, n))
-                    : QUELFILMATRIX3(1, n, p.LD, p.ND, p.table, m.Wlog, m.Wcot, m.a1, m.a2, m.rayleigh1,
-                                     m.rayleigh2, B41, B42, col(B42, ld, n), *m.ew1, fill_setup(p, m));
+                    : QUELFILMATRIX3(1, n, p.nodes(), m.Wlog, m.Wcot, m, B41, B42, col(B42, ld, n), *m.ew1,
+                                     fill_setup(p, m));
   if (status == 0 && windowed(p))
-    status = ECKDRIVER3(1, n, p.LD, p.ND, p.imod, p.table, m.a1, m.a2, m.rayleigh1, m.rayleigh2, B41, B42,
-                        col(B42, ld, n), *m.ew1, fill_setup(p, m), *p.corner_work);
+    status =
+        ECKDRIVER3(1, n, p.nodes(), p.imod, m, B41, B42, col(B42, ld, n), *m.ew1, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B42);
@@ -160,10 +157,10 @@ void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const
   info = 0;
   const int n = b.n, ld = 2 * n;
   status = b.spline ? spline_hdown(b, m, B41, B38, col(B38, ld, n))
-                    : QUELFILVKHDOWN3(n, b.LD, b.ND, b.table, m.Wlog, m.Wcot, m.a2, m.rayleigh2, B41, B38,
-                                      col(B38, ld, n), *m.ew2, fill_setup(b, m));
+                    : QUELFILVKHDOWN3(n, b.nodes(), m.Wlog, m.Wcot, m.kappa2, m.table2, B41, B38, col(B38, ld, n),
+                                      *m.ew2, fill_setup(b, m));
   if (status == 0 && windowed(b))
-    status = ECKDRIVERHDOWN(n, b.LD, b.ND, b.imod, b.table, m.a2, m.rayleigh2, B41, B38, col(B38, ld, n), *m.ew2,
+    status = ECKDRIVERHDOWN(n, b.nodes(), b.imod, m.kappa2, m.table2, B41, B38, col(B38, ld, n), *m.ew2,
                             fill_setup(b, m), *b.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
@@ -183,10 +180,9 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
   const int n = p.n;
   cplx* E = B42 + static_cast<std::int64_t>(n) * n;
   status = p.spline ? spline_vk(p, m, B41, E)
-                    : FILVK(n, p.LD, p.ND, p.table, m.Wlog, m.a2, m.rayleigh2, B41, E, *m.ew2, fill_setup(p, m));
+                    : FILVK(n, p.nodes(), m.Wlog, m.kappa2, m.table2, B41, E, *m.ew2, fill_setup(p, m));
   if (status == 0 && windowed(p))
-    status = ECKSERIAL1(n, p.LD, p.ND, p.imod, p.table, m.a2, m.rayleigh2, B41, E, *m.ew2, fill_setup(p, m),
-                        *p.corner_work);
+    status = ECKSERIAL1(n, p.nodes(), p.imod, m.kappa2, m.table2, B41, E, *m.ew2, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   ADDIDENT(n, n, 1.0, E);
   if (CANCELCHECK(status, unit) != 0) return;
@@ -213,8 +209,8 @@ void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int sl
     status = spline_pair(b, a, m, B38, B41, unit);
     if (status != 0) return;
   } else {
-    status = FILPQMATRIX3(true, true, b.n, b.LD, b.ND, a.n, a.LD, a.ND, b.table, a.table, m.a2, m.rayleigh2, B41,
-                          B38, col(B38, la, b.n), *m.ew2, fill_setup(b, m));
+    status = FILPQMATRIX3(true, true, b.n, b.nodes(), a.n, a.nodes(), m.kappa2, m.table2, B41, B38, col(B38, la, b.n),
+                          *m.ew2, fill_setup(b, m));
   }
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;

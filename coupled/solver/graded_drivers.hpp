@@ -33,17 +33,15 @@ struct GradedProfile {
   // correction when m or the corner count is 0 or the scratch is null.
   int imod = 0;
   const CornerWork* corner_work = nullptr;
+  NodeView nodes() const { return NodeView{table, LD, ND}; }
 };
 
 // The two media of the kernel set-up around a profile (first: above it,
-// second: below it) as the fills read them: a1, a2 the fills' wave-number
-// quantities, the Rayleigh tables and the Ewald records of each medium, and
-// the log weights of the profile's node count.
-struct GradedMedia {
+// second: below it) as the fills read them: the fills' wave-number
+// quantities kappa1, kappa2 and the Rayleigh tables (FillMedia), the Ewald
+// records of each medium, and the log weights of the profile's node count.
+struct GradedMedia : FillMedia {
   const KernelCommon* kernels = nullptr;
-  cplx a1, a2;
-  const double* rayleigh1 = nullptr;
-  const double* rayleigh2 = nullptr;
   const EwaldRecords* ew1 = nullptr;
   const EwaldRecords* ew2 = nullptr;
   const double* Wlog = nullptr;

@@ -337,9 +337,13 @@ int prepare_corners(Loop& s, int n, std::vector<double>& table, int l, int m) {
 // them: first the layer (or cover) above, second the medium below.
 GradedMedia graded_media(Loop& s) {
   const double k2 = s.call.kappa2;
-  GradedMedia m{&s.kc,       k2 * s.upper.K, k2 * s.lower.K, s.ray_upper,
-                s.ray_lower, &s.ew_upper,    &s.ew_lower,    s.Wlog,
-                s.Wcot,      run_state().kernel_accuracy};
+  GradedMedia m{{k2 * s.upper.K, k2 * s.lower.K, s.ray_upper, s.ray_lower},
+                &s.kc,
+                &s.ew_upper,
+                &s.ew_lower,
+                s.Wlog,
+                s.Wcot,
+                run_state().kernel_accuracy};
   m.points = s.spline_points.data();
   m.points_size = static_cast<std::int64_t>(s.spline_points.size());
   m.charge = s.call.charge;

@@ -34,34 +34,34 @@ KernelCommon second_as_first(const KernelCommon& kc) {
   return s;
 }
 
-int32_t FILVK(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W, cplx kappa2,
-              const double* rayleigh2, cplx* V, cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup) {
+int32_t FILVK(int32_t n, const NodeView& nodes, const double* W, cplx kappa2, const double* rayleigh2, cplx* V,
+              cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup) {
   if (n < 1) return 0;
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup s{kc, setup.corners, setup.eps};
-  const int32_t st = FILMATRIX1(1, n, LD, ND, table, W, kappa2, kappa2, rayleigh2, rayleigh2, V, K, ew, s);
+  const int32_t st = FILMATRIX1(1, n, nodes, W, {kappa2, kappa2, rayleigh2, rayleigh2}, V, K, ew, s);
   if (st != 0) return st;
   negate_block(n, V);
   negate_block(n, K);
   return 0;
 }
 
-int32_t QUELFILMATRIX3(int32_t medium, int32_t n, int32_t LD, int32_t ND, const double* table, const double* W,
-                       const cplx* Ct, cplx kappa1, cplx kappa2, const double* rayleigh1, const double* rayleigh2,
-                       cplx* V, cplx* K, cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup) {
+int32_t QUELFILMATRIX3(int32_t medium, int32_t n, const NodeView& nodes, const double* W, const cplx* Ct,
+                       const FillMedia& media, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
+                       const GradedFillSetup& setup) {
   if (n < 1) return 0;
   const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   std::vector<cplx> k(nn);
   int32_t st = 0;
   if (medium == 2) {
-    st = FILMATRIX1(2, n, LD, ND, table, W, kappa1, kappa2, rayleigh1, rayleigh2, V, k.data(), ew, setup);
+    st = FILMATRIX1(2, n, nodes, W, media, V, k.data(), ew, setup);
     if (st != 0) return st;
     negate_block(n, V);
     place_block(n, 1.0, k.data(), 2 * n, K);
     return 0;
   }
   std::vector<cplx> t(nn);
-  st = FILMATRIX3(1, n, LD, ND, table, W, Ct, kappa1, kappa2, rayleigh1, rayleigh2, V, k.data(), t.data(), ew, setup);
+  st = FILMATRIX3(1, n, nodes, W, Ct, media, V, k.data(), t.data(), ew, setup);
   if (st != 0) return st;
   negate_block(n, V);
   place_block(n, -1.0, k.data(), 2 * n, K);
@@ -69,19 +69,19 @@ int32_t QUELFILMATRIX3(int32_t medium, int32_t n, int32_t LD, int32_t ND, const 
   return 0;
 }
 
-int32_t QUELFILVKHDOWN3(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W, const cplx* Ct,
-                        cplx kappa2, const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
+int32_t QUELFILVKHDOWN3(int32_t n, const NodeView& nodes, const double* W, const cplx* Ct, cplx kappa2,
+                        const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
                         const GradedFillSetup& setup) {
   const KernelCommon kc = second_as_first(setup.kernels);
-  return QUELFILMATRIX3(1, n, LD, ND, table, W, Ct, kappa2, kappa2, rayleigh2, rayleigh2, V, K, T, ew,
+  return QUELFILMATRIX3(1, n, nodes, W, Ct, {kappa2, kappa2, rayleigh2, rayleigh2}, V, K, T, ew,
                         GradedFillSetup{kc, setup.corners, setup.eps});
 }
 
-int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, int32_t LDp, int32_t NDp, int32_t nq, int32_t LDq,
-                     int32_t NDq, const double* table_p, const double* table_q, cplx kappa2, const double* rayleigh2,
-                     cplx* A, cplx* B, cplx* Tpq, const EwaldRecords& ew, const GradedFillSetup& setup) {
+int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, const NodeView& nodes_p, int32_t nq,
+                     const NodeView& nodes_q, cplx kappa2, const double* rayleigh2, cplx* A, cplx* B, cplx* Tpq,
+                     const EwaldRecords& ew, const GradedFillSetup& setup) {
   if ((!fill_pq && !fill_qp) || np < 1 || nq < 1) return 0;
-  const NodeView p{table_p, LDp, NDp}, q{table_q, LDq, NDq};
+  const NodeView p = nodes_p, q = nodes_q;
   const KernelMedium& km = setup.kernels.lower;
   const KernelConstants& kk = setup.kernels.lowerConstants;
   const double alpha = setup.kernels.alpha, eps = setup.eps;

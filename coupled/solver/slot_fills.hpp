@@ -31,24 +31,25 @@ KernelCommon second_as_first(const KernelCommon& kc);
 
 // V and the double-layer block K (tangent of the source node) of one
 // profile in the second medium, both n x n with leading dimension n.
-// table: the node table (LD rows x 7, node j at row (j-1)*ND+1); W the log
+// nodes: the node table (LD rows x 7, node j at row (j-1)*ND+1); W the log
 // weights of n points; kappa2 and rayleigh2 the second medium's.
-[[nodiscard]] int32_t FILVK(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W, cplx kappa2,
-                            const double* rayleigh2, cplx* V, cplx* K, const EwaldRecords& ew,
-                            const GradedFillSetup& setup);
+[[nodiscard]] int32_t FILVK(int32_t n, const NodeView& nodes, const double* W, cplx kappa2, const double* rayleigh2,
+                            cplx* V, cplx* K, const EwaldRecords& ew, const GradedFillSetup& setup);
 
 // medium 2: V and the adjoint block K' of the second medium (T untouched);
 // any other value: V, K and T of the first medium. K/K' and T: 2n rows.
-[[nodiscard]] int32_t QUELFILMATRIX3(int32_t medium, int32_t n, int32_t LD, int32_t ND, const double* table,
-                                     const double* W, const cplx* Ct, cplx kappa1, cplx kappa2,
-                                     const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T,
+// nodes: the node table (LD rows x 7, node j at row (j-1)*ND+1); W and Ct
+// the log and cotangent weights of n points; media both media's kappa^2
+// and Rayleigh tables.
+[[nodiscard]] int32_t QUELFILMATRIX3(int32_t medium, int32_t n, const NodeView& nodes, const double* W,
+                                     const cplx* Ct, const FillMedia& media, cplx* V, cplx* K, cplx* T,
                                      const EwaldRecords& ew, const GradedFillSetup& setup);
 
 // V, K and T of the profile below the layer in the second medium (six-value
 // kernels); setup.corners are the lower profile's.
-[[nodiscard]] int32_t QUELFILVKHDOWN3(int32_t n, int32_t LD, int32_t ND, const double* table, const double* W,
-                                      const cplx* Ct, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
-                                      cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup);
+[[nodiscard]] int32_t QUELFILVKHDOWN3(int32_t n, const NodeView& nodes, const double* W, const cplx* Ct,
+                                      cplx kappa2, const double* rayleigh2, cplx* V, cplx* K, cplx* T,
+                                      const EwaldRecords& ew, const GradedFillSetup& setup);
 
 // The coupling of profile p (source) and profile q through the second
 // medium. fill_qp: A (n_q x n_p, leading dimension n_q) the single-layer
@@ -58,10 +59,9 @@ KernelCommon second_as_first(const KernelCommon& kc);
 // q, scaled -1/n_p, and T_pq (n_q x n_p in rows 1..n_q of 2n_q) the
 // tangential block from p to q, scaled +1/n_p. The profiles must not touch
 // (no singular weights are applied); setup.corners is not read.
-[[nodiscard]] int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, int32_t LDp, int32_t NDp, int32_t nq,
-                                   int32_t LDq, int32_t NDq, const double* table_p, const double* table_q,
-                                   cplx kappa2, const double* rayleigh2, cplx* A, cplx* B, cplx* Tpq,
-                                   const EwaldRecords& ew, const GradedFillSetup& setup);
+[[nodiscard]] int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, const NodeView& p, int32_t nq,
+                                   const NodeView& q, cplx kappa2, const double* rayleigh2, cplx* A, cplx* B,
+                                   cplx* Tpq, const EwaldRecords& ew, const GradedFillSetup& setup);
 
 // Layout steps shared with the spline fills of the slots: dst(1..n, 1..n)
 // of leading dimension ld := sign * src (n x n, leading dimension n), in

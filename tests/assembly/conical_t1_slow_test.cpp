@@ -33,8 +33,8 @@ Blocks medium1_blocks(Fixture& f, bool windows) {
   Blocks b{std::vector<cplx>(static_cast<std::size_t>(N) * N), std::vector<cplx>(static_cast<std::size_t>(N) * N),
            std::vector<cplx>(static_cast<std::size_t>(N) * N)};
   testing_graded::Weights w(N);
-  EXPECT_EQ(FILMATRIX3(1, N, N, 1, f.prof.table.data(), w.wlog.data(), w.wcot.data(), f.k1, f.k2, f.t1.data(),
-                       f.t2.data(), b.V.data(), b.D.data(), b.T.data(), f.ew1, f.setup),
+  EXPECT_EQ(FILMATRIX3(1, N, NodeView{f.prof.table.data(), N, 1}, w.wlog.data(), w.wcot.data(),
+                       {f.k1, f.k2, f.t1.data(), f.t2.data()}, b.V.data(), b.D.data(), b.T.data(), f.ew1, f.setup),
             0);
   if (windows) {
     EXPECT_EQ(FILECK3ALL(f.medium(1), b.V.data(), b.D.data(), b.T.data()), 0);

@@ -113,8 +113,8 @@ RowErrors row_errors(int N, double q, int med, Density d, bool windows, int reac
   std::vector<cplx> wcot(N);
   EXPECT_EQ(LOGWEIGHTS(N, wlog.data(), wcot.data(), work.data()), 0);
   std::vector<cplx> V(N * N), D(N * N);
-  EXPECT_EQ(FILMATRIX1(med, N, N, 1, f.prof.table.data(), wlog.data(), f.k1, f.k2, f.t1.data(), f.t2.data(), V.data(),
-                       D.data(), med == 2 ? f.ew2 : f.ew1, f.setup),
+  EXPECT_EQ(FILMATRIX1(med, N, NodeView{f.prof.table.data(), N, 1}, wlog.data(),
+                       {f.k1, f.k2, f.t1.data(), f.t2.data()}, V.data(), D.data(), med == 2 ? f.ew2 : f.ew1, f.setup),
             0);
   if (windows) {
     EXPECT_EQ(FILECK1ALL(c, med, V.data(), D.data()), 0);

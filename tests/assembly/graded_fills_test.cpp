@@ -59,11 +59,11 @@ int32_t fill_status(const Media& m, const std::vector<double>& table, int N, int
   Weights w(weightsN > 0 ? weightsN : N);
   const GradedFillSetup setup{m.kc, ct, m.eps};
   if (which == 3) {
-    return FILMATRIX3(1, N, N, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(), m.t2.data(),
-                      b.V.data(), b.D.data(), b.T.data(), m.ew1, setup);
+    return FILMATRIX3(1, N, NodeView{table.data(), N, 1}, w.wlog.data(), w.wcot.data(),
+                      {m.k1, m.k2, m.t1.data(), m.t2.data()}, b.V.data(), b.D.data(), b.T.data(), m.ew1, setup);
   }
-  return FILMATRIX1(which, N, N, 1, table.data(), w.wlog.data(), m.k1, m.k2, m.t1.data(), m.t2.data(), b.V.data(),
-                    b.D.data(), which == 2 ? m.ew2 : m.ew1, setup);
+  return FILMATRIX1(which, N, NodeView{table.data(), N, 1}, w.wlog.data(), {m.k1, m.k2, m.t1.data(), m.t2.data()},
+                    b.V.data(), b.D.data(), which == 2 ? m.ew2 : m.ew1, setup);
 }
 
 Blocks fill(const Media& m, const std::vector<double>& table, int N, int which, const CornerTable& ct,

@@ -88,11 +88,11 @@ struct Interface {
     } else {
       EWALDINITR(k2.real(), alpha, e2.real, e2.counts, e2.coeffs, eps);
     }
-    EXPECT_EQ(FILMATRIX3(1, N, N, 1, table.data(), wlog.data(), wcot.data(), k1, k2, t1.data(), t2.data(), v1.data(),
-                         d1.data(), tt1.data(), e1, setup),
+    EXPECT_EQ(FILMATRIX3(1, N, NodeView{table.data(), N, 1}, wlog.data(), wcot.data(), {k1, k2, t1.data(), t2.data()},
+                         v1.data(), d1.data(), tt1.data(), e1, setup),
               0);
-    EXPECT_EQ(FILMATRIX1(2, N, N, 1, table.data(), wlog.data(), k1, k2, t1.data(), t2.data(), v2.data(), d2.data(),
-                         e2, setup),
+    EXPECT_EQ(FILMATRIX1(2, N, NodeView{table.data(), N, 1}, wlog.data(), {k1, k2, t1.data(), t2.data()}, v2.data(),
+                         d2.data(), e2, setup),
               0);
   }
   cplx s(int i, int j) const { return S[(i - 1) + (j - 1) * 2 * N]; }

@@ -63,8 +63,8 @@ inline void solver_double(LevelCall& c, LevelArrays& arrays) {
   d.solves.push_back({c.n_level, c.level, c.lo, c.hi, c.mat_lines, c.lambda, c.lambda_prev, 0});
   // The level's arrays must be usable over their whole size.
   arrays.orders[2 * arrays.L - 1] = 1;
-  arrays.m[7][8LL * arrays.L * arrays.L - 1] = 1.0;
-  c.zfeldj[0] = -1.0;  // the solver may use the block as work space
+  arrays.m[7].doubles()[8LL * arrays.L * arrays.L - 1] = 1.0;
+  c.zfeldj.doubles()[0] = -1.0;  // the solver may use the block as work space
   c.iwork[2] = d.margin_increase;
   const std::size_t k = d.solves.size() - 1;
   c.status = k < d.statuses.size() ? d.statuses[k] : 0;

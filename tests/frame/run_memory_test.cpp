@@ -114,11 +114,11 @@ void level_solver(LevelCall& c, LevelArrays& a) {
   EXPECT_EQ(a.L, c.hi - c.lo + 1);
   const std::int64_t m = 8LL * a.L * a.L;
   for (int k = 0; k < 2; ++k)
-    for (std::int64_t i = 0; i < m; ++i) ASSERT_EQ(a.m[k][i], 0.0);
+    for (std::int64_t i = 0; i < m; ++i) ASSERT_EQ(a.m[k].doubles()[i], 0.0);
   a.orders[2 * a.L - 1] = 7;
-  a.a2[8LL * a.P * a.L - 1] = 1;
-  a.a5[2 * a.L - 1] = 1;
-  a.m[7][m - 1] = 1;
+  a.a2.doubles()[8LL * a.P * a.L - 1] = 1;
+  a.a5.doubles()[2 * a.L - 1] = 1;
+  a.m[7].doubles()[m - 1] = 1;
   c.status = c.level == 2 ? 150 : 0;
 }
 }  // namespace

@@ -54,8 +54,8 @@ void blocks(const Layer& L, bool side, double gamma, const std::vector<cplx>& X,
   Lo = U;
   std::vector<cplx> H(8 * L.N * 2 * M), G(3 * L.N * 2 * M);
   const RayleighScratch s{H.data(), static_cast<std::int64_t>(H.size()), G.data(), static_cast<std::int64_t>(G.size())};
-  INCLRAYCOEF(side, L.N, L.nodes(), L.wa, L.alpha, gamma, L.mat, L.V.data(), L.D.data(), L.beta.data(), X.data(),
-              U.data(), Lo.data(), s);
+  const InterfaceOrders orders{L.N, L.nodes(), L.alpha, gamma, L.wa, OrderWindow{}, L.beta.data(), nullptr};
+  INCLRAYCOEF(side, orders, L.mat, L.V.data(), L.D.data(), X.data(), U.data(), Lo.data(), s);
 }
 
 TEST(IncludedBodyBlocks, VanishingDensitiesLeaveATransparentLayer) {

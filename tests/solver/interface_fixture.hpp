@@ -148,8 +148,8 @@ inline InterfaceBlocks curved_blocks(const Config& c, const OrderWindow& wa, con
   RHPLANE(N, a.nodes, wa, 1.0, ba.data(), B1.data());
   const std::int64_t size = std::max<std::int64_t>(8 * N, static_cast<std::int64_t>(scratch_scale * N * N));
   std::vector<cplx> H(size), G(std::max<std::int64_t>(3 * N, size / 2));
-  RHTRANS(N, a.nodes, wb, c.alpha, c.gamma, bb.data(), mat, V1.data(), D1.data(), B2.data(), H.data(),
-          static_cast<std::int64_t>(H.size()));
+  const InterfaceOrders orders{N, a.nodes, c.alpha, c.gamma, wa, wb, ba.data(), bb.data()};
+  RHTRANS(orders, mat, V1.data(), D1.data(), B2.data(), H.data(), static_cast<std::int64_t>(H.size()));
   std::vector<int32_t> ipiv(2 * N);
   EXPECT_EQ(SOLVESYS(true, false, N, wa.count, wb.count, ipiv.data(), c.gamma, S.data(), B1.data(), B2.data(),
                      kOpenUnit),
@@ -157,10 +157,8 @@ inline InterfaceBlocks curved_blocks(const Config& c, const OrderWindow& wa, con
   InterfaceBlocks out(wa.count, wb.count);
   const RayleighScratch rs{H.data(), static_cast<std::int64_t>(H.size()), G.data(),
                            static_cast<std::int64_t>(G.size())};
-  PROFRAYCOEF(true, N, a.nodes, wa, wb, c.alpha, c.gamma, mat, V2.data(), D2.data(), ba.data(), bb.data(), B1.data(),
-              out.R.data(), out.T.data(), rs);
-  PROFRAYCOEF(false, N, a.nodes, wa, wb, c.alpha, c.gamma, mat, V2.data(), D2.data(), ba.data(), bb.data(),
-              B2.data(), out.Tp.data(), out.Rp.data(), rs);
+  PROFRAYCOEF(true, orders, mat, V2.data(), D2.data(), B1.data(), out.R.data(), out.T.data(), rs);
+  PROFRAYCOEF(false, orders, mat, V2.data(), D2.data(), B2.data(), out.Tp.data(), out.Rp.data(), rs);
   return out;
 }
 

@@ -48,13 +48,13 @@ int run(Driver d, CornerSlot& f, const Media& md, Blocks& b) {
   switch (d) {
     case kFirst:
     case kSecond:
-      return ECKDRIVER3(d == kFirst ? 1 : 2, f.n, f.n, 1, f.m, t, md.k1, md.k2, md.t1.data(), md.t2.data(),
+      return ECKDRIVER3(d == kFirst ? 1 : 2, f.n, NodeView{t, f.n, 1}, f.m, {md.k1, md.k2, md.t1.data(), md.t2.data()},
                         b.V.data(), b.K.data(), b.T.data(), d == kFirst ? md.ew1 : md.ew2, s, f.work, *f.curve);
     case kDown:
-      return ECKDRIVERHDOWN(f.n, f.n, 1, f.m, t, md.k2, md.t2.data(), b.V.data(), b.K.data(), b.T.data(), md.ew2, s,
-                            f.work, *f.down);
+      return ECKDRIVERHDOWN(f.n, NodeView{t, f.n, 1}, f.m, md.k2, md.t2.data(), b.V.data(), b.K.data(), b.T.data(),
+                            md.ew2, s, f.work, *f.down);
     default:
-      return ECKSERIAL1(f.n, f.n, 1, f.m, t, md.k2, md.t2.data(), b.V.data(), b.K.data(), md.ew2, s, f.work,
+      return ECKSERIAL1(f.n, NodeView{t, f.n, 1}, f.m, md.k2, md.t2.data(), b.V.data(), b.K.data(), md.ew2, s, f.work,
                         *f.curve);
   }
 }
@@ -172,14 +172,14 @@ int fill(Driver d, CornerSlot& f, const Media& md, const Weights& w, Blocks& b) 
   switch (d) {
     case kFirst:
     case kSecond:
-      return QUELFILMATRIX3(d == kFirst ? 1 : 2, f.n, f.n, 1, t, w.wlog.data(), w.wcot.data(), md.k1, md.k2,
-                            md.t1.data(), md.t2.data(), b.V.data(), b.K.data(), b.T.data(),
+      return QUELFILMATRIX3(d == kFirst ? 1 : 2, f.n, NodeView{t, f.n, 1}, w.wlog.data(), w.wcot.data(),
+                            {md.k1, md.k2, md.t1.data(), md.t2.data()}, b.V.data(), b.K.data(), b.T.data(),
                             d == kFirst ? md.ew1 : md.ew2, s);
     case kDown:
-      return QUELFILVKHDOWN3(f.n, f.n, 1, t, w.wlog.data(), w.wcot.data(), md.k2, md.t2.data(), b.V.data(),
+      return QUELFILVKHDOWN3(f.n, NodeView{t, f.n, 1}, w.wlog.data(), w.wcot.data(), md.k2, md.t2.data(), b.V.data(),
                              b.K.data(), b.T.data(), md.ew2, s);
     default:
-      return FILVK(f.n, f.n, 1, t, w.wlog.data(), md.k2, md.t2.data(), b.V.data(), b.K.data(), md.ew2, s);
+      return FILVK(f.n, NodeView{t, f.n, 1}, w.wlog.data(), md.k2, md.t2.data(), b.V.data(), b.K.data(), md.ew2, s);
   }
 }
 

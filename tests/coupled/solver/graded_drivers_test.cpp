@@ -36,7 +36,7 @@ struct Rig {
   Weights w{n};
   CornerTable smooth{};
   GradedProfile p{n, n, 1, table.data(), &smooth};
-  GradedMedia media{&m.kc, m.k1, m.k2, m.t1.data(), m.t2.data(), &m.ew1, &m.ew2, w.wlog.data(), w.wcot.data(),
+  GradedMedia media{{m.k1, m.k2, m.t1.data(), m.t2.data()}, &m.kc, &m.ew1, &m.ew2, w.wlog.data(), w.wcot.data(),
                     m.eps};
   Coupling c{cplx(1.2, 0.1), cplx(0.8, -0.2), cplx(0.3, 0.1), cplx(-0.2, 0.4)};
   Mat B39, B40;
@@ -53,10 +53,10 @@ struct Rig {
     T.assign(2 * n * n, 0);
     const GradedFillSetup s{m.kc, smooth, m.eps};
     const int32_t st =
-        top ? QUELFILMATRIX3(1, n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(),
-                             m.t2.data(), V.data(), G.data(), T.data(), m.ew1, s)
-            : QUELFILVKHDOWN3(n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(), V.data(),
-                              G.data(), T.data(), m.ew2, s);
+        top ? QUELFILMATRIX3(1, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
+                             {m.k1, m.k2, m.t1.data(), m.t2.data()}, V.data(), G.data(), T.data(), m.ew1, s)
+            : QUELFILVKHDOWN3(n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(),
+                              V.data(), G.data(), T.data(), m.ew2, s);
     ASSERT_EQ(st, 0);
     for (int i = 0; i < n; ++i) G[i + i * 2 * n] += 1.0;
   }
@@ -136,8 +136,8 @@ TEST(GradedDrivers, LowestProfileBlocksCarryVAndTheAdjointBlockMinusI) {
   Rig g;
   const int n = g.n, l = 2 * n;
   Mat V(n * n), K(2 * n * n);
-  ASSERT_EQ(QUELFILMATRIX3(2, n, n, 1, g.table.data(), g.w.wlog.data(), g.w.wcot.data(), g.m.k1, g.m.k2,
-                           g.m.t1.data(), g.m.t2.data(), V.data(), K.data(), nullptr, g.m.ew2,
+  ASSERT_EQ(QUELFILMATRIX3(2, n, NodeView{g.table.data(), n, 1}, g.w.wlog.data(), g.w.wcot.data(),
+                           {g.m.k1, g.m.k2, g.m.t1.data(), g.m.t2.data()}, V.data(), K.data(), nullptr, g.m.ew2,
                            GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
             0);
   for (bool classical : {false, true}) {
@@ -164,8 +164,8 @@ TEST(GradedDrivers, LayerBelowAProfileMapsByTheInverseSingleLayer) {
   Rig g;
   const int n = g.n, l = 2 * n;
   Mat V(n * n), E(n * n);
-  ASSERT_EQ(FILVK(n, n, 1, g.table.data(), g.w.wlog.data(), g.m.k2, g.m.t2.data(), V.data(), E.data(), g.m.ew2,
-                  GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
+  ASSERT_EQ(FILVK(n, NodeView{g.table.data(), n, 1}, g.w.wlog.data(), g.m.k2, g.m.t2.data(), V.data(), E.data(),
+                  g.m.ew2, GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
             0);
   for (int i = 0; i < n; ++i) E[i + i * n] += 1.0;
   for (bool classical : {false, true}) {
@@ -205,8 +205,9 @@ TEST(GradedDrivers, CouplingOfTwoCurvedProfilesFormsXFromHAndTheSingleLayer) {
   const auto ta = sine_table(na, 0.25, 1.3);
   const GradedProfile a{na, na, 1, ta.data(), &g.smooth};
   Mat A(na * nb), B(la * nb), T(la * nb);
-  ASSERT_EQ(FILPQMATRIX3(true, true, nb, nb, 1, na, na, 1, g.table.data(), ta.data(), g.m.k2, g.m.t2.data(),
-                         A.data(), B.data(), T.data(), g.m.ew2, GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
+  ASSERT_EQ(FILPQMATRIX3(true, true, nb, NodeView{g.table.data(), nb, 1}, na, NodeView{ta.data(), na, 1}, g.m.k2,
+                         g.m.t2.data(), A.data(), B.data(), T.data(), g.m.ew2,
+                         GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
             0);
   Mat H(lb * lb);
   for (int k = 0; k < lb * lb; ++k) H[k] = cplx(std::cos(0.3 * k), std::sin(0.17 * k));

@@ -46,14 +46,16 @@ int32_t fill_slot(int which, const Media& m, const std::vector<double>& table, i
   const GradedFillSetup setup{m.kc, ct, m.eps};
   switch (which) {
     case 0:
-      return FILVK(n, n, 1, table.data(), w.wlog.data(), m.k2, m.t2.data(), b.V.data(), b.K.data(), m.ew2, setup);
+      return FILVK(n, NodeView{table.data(), n, 1}, w.wlog.data(), m.k2, m.t2.data(), b.V.data(), b.K.data(), m.ew2,
+                   setup);
     case 1:
     case 2:
-      return QUELFILMATRIX3(which, n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k1, m.k2, m.t1.data(),
-                            m.t2.data(), b.V.data(), b.K.data(), b.T.data(), which == 2 ? m.ew2 : m.ew1, setup);
+      return QUELFILMATRIX3(which, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
+                            {m.k1, m.k2, m.t1.data(), m.t2.data()}, b.V.data(), b.K.data(), b.T.data(),
+                            which == 2 ? m.ew2 : m.ew1, setup);
     default:
-      return QUELFILVKHDOWN3(n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(), b.V.data(),
-                             b.K.data(), b.T.data(), m.ew2, setup);
+      return QUELFILVKHDOWN3(n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(),
+                             b.V.data(), b.K.data(), b.T.data(), m.ew2, setup);
   }
 }
 
@@ -98,13 +100,13 @@ TEST(SlotFills, CouplingOfTwoProfilesMatchesAdaptiveIntegrals) {
   const GradedFillSetup setup{m.kc, kSmooth, m.eps};
   const cplx mark(7, 7);
   std::vector<cplx> A(nq * np, mark), B(2 * nq * np, mark), T(2 * nq * np, mark);
-  ASSERT_EQ(FILPQMATRIX3(false, false, np, np, 1, nq, nq, 1, tp.data(), tq.data(), m.k2, m.t2.data(), A.data(),
-                         B.data(), T.data(), m.ew2, setup),
+  ASSERT_EQ(FILPQMATRIX3(false, false, np, NodeView{tp.data(), np, 1}, nq, NodeView{tq.data(), nq, 1}, m.k2,
+                         m.t2.data(), A.data(), B.data(), T.data(), m.ew2, setup),
             0);
   for (const auto* blk : {&A, &B, &T})
     for (const cplx v : *blk) ASSERT_EQ(v, mark);
-  ASSERT_EQ(FILPQMATRIX3(true, true, np, np, 1, nq, nq, 1, tp.data(), tq.data(), m.k2, m.t2.data(), A.data(),
-                         B.data(), T.data(), m.ew2, setup),
+  ASSERT_EQ(FILPQMATRIX3(true, true, np, NodeView{tp.data(), np, 1}, nq, NodeView{tq.data(), nq, 1}, m.k2, m.t2.data(),
+                         A.data(), B.data(), T.data(), m.ew2, setup),
             0);
   for (int j : {1, 9, 20}) {
     const double t0 = 2 * kPi * (j - 1) / nq;
@@ -161,12 +163,13 @@ TEST(SlotFills, OneProfileGivesOstrelinsBlocksInQuelmarasLayout) {
     const Media& o = *c.ost;
     const GradedFillSetup os{o.kc, ct, o.eps};
     if (c.medium == 3) {
-      ASSERT_EQ(FILMATRIX3(1, n, n, 1, table.data(), w.wlog.data(), w.wcot.data(), o.k1, o.k2, o.t1.data(),
-                           o.t2.data(), V.data(), D.data(), T.data(), o.ew1, os),
+      ASSERT_EQ(FILMATRIX3(1, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
+                           {o.k1, o.k2, o.t1.data(), o.t2.data()}, V.data(), D.data(), T.data(), o.ew1, os),
                 0);
     } else {
-      ASSERT_EQ(FILMATRIX1(c.medium, n, n, 1, table.data(), w.wlog.data(), o.k1, o.k2, o.t1.data(), o.t2.data(),
-                           V.data(), D.data(), c.medium == 2 ? o.ew2 : o.ew1, os),
+      ASSERT_EQ(FILMATRIX1(c.medium, n, NodeView{table.data(), n, 1}, w.wlog.data(),
+                           {o.k1, o.k2, o.t1.data(), o.t2.data()}, V.data(), D.data(), c.medium == 2 ? o.ew2 : o.ew1,
+                           os),
                 0);
     }
     const int ld = c.fill == 0 ? n : 2 * n;
@@ -204,8 +207,9 @@ TEST(SlotFills, OneAndEightThreadsGiveTheSameBlocks) {
       SlotBlocks b(n);
       if (which == 4) {
         b.V.assign(nq * n, 0);
-        ASSERT_EQ(FILPQMATRIX3(true, true, n, n, 1, nq, nq, 1, table.data(), tq.data(), m.k2, m.t2.data(),
-                               b.V.data(), b.K.data(), b.T.data(), m.ew2, GradedFillSetup{m.kc, kSmooth, m.eps}),
+        ASSERT_EQ(FILPQMATRIX3(true, true, n, NodeView{table.data(), n, 1}, nq, NodeView{tq.data(), nq, 1}, m.k2,
+                               m.t2.data(), b.V.data(), b.K.data(), b.T.data(), m.ew2,
+                               GradedFillSetup{m.kc, kSmooth, m.eps}),
                   0);
       } else {
         ASSERT_EQ(fill_slot(which, m, table, n, ct, b), 0);
