@@ -1,6 +1,7 @@
 // quelmara's corner drivers on ostrelin's window integrals.
 #include "coupled/solver/corner_corrections.hpp"
 
+#include "assembly/corner_kink.hpp"
 #include "coupled/solver/slot_fills.hpp"
 
 namespace grating::coupled {
@@ -56,8 +57,11 @@ int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* W
 int ECKDRIVER3(int medium, int n, int LD, int ND, int m, const double* table, cplx kappa1, cplx kappa2,
                const double* rayleigh1, const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
                const GradedFillSetup& setup, const CornerWork& work, const SlotWindowCurve& curve) {
-  const CornerWindowCall c =
-      slot_call(n, LD, ND, m, table, kappa1, kappa2, rayleigh1, rayleigh2, ew, setup, work, curve);
+  CornerWindowCall c = slot_call(n, LD, ND, m, table, kappa1, kappa2, rayleigh1, rayleigh2, ew, setup, work, curve);
+  // Medium 2 integrates the single-layer density of the lowest profile,
+  // which has a kink at corners (assembly/corner_kink.hpp).
+  const KinkTable kinks = medium == 2 ? kink_table(setup.corners, n, ND, m) : KinkTable{};
+  if (medium == 2) c.kinks = &kinks;
   const Windows W(work, m);
   const int w = 2 * m + 1;
   if (medium != 2) window_rows_to_trapezoid(setup.corners, n, ND, m, T, 2 * n);
