@@ -15,6 +15,8 @@
 
 namespace grating {
 
+struct KinkTable;  // assembly/corner_kink.hpp
+
 // The point lists of one row, capacity M each (the caller carves them from
 // the storage of the system matrix). G5 is read by FILECK3 only.
 struct CornerPoints {
@@ -58,6 +60,10 @@ struct CornerWindowCall : FillMedia {
   const NearCurve* curve = nullptr;
   // The corner windows' row rule; null: NEARQUADECK on the curve.
   const CornerRowRule* row_rule = nullptr;
+  // The kinked corners of the single-layer density of the medium below
+  // (corner_kink.hpp), which the windows of that medium and of an included
+  // body's interior expand with the kink basis; null: cubic cardinals only.
+  const KinkTable* kinks = nullptr;
 };
 
 }  // namespace grating

@@ -26,6 +26,7 @@
 
 #include "assembly/body_fills.hpp"
 #include "assembly/cardinal_rows.hpp"
+#include "assembly/corner_kink.hpp"
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/curve_offsets.hpp"
 #include "assembly/graded_gauss.hpp"
@@ -120,6 +121,7 @@ void window_call_fields(CornerWindowCall& c, const FillMedia& media, int N, cons
   c.setup = &setup;
   c.curve = nullptr;  // ostrelin's profile; quelmara's fills set their slot's curve afterwards
   c.row_rule = nullptr;
+  c.kinks = nullptr;
 }
 
 bool cardinal_call(cplx* work, std::int64_t size, const FillMedia& media, int N, const NodeView& nodes, int m,
@@ -359,12 +361,23 @@ int all_windows(const CornerWindowCall& c, const K& kind, const Copy& copy) {
 
 // The single- and double-layer entries of row i from its n points:
 // V(i, j) += wV L_j G1, D(i, j) += L_j wD G2 over the columns of each
-// point's panel that lie in the piece.
-void accumulate_vd(int N, const CornerPoints& P, const WindowPiece& p, int i, int n, const Blocks& b) {
+// point's panel that lie in the piece; on the intervals around a kinked
+// corner of `kinks` (if given) with the kink basis in place of L_j.
+void accumulate_vd(int N, const CornerPoints& P, const WindowPiece& p, int i, int n, const Blocks& b,
+                   const KinkTable* kinks) {
   const int ri = i - p.r1 + 1;
   for (int k = 0; k < n; ++k) {
     const double tau = P.tau[k], wV = P.wV[k], wD = P.wD[k];
     const cplx g1 = P.G1[k], g2 = P.G2[k];
+    if (KinkBasis kb; kinks != nullptr && kink_basis(*kinks, P.panel[k], tau, kb)) {
+      for (int q = 0; q < kb.n; ++q) {
+        const int j = kb.col[q];
+        if (j < p.c1 || j > p.c2) continue;
+        b.V[at(ri, j - p.c1 + 1, b.ld)] += (wV * kb.w[q]) * g1;
+        b.D[at(ri, j - p.c1 + 1, b.ld)] += (kb.w[q] * wD) * g2;
+      }
+      continue;
+    }
     for_columns(N, P.panel[k], p, [&](int j) {
       const double l = LAGRANGE3(N, j, tau);
       b.V[at(ri, j - p.c1 + 1, b.ld)] += (wV * l) * g1;
@@ -411,8 +424,9 @@ auto medium_kind(const CornerWindowCall& c, int medium) {
     P.G2[k] = v(2);
     return kst;
   };
-  const auto accumulate = [&c](const CornerPoints& P, const Row& row, const WindowPiece& p, int n, const Blocks& b) {
-    accumulate_vd(c.N, P, p, row.i, n, b);
+  const auto accumulate = [&c, lower](const CornerPoints& P, const Row& row, const WindowPiece& p, int n,
+                                      const Blocks& b) {
+    accumulate_vd(c.N, P, p, row.i, n, b, lower ? c.kinks : nullptr);
   };
   const auto finish = [&c, m, lower](const WindowPiece& p, const Blocks& b) {
     return corner_diagonals(c, p, medium_double_layer(c, m), lower, b);
@@ -444,7 +458,7 @@ auto interior_kind(const CornerWindowCall& c) {
     return kernels(row.node.x - s.x, row.node.y - s.y, o.xp, o.yp, P.G1[kp], P.G2[kp]);
   };
   const auto accumulate = [&c](const CornerPoints& P, const Row& row, const WindowPiece& p, int n, const Blocks& b) {
-    accumulate_vd(c.N, P, p, row.i, n, b);
+    accumulate_vd(c.N, P, p, row.i, n, b, c.kinks);
   };
   const auto finish = [&c, kernels](const WindowPiece& p, const Blocks& b) {
     const auto sub = [&](const Point& s, const Point& pt, double, double, cplx& value) {

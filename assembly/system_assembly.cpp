@@ -8,6 +8,7 @@
 #include "assembly/system_assembly.hpp"
 
 #include "assembly/body_fills.hpp"
+#include "assembly/corner_kink.hpp"
 #include "assembly/corner_quadrature.hpp"
 #include "assembly/corner_windows.hpp"
 #include "assembly/near_quadrature.hpp"
@@ -113,6 +114,11 @@ int FILSYSTEM(SystemAssembly& a) {
   ADDIDENT(N, -1.0, a.D1);
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
 
+  // The single-layer density of the medium below (or of the body's
+  // interior) has a kink at corners: its windows and the columns next to
+  // the corners take it into account.
+  const KinkTable kinks = windows ? kink_table(*a.corners, N, a.nodes.ND, a.m) : KinkTable{};
+  corner.kinks = &kinks;
   if (a.included) {
     st = included_body_blocks(a, kappa2, windows, corner);
     if (st != 0) return st;
@@ -124,6 +130,7 @@ int FILSYSTEM(SystemAssembly& a) {
     if (st == 0 && windows) st = FILECK1ALL(corner, 2, a.V2, a.D2);
     if (st != 0) return st;
     ADDIDENT(N, -1.0, a.D2);
+    scale_kink_columns(kinks, a.V2, N, a.D2, N);
   }
   if (CANCELCHECK(status, a.scratch_unit) != 0) return status;
   if (a.timer != nullptr) {
@@ -161,6 +168,7 @@ int included_body_blocks(const SystemAssembly& a, std::complex<double> kappa2, b
   if (st == 0 && windows) st = FILINCECK1ALL(corner, a.V2, a.D2);
   if (st != 0) return st;
   ADDIDENT(N, -1.0, a.D2);
+  if (corner.kinks != nullptr) scale_kink_columns(*corner.kinks, a.V2, N, a.D2, N);
   if (a.alpha == 0.0) return 0;
   // The interior field is not quasi-periodic: its rows take the Bloch phase
   // that the stored periodic parts carry.

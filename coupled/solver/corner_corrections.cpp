@@ -1,6 +1,7 @@
 // quelmara's corner drivers on ostrelin's window integrals.
 #include "coupled/solver/corner_corrections.hpp"
 
+#include "assembly/corner_kink.hpp"
 #include "coupled/solver/slot_fills.hpp"
 
 namespace grating::coupled {
@@ -56,7 +57,11 @@ int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia&
                const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve) {
   const int ND = nodes.ND;
-  const CornerWindowCall c = slot_call(n, nodes, m, media, ew, setup, work, curve);
+  CornerWindowCall c = slot_call(n, nodes, m, media, ew, setup, work, curve);
+  // Medium 2 integrates the single-layer density of the lowest profile,
+  // which has a kink at corners (assembly/corner_kink.hpp).
+  const KinkTable kinks = medium == 2 ? kink_table(setup.corners, n, ND, m) : KinkTable{};
+  if (medium == 2) c.kinks = &kinks;
   const Windows W(work, m);
   const int w = 2 * m + 1;
   if (medium != 2) window_rows_to_trapezoid(setup.corners, n, ND, m, T, 2 * n);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "assembly/corner_kink.hpp"
 #include "common/array_helpers.hpp"
 #include "common/cancel_check.hpp"
 #include "common/lapack.hpp"
@@ -120,6 +121,9 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, -1.0, B42);
+  // The nodes next to a corner hold the density with its corrected weight
+  // (assembly/corner_kink.hpp), as the windows of ECKDRIVER3 assumed.
+  if (windowed(p)) scale_kink_columns(kink_table(*p.corners, n, p.ND, p.imod), B41, n, B42, ld);
   charge(m, kKernels);
   for (int j = 0; j < n; ++j) {
     for (int q = 0; q < 2; ++q) {

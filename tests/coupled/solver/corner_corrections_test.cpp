@@ -3,11 +3,12 @@
 //
 // Independent truth: window entries of every block the drivers correct
 // against slow adaptive product integrals of the kernel with the cubic
-// cardinal function of the column (the tangential kernel's Cauchy part
-// taken as a principal value), in each block's sign and with the corner
-// terms of the diagonal, with real and complex media; the corrected blocks
-// applied to a smooth density nearer the adaptive integral over the curve
-// than the fills alone. Beside that: 1 and 8 threads give the same blocks;
+// cardinal function of the column (medium 2: with the kink basis next to
+// its corners; the tangential kernel's Cauchy part taken as a principal
+// value), in each block's sign and with the corner terms of the diagonal,
+// with real and complex media; the corrected blocks applied to a smooth
+// density (medium 2: one with the kink of its corner) nearer the adaptive
+// integral over the curve than the fills alone. Beside that: 1 and 8 threads give the same blocks;
 // windows across the seam and overlapping windows write only their entries
 // (not the lower rows of the 2n-row arrays, nothing past the window
 // blocks); a shortfall of the point lists leaves the blocks as they were.
@@ -17,10 +18,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <utility>
 
+#include "assembly/corner_kink.hpp"
+#include "assembly/lagrange3.hpp"
 #include "coupled/solver/slot_fills.hpp"
 #include "tests/coupled/solver/corner_slot_fixture.hpp"
 #include "tests/input/console_capture.hpp"
@@ -76,6 +81,38 @@ Shape shape(Driver d) {
 
 int wrap(int i, int n) { return ((i - 1) % n + n) % n + 1; }
 
+// Medium 2 integrates the single-layer density of the medium below, whose
+// kink at the corners the windows expand with the kink basis
+// (assembly/corner_kink.hpp): the value of column j's basis function at t.
+double kinked_basis(const KinkTable& kt, int n, int j, double t) {
+  const double h = kTwoPi / n;
+  const double tt = std::fmod(t + 2 * kTwoPi, kTwoPi);
+  const int nu = static_cast<int>(std::floor(tt / h));  // the interval from node nu + 1
+  KinkBasis b;
+  if (!kink_basis(kt, nu, tt, b)) return LAGRANGE3(n, j, tt);
+  for (int k = 0; k < b.n; ++k)
+    if (b.col[k] == j) return b.w[k];
+  return 0.0;
+}
+
+// The entry of column j in row i with the kink basis in place of L_j, over
+// the cubic support of column j and the four intervals around a kinked
+// corner it may reach.
+cplx kinked_entry(const CornerSlot& f, const KinkTable& kt, int i, int j, const std::function<cplx(double)>& g) {
+  const double h = kTwoPi / f.n, tj = (j - 1) * h;
+  double ti = (i - 1) * h;
+  ti += kTwoPi * std::nearbyint((tj - ti) / kTwoPi);
+  double a = tj - 2 * h, b = tj + 2 * h;
+  for (const KinkedCorner& c : kt.corners) {
+    double tc = (c.node - 1) * h;
+    tc += kTwoPi * std::nearbyint((tj - tc) / kTwoPi);
+    if (std::abs(tc - tj) <= 3.5 * h) a = std::min(a, tc - 2 * h), b = std::max(b, tc + 2 * h);
+  }
+  const int lo = static_cast<int>(std::floor(a / h)), hi = static_cast<int>(std::ceil(b / h));
+  return adaptive([&](double t) { return t == ti ? cplx(0.0) : kinked_basis(kt, f.n, j, t) * g(t); }, a, b,
+                  curve_cuts(f, ti, lo, hi), 1e-8L);
+}
+
 // The largest relative error of sampled window entries of driver d against
 // the product integrals: around the fourth corner, which the ridge's shift
 // puts at the origin (a reference integral next to a graded corner cannot
@@ -110,7 +147,12 @@ EntryErrors entry_error(Driver d, const Media& md, int n) {
       return [&, value](double tau) { return kernel_value(f, md, sh.medium, sh.form, i, tau, value); };
     };
     auto rel = [](cplx got, cplx ref) { return std::abs(got - ref) / std::max(std::abs(ref), 1e-2); };
-    cplx rK = sh.kSign * cardinal_entry(f, i, j, kernel(2));
+    // Medium 2's windows take the kink basis at the slot's corners.
+    const KinkTable kt = d == kSecond ? kink_table(f.corners(), n, 1, f.m) : KinkTable{};
+    const auto entry = [&](int value) {
+      return kt.corners.empty() ? cardinal_entry(f, i, j, kernel(value)) : kinked_entry(f, kt, i, j, kernel(value));
+    };
+    cplx rK = sh.kSign * entry(2);
     if (i == g && j == g) {
       // The corner's own double-layer entry: the corner term, or in the
       // adjoint form (q = 2) the closed form that replaces it. (The
@@ -122,7 +164,7 @@ EntryErrors entry_error(Driver d, const Media& md, int n) {
       e.corner_row = std::max(e.corner_row, err);
       continue;
     }
-    const cplx rV = -cardinal_entry(f, i, j, kernel(1));
+    const cplx rV = -entry(1);
     err = std::max({err, rel(b.V[at(i, j, n)], rV), rel(b.K[at(i, j, b.ldk(d))], rK)});
     if (sh.tangential) {
       const cplx rT = cardinal_entry(f, i, j, kernel(5), true);
@@ -157,10 +199,10 @@ TEST(CornerCorrections, WindowEntriesAgainstAdaptiveProductIntegrals) {
 
 double density(double t) { return std::exp(std::cos(t)) * (1.0 + 0.3 * std::sin(2 * t)); }
 
-// Row i of a block (leading dimension ld) applied to the density at the nodes.
-cplx row_times(const std::vector<cplx>& A, int ld, int n, int i) {
+// Row i of a block (leading dimension ld) applied to the density u at the nodes.
+cplx row_times(const std::vector<cplx>& A, int ld, int n, int i, const std::function<double(double)>& u) {
   cplx s = 0;
-  for (int j = 1; j <= n; ++j) s += A[at(i, j, ld)] * density(kTwoPi * (j - 1) / n);
+  for (int j = 1; j <= n; ++j) s += A[at(i, j, ld)] * u(kTwoPi * (j - 1) / n);
   return s;
 }
 
@@ -204,14 +246,22 @@ TEST(CornerCorrections, CorrectedBlocksActOnASmoothDensityNearerTheCurveIntegral
     Blocks corrected = plain;
     ASSERT_EQ(run(d, f, md, corrected), 0);
     const int g = f.corner(1);  // at the origin (see above)
+    // Medium 2's density vanishes at a kinked corner like |s|^beta, as the
+    // single-layer density of the medium below does there on the graded
+    // mesh; its windows expand it so (assembly/corner_kink.hpp).
+    const KinkTable kt = d == kSecond ? kink_table(f.corners(), n, 1, f.m) : KinkTable{};
+    double beta = 0.0;
+    for (const KinkedCorner& c : kt.corners)
+      if (c.node == g) beta = c.beta;
+    const auto u = [beta](double t) { return density(t) * std::pow(std::abs(2 * std::sin(t / 2)), beta); };
     for (int i : {g + 1}) {
       const double ti = (i - 1) * kTwoPi / n;
       const cplx ref =
-          sh.kSign * adaptive([&](double tau) { return kernel_value(f, md, sh.medium, sh.form, i, tau, 2) * density(tau); },
+          sh.kSign * adaptive([&](double tau) { return kernel_value(f, md, sh.medium, sh.form, i, tau, 2) * u(tau); },
                               0.0, kTwoPi, curve_cuts(f, ti, 0, 0));
       const int ld = plain.ldk(d);
-      const double e0 = std::abs(row_times(plain.K, ld, n, i) - ref);
-      const double e1 = std::abs(row_times(corrected.K, ld, n, i) - ref);
+      const double e0 = std::abs(row_times(plain.K, ld, n, i, u) - ref);
+      const double e1 = std::abs(row_times(corrected.K, ld, n, i, u) - ref);
       std::printf("driver %d row %d: fill %.2e corrected %.2e\n", d, i, e0, e1);
       EXPECT_LT(e1, 0.3 * e0) << "driver " << d << " row " << i;
     }

@@ -1,0 +1,147 @@
+// The kink exponent of the single-layer density at a corner, the kinked
+// corners of a profile, the window basis around them and the change of
+// unknown next to them.
+#include "assembly/corner_kink.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "assembly/cardinal_rows.hpp"
+#include "assembly/corner_windows.hpp"
+#include "assembly/lagrange3.hpp"
+#include "common/math_constants.hpp"
+
+namespace grating {
+
+namespace {
+
+using math::kTwoPi;
+
+// Below this |zeta(-beta)| the factor would differ from 1 by rounding only.
+constexpr double kNegligibleZeta = 1e-15;
+// The basis next to a corner reads this many nodes on each side.
+constexpr int kSideNodes = 3;
+// Corners whose exponent exceeds this are left to the cubic cardinals and
+// the plain weights. Their kink's error, O(h^(beta+1)), falls faster than
+// the rest of the corner rules' error on the meshes in use, while the
+// treatment's own error grows with beta off an integer (|s|^beta is not a
+// polynomial for the near-corner rule): measured on a lamellar ridge graded
+// with q = 4 (beta 5/3), the treatment took the level difference at N = 960
+// from 1.7e-7 to 2.8e-7 and at 1920 from 2.4e-8 to 4.2e-8, where at q = 3
+// (beta 1) it brought it from 6.4e-6 to 3.5e-7 and a triangle's apex (beta
+// 1.35) from 3.3e-7 to 5e-9.
+constexpr double kMaxKinkExponent = 1.5;
+
+std::size_t slot(int node) { return static_cast<std::size_t>(node - 1); }
+
+// Cyclic node distance on an N-node mesh.
+int node_distance(int N, int a, int b) {
+  const int d = ((a - b) % N + N) % N;
+  return std::min(d, N - d);
+}
+
+}  // namespace
+
+double corner_kink_exponent(double term, double q) { return std::min(q / (1.0 - term), q) - 1.0; }
+
+double kink_weight_factor(double beta) {
+  if (!(beta > 0.0) || !std::isfinite(beta)) return 1.0;
+  // At an even integer |t|^beta is smooth and zeta(-beta) a trivial zero;
+  // a beta a rounding off one must give 1 as well.
+  const double even = 2.0 * std::round(beta / 2.0);
+  if (std::abs(beta - even) <= 1e-12 * std::max(1.0, beta)) return 1.0;
+  const double z = std::riemann_zeta(-beta);
+  if (!std::isfinite(z) || std::abs(z) <= kNegligibleZeta) return 1.0;
+  return 1.0 - z;
+}
+
+KinkTable kink_table(const CornerTable& ct, int N, int ND, int m) {
+  KinkTable t;
+  t.N = N;
+  t.m = m;
+  if (ct.count < 1 || m < kSideNodes || N < 2 * m + 8) return t;
+  using cardinal::corner_node;
+  t.interval.assign(static_cast<std::size_t>(N), 0);
+  // The corner nodes in order, for the distance to the nearest other one.
+  std::vector<int> sorted(static_cast<std::size_t>(ct.count));
+  for (int k = 1; k <= ct.count; ++k) sorted[slot(k)] = corner_node(ct, k, ND);
+  std::sort(sorted.begin(), sorted.end());
+  const auto nearest_other = [&](int c) {
+    const std::size_t n = sorted.size();
+    if (n < 2) return N;
+    // sorted[i] == c; a second corner on the same node is its neighbour.
+    const std::size_t i = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), c) - sorted.begin());
+    return std::min(node_distance(N, c, sorted[(i + n - 1) % n]), node_distance(N, c, sorted[(i + 1) % n]));
+  };
+  for (int k = 1; k <= ct.count; ++k) {
+    const double term = ct.term(k);
+    if (!(term > -1.0 && term < 1.0)) continue;
+    const double beta = corner_kink_exponent(term, ct.refinement(k));
+    if (!(beta > 0.0) || beta > kMaxKinkExponent) continue;
+    const int c = corner_node(ct, k, ND);
+    // The seam of the period may pass between the nodes the basis reads
+    // only right at the corner (then each side's nodes lie in one piece of
+    // the window, whose rule covers the intervals next to the corner).
+    if (c != 1 && (c <= kSideNodes || c > N - kSideNodes)) continue;
+    if (nearest_other(c) <= 2 * m + 1) continue;
+    t.corners.push_back(KinkedCorner{c, beta, kink_weight_factor(beta)});
+    for (int d = -2; d <= 1; ++d) t.interval[slot(wrap_node(N, c + d))] = static_cast<int>(t.corners.size());
+  }
+  if (t.corners.empty()) t.interval.clear();
+  return t;
+}
+
+bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out) {
+  if (t.corners.empty()) return false;
+  const int N = t.N;
+  const int a = wrap_node(N, nu + 1);  // the interval runs from node a to a + 1
+  const int index = t.interval[slot(a)];
+  if (index == 0) return false;
+  const KinkedCorner& k = t.corners[static_cast<std::size_t>(index - 1)];
+  const int c = k.node;
+  const int side = a == c ? 1 : (wrap_node(N, a + 1) == c ? -1 : 0);
+  out.n = 0;
+  if (side == 0) {
+    // The next intervals: the cubic cardinals with the corner's value 0.
+    for (int j = nu; j <= nu + 3; ++j) {
+      const int col = wrap_node(N, j);
+      if (col == c) continue;
+      out.col[out.n] = col;
+      out.w[out.n] = LAGRANGE3(N, col, tau);
+      ++out.n;
+    }
+    return true;
+  }
+  // |s|^beta times the quadratic through nodes 1, 2, 3 of the side (s in
+  // mesh steps from the corner) of the density divided by |s|^beta.
+  const double h = kTwoPi / N;
+  const double sigma = std::clamp(std::abs(cardinal::near_offset(tau, (c - 1) * h)) / h, 0.0, 1.0);
+  for (int j = 1; j <= kSideNodes; ++j) {
+    double l = 1.0;
+    for (int i = 1; i <= kSideNodes; ++i)
+      if (i != j) l *= (sigma - i) / static_cast<double>(j - i);
+    out.col[out.n] = wrap_node(N, c + side * j);
+    out.w[out.n] = std::pow(sigma / j, k.beta) * l;
+    ++out.n;
+  }
+  return true;
+}
+
+void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD) {
+  const int m = t.m;
+  for (const KinkedCorner& k : t.corners) {
+    if (k.factor == 1.0) continue;
+    const double f = 1.0 / k.factor;
+    for (const int side : {-1, 1}) {
+      const std::size_t col = slot(wrap_node(t.N, k.node + side));
+      for (int d = -m; d <= m; ++d) {
+        const std::size_t row = slot(wrap_node(t.N, k.node + d));
+        if (V != nullptr) V[row + col * static_cast<std::size_t>(ldV)] *= f;
+        if (D != nullptr) D[row + col * static_cast<std::size_t>(ldD)] *= f;
+      }
+    }
+  }
+}
+
+}  // namespace grating

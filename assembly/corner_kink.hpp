@@ -1,0 +1,96 @@
+// The kink of the single-layer density at a corner, and how the rules that
+// integrate that density treat it.
+//
+// A single-layer density psi of the medium below a profile (the unknown of
+// the indirect form: V and the adjoint double layer of that medium integrate
+// psi itself) is the jump of the normal derivative of S psi across the
+// profile. On the other side S psi solves a Dirichlet problem with the lower
+// medium's wave number, and at a corner where that region opens by the
+// angle alpha its normal derivative behaves like r^(pi/alpha - 1):
+// unbounded at the top corners of a ridge (alpha = 3 pi/2: r^(-1/3)). On
+// the graded mesh of exponent q (r ~ |t - t_c|^q) the unknown, psi times
+// the speed, then behaves like |t - t_c|^beta with beta = q pi/alpha - 1
+// (or q - 1, from the bounded part of psi, where that is smaller): a kink
+// at the corner node, which two rules resolve only to O(h^(beta+1)):
+//  - the plain rule of the rows away from the corner: the periodic
+//    trapezoid rule with a node at the corner errs by
+//    2 zeta(-beta) G(0) h^(beta+1) on |t|^beta G(t) (the generalised
+//    Euler-Maclaurin expansion). Weighting the two nodes next to the corner
+//    by (1 - zeta(-beta)) removes that term;
+//  - the cubic cardinals of the corner windows, which interpolate across
+//    the corner: on the four mesh intervals around it the density is taken
+//    instead as |t - t_c|^beta times the quadratic through the three
+//    nearest nodes of its side (the two intervals next to the corner), and
+//    as the cubic cardinals without the corner node's value, which is 0,
+//    on the next two intervals.
+// Together they take a lamellar ridge graded with q = 3 from N^-2 to about
+// N^-3. The weights enter the system as a change of unknown: the nodes next
+// to the corner hold (1 - zeta(-beta)) times the density, so that every
+// rule that integrates the densities with the plain weights (the fills'
+// rows away from the corner, the Rayleigh amplitudes below the profile)
+// carries the corrected weight, and only the window rows' entries of the
+// two columns are divided by the factor.
+#pragma once
+#include <complex>
+#include <vector>
+
+#include "geometry/profile_records.hpp"
+
+namespace grating {
+
+// The exponent of the unknown (density times speed) at a corner with signed
+// turning term `term` (turning angle / pi, > 0 for a left turn) on a mesh
+// graded with exponent q: min(q pi/alpha - 1, q - 1), where the region on
+// the left of the profile's direction (above an open profile, outside a
+// clockwise body) opens by alpha = pi (1 - term). Requires -1 < term < 1.
+double corner_kink_exponent(double term, double q);
+
+// The factor (1 - zeta(-beta)) of the trapezoid weights of the two nodes
+// next to a node where the integrand behaves like |t - t_c|^beta. Exactly 1
+// where there is no term to remove or the expansion does not hold: beta <= 0
+// (the corner node itself would carry an unbounded value), beta an even
+// integer (|t|^beta is smooth; zeta vanishes there), |zeta(-beta)| within
+// rounding of 0.
+double kink_weight_factor(double beta);
+
+// A corner whose kink the rules treat: its node, exponent and weight factor.
+struct KinkedCorner {
+  int node;
+  double beta;
+  double factor;
+};
+
+// The kinked corners of a profile on an N-node mesh with corner windows of
+// half width m, and for each mesh interval (from node a to a + 1, indexed
+// by a) the 1-based index of the corner whose four intervals it is one of,
+// or 0. A corner is treated when 0 < beta <= 3/2 (beyond, the kink's
+// error falls faster than the rest of the corner rules' error on the
+// meshes in use, and the treatment's own error exceeds it), when m >= 3 (the window holds
+// the three nodes of each side that the basis reads) and when its window is
+// apart from every other corner's (node distance > 2m + 1, so that no row
+// or column of it belongs to another window); N >= 2m + 8.
+struct KinkTable {
+  int N = 0, m = 0;
+  std::vector<KinkedCorner> corners;
+  std::vector<int> interval;
+};
+KinkTable kink_table(const CornerTable& ct, int N, int ND, int m);
+
+// The density at the point tau of mesh interval nu (between nodes nu + 1
+// and nu + 2, taken cyclically) as columns and weights that replace the
+// cubic cardinal functions of the interval's four columns; false (out
+// untouched) when the interval is not one of a kinked corner's.
+struct KinkBasis {
+  int n = 0;
+  int col[4] = {0, 0, 0, 0};
+  double w[4] = {0.0, 0.0, 0.0, 0.0};
+};
+bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out);
+
+// The change of unknown on the N x N blocks of the medium below (V and
+// D - I, after the identity; leading dimensions ldV and ldD, either may be
+// null): the entries of the window rows (c - m .. c + m) in the columns
+// c - 1 and c + 1 of every kinked corner c are divided by its factor.
+void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD);
+
+}  // namespace grating

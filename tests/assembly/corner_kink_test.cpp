@@ -1,0 +1,193 @@
+// The kink treatment of the single-layer density at corners: the weight
+// factor of the nodes next to a kink against slow reference integrals of
+// kinked integrands, the exponent from the corner's angle, the window basis
+// on kinked densities, which corners are treated, and the change of unknown
+// on the blocks.
+#include "assembly/corner_kink.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "common/math_constants.hpp"
+#include "tests/assembly/quadrature_reference.hpp"
+
+namespace grating {
+namespace {
+
+using testing::Kronrod;
+
+// A smooth periodic bump on [-1/2, 1/2] (all derivatives vanish at the
+// ends), so that |t|^beta G(t) has its only irregular point at t = 0. The
+// two sides may carry different factors, as a corner's legs do.
+long double bump(long double t) { return std::exp(-1.0L / (1.0L - 4.0L * t * t)); }
+struct Kinked {
+  double beta, left, right;
+  long double operator()(long double t) const {
+    if (std::fabs(t) >= 0.5L) return 0.0L;
+    const long double side = t < 0 ? left : right;
+    return std::pow(std::fabs(t), static_cast<long double>(beta)) * side * bump(t) * (1.3L + std::sin(6.0L * t));
+  }
+};
+
+// The periodic trapezoid rule with M nodes, a node at 0, and the nodes next
+// to it weighted by `factor`.
+double trapezoid(const Kinked& f, int M, double factor) {
+  const double h = 1.0 / M;
+  long double s = 0.0L;
+  for (int j = -M / 2; j < M / 2; ++j) s += (j == 1 || j == -1 ? factor : 1.0) * f(j * h);
+  return static_cast<double>(s * h);
+}
+
+TEST(CornerKink, WeightFactorRemovesTheKinksLeadingTrapezoidError) {
+  // beta: a ridge top graded with q = 3 (1) and q = 4 (5/3), a 270-degree
+  // corner with q = 2 (1/3), a non-integer beyond 2; equal and unequal legs.
+  const Kinked cases[] = {{1.0, 1.0, 1.0}, {5.0 / 3.0, 1.0, 1.0}, {1.0 / 3.0, 1.0, 1.0},
+                          {2.5, 1.0, 1.0}, {1.0, 0.6, 1.4},       {5.0 / 3.0, 1.5, 0.5}};
+  for (const Kinked& f : cases) {
+    SCOPED_TRACE(::testing::Message() << "beta " << f.beta << " legs " << f.left << ", " << f.right);
+    const long double exact = Kronrod::integrate(f, -0.5L, 0.5L, {0.0L}, 1e-15L);
+    const double factor = kink_weight_factor(f.beta);
+    double plain_before = 0.0, fixed_before = 0.0;
+    for (int M = 128; M <= 2048; M *= 2) {
+      const double plain = std::abs(trapezoid(f, M, 1.0) - static_cast<double>(exact));
+      const double fixed = std::abs(trapezoid(f, M, factor) - static_cast<double>(exact));
+      // The plain rule errs by 2 zeta(-beta) G(0) h^(beta+1), G(0) the mean
+      // of the legs' factors times 1.3 bump(0).
+      const double h = 1.0 / M;
+      const double leading = std::abs(std::riemann_zeta(-f.beta)) * (f.left + f.right) * 1.3 * std::exp(-1.0) *
+                             std::pow(h, f.beta + 1);
+      if (M >= 256) {
+        EXPECT_NEAR(plain / leading, 1.0, 0.05) << M;
+      }
+      EXPECT_LT(fixed, plain / 20) << M;
+      // Rates where the errors stand above the reference's accuracy.
+      if (M > 128 && fixed > 1e-14) {
+        EXPECT_NEAR(std::log2(plain_before / plain), f.beta + 1, 0.1) << M;
+        // At least one order more (two with equal legs).
+        EXPECT_GT(std::log2(fixed_before / fixed), f.beta + 1.9) << M;
+      }
+      plain_before = plain;
+      fixed_before = fixed;
+    }
+  }
+}
+
+TEST(CornerKink, ExponentAndFactorFollowTheOpeningAngle) {
+  // A ridge's top corners (right turns, the region above opens by 3 pi/2).
+  EXPECT_DOUBLE_EQ(corner_kink_exponent(-0.5, 3.0), 1.0);
+  EXPECT_NEAR(corner_kink_exponent(-0.5, 4.0), 5.0 / 3.0, 1e-15);
+  EXPECT_NEAR(kink_weight_factor(1.0), 1.0 + 1.0 / 12.0, 1e-15);
+  // Its bottom corners (left turns, pi/2 above): the bounded part of the
+  // density leads, with q - 1.
+  EXPECT_DOUBLE_EQ(corner_kink_exponent(0.5, 3.0), 2.0);
+  EXPECT_DOUBLE_EQ(corner_kink_exponent(0.5, 4.0), 3.0);
+  EXPECT_NEAR(kink_weight_factor(3.0), 1.0 - 1.0 / 120.0, 1e-15);
+  // Even exponents are smooth; none at or below 0; none for rounding.
+  EXPECT_EQ(kink_weight_factor(2.0), 1.0);
+  EXPECT_EQ(kink_weight_factor(4.0 + 1e-14), 1.0);
+  EXPECT_EQ(kink_weight_factor(0.0), 1.0);
+  EXPECT_EQ(kink_weight_factor(-0.3), 1.0);
+  EXPECT_EQ(kink_weight_factor(std::nan("")), 1.0);
+  // A non-integer exponent against the reflection formula
+  // zeta(-b) = -2 (2 pi)^(-b-1) sin(pi b/2) Gamma(b + 1) zeta(b + 1).
+  const double b = 5.0 / 3.0;
+  const double reflected = -2.0 * std::pow(math::kTwoPi, -b - 1) * std::sin(math::kPi * b / 2) * std::tgamma(b + 1) *
+                           std::riemann_zeta(b + 1);
+  EXPECT_NEAR(kink_weight_factor(b), 1.0 - reflected, 1e-14);
+}
+
+// One corner at node c of an N-node mesh (ND = 1).
+CornerTable one_corner(int c, double term, double q) {
+  CornerTable ct;
+  ct.count = 1;
+  ct.node(1) = c;
+  ct.term(1) = term;
+  ct.refinement(1) = q;
+  return ct;
+}
+
+TEST(CornerKink, BasisReproducesKinkedDensitiesNextToTheCorner) {
+  const int N = 48, m = 4, c = 20;
+  const double h = math::kTwoPi / N, tc = (c - 1) * h;
+  // A ridge's top corner with q = 3 (beta 1) and an obtuse one (beta 1.4).
+  for (const double term : {-0.5, -0.25}) {
+    const KinkTable t = kink_table(one_corner(c, term, 3.0), N, 1, m);
+    ASSERT_EQ(t.corners.size(), 1u);
+    const double beta = t.corners[0].beta;
+    // |s|^beta times a quadratic, another on each side (s in mesh steps).
+    const auto g = [beta](double s) {
+      const double p = s > 0 ? 1.0 + 0.3 * s - 0.2 * s * s : 2.0 - 0.1 * s + 0.05 * s * s;
+      return std::pow(std::abs(s), beta) * p;
+    };
+    for (const int nu : {c - 1, c - 2}) {  // the intervals [c, c+1] and [c-1, c]
+      for (const double x : {0.0, 0.1, 0.5, 0.93}) {
+        const double tau = (nu + x) * h;  // the interval runs from node nu + 1
+        KinkBasis b;
+        ASSERT_TRUE(kink_basis(t, nu, tau, b));
+        double sum = 0.0;
+        for (int k = 0; k < b.n; ++k) sum += b.w[k] * g(b.col[k] - c);
+        EXPECT_NEAR(sum, g((tau - tc) / h), 1e-13) << term << " " << nu << " " << x;
+      }
+    }
+    // The next intervals use the cubic cardinals without the corner's node;
+    // intervals further out are not the basis's.
+    KinkBasis b;
+    ASSERT_TRUE(kink_basis(t, c, (c + 0.5) * h, b));
+    EXPECT_EQ(b.n, 3);
+    for (int k = 0; k < b.n; ++k) EXPECT_NE(b.col[k], c);
+    EXPECT_FALSE(kink_basis(t, c + 1, (c + 1.5) * h, b));
+    EXPECT_FALSE(kink_basis(t, c - 4, (c - 3.5) * h, b));
+  }
+}
+
+TEST(CornerKink, TableTreatsOnlyCornersItCanServe) {
+  const int N = 48, m = 4;
+  EXPECT_EQ(kink_table(one_corner(20, -0.5, 3.0), N, 1, m).corners.size(), 1u);
+  EXPECT_EQ(kink_table(one_corner(1, -0.5, 3.0), N, 1, m).corners.size(), 1u);  // at the seam
+  // No grading: nothing to treat. An exponent beyond the cap (a ridge's
+  // top graded with q = 4: 5/3). Narrow windows, a coarse mesh, or the
+  // seam between the corner and the nodes the basis reads: left alone.
+  EXPECT_TRUE(kink_table(one_corner(20, -0.5, 1.0), N, 1, m).corners.empty());
+  EXPECT_TRUE(kink_table(one_corner(20, -0.5, 4.0), N, 1, m).corners.empty());
+  EXPECT_TRUE(kink_table(one_corner(20, -0.5, 3.0), N, 1, 2).corners.empty());
+  EXPECT_TRUE(kink_table(one_corner(5, -0.5, 3.0), 15, 1, m).corners.empty());
+  EXPECT_TRUE(kink_table(one_corner(47, -0.5, 3.0), N, 1, m).corners.empty());
+  // Two corners whose windows would meet are both left alone; a third far
+  // off is treated. Node rows are counted ND = 2 to a node.
+  CornerTable ct;
+  ct.count = 3;
+  const int nodes[] = {10, 18, 34};
+  for (int k = 1; k <= 3; ++k) {
+    ct.node(k) = 2 * (nodes[k - 1] - 1) + 1;
+    ct.term(k) = -0.5;
+    ct.refinement(k) = 3.0;
+  }
+  const KinkTable t = kink_table(ct, N, 2, m);
+  ASSERT_EQ(t.corners.size(), 1u);
+  EXPECT_EQ(t.corners[0].node, 34);
+}
+
+TEST(CornerKink, ChangeOfUnknownTouchesTheWindowRowsOfTheNeighbourColumns) {
+  const int N = 24, m = 3, c = 12;
+  const KinkTable t = kink_table(one_corner(c, -0.5, 3.0), N, 1, m);
+  ASSERT_EQ(t.corners.size(), 1u);
+  const int ld = 2 * N;  // a quarter of a larger block, as quelmara keeps K' - I
+  std::vector<std::complex<double>> V(static_cast<std::size_t>(N) * N, 1.0), D(static_cast<std::size_t>(ld) * N, 1.0);
+  scale_kink_columns(t, V.data(), N, D.data(), ld);
+  const double f = 1.0 / t.corners[0].factor;
+  for (int j = 1; j <= N; ++j) {
+    for (int i = 1; i <= N; ++i) {
+      const bool changed = (j == c - 1 || j == c + 1) && std::abs(i - c) <= m;
+      const double want = changed ? f : 1.0;
+      EXPECT_EQ(V[(i - 1) + static_cast<std::size_t>(j - 1) * N], want) << i << " " << j;
+      EXPECT_EQ(D[(i - 1) + static_cast<std::size_t>(j - 1) * ld], want) << i << " " << j;
+    }
+  }
+  EXPECT_EQ(D[N], 1.0);  // below the quarter
+}
+
+}  // namespace
+}  // namespace grating
