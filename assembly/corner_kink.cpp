@@ -32,6 +32,10 @@ constexpr int kSideNodes = 3;
 // (beta 1) it brought it from 6.4e-6 to 3.5e-7 and a triangle's apex (beta
 // 1.35) from 3.3e-7 to 5e-9.
 constexpr double kMaxKinkExponent = 1.5;
+// The weights keep the bounded part |s|^p out of the correction only when p
+// exceeds beta by this much; nearer, the two conditions on them are nearly
+// the same and the weights would grow without bound.
+constexpr double kMinBoundedGap = 0.25;
 
 std::size_t slot(int node) { return static_cast<std::size_t>(node - 1); }
 
@@ -54,6 +58,16 @@ double kink_weight_factor(double beta) {
   const double z = std::riemann_zeta(-beta);
   if (!std::isfinite(z) || std::abs(z) <= kNegligibleZeta) return 1.0;
   return 1.0 - z;
+}
+
+KinkWeights kink_weights(double beta, double p) {
+  const double near = kink_weight_factor(beta);
+  if (near == 1.0) return {1.0, 1.0};
+  if (!(p - beta >= kMinBoundedGap)) return {near, 1.0};
+  // w1 + 2^beta w2 = -zeta(-beta), w1 + 2^p w2 = -zeta(-p) (0 for even p).
+  const double a = near - 1.0, b = kink_weight_factor(p) - 1.0;
+  const double w2 = (a - b) / (std::pow(2.0, beta) - std::pow(2.0, p));
+  return {1.0 + a - std::pow(2.0, beta) * w2, 1.0 + w2};
 }
 
 KinkTable kink_table(const CornerTable& ct, int N, int ND, int m) {
@@ -85,7 +99,8 @@ KinkTable kink_table(const CornerTable& ct, int N, int ND, int m) {
     // the window, whose rule covers the intervals next to the corner).
     if (c != 1 && (c <= kSideNodes || c > N - kSideNodes)) continue;
     if (nearest_other(c) <= 2 * m + 1) continue;
-    t.corners.push_back(KinkedCorner{c, beta, kink_weight_factor(beta)});
+    const KinkWeights w = kink_weights(beta, ct.refinement(k) - 1.0);
+    t.corners.push_back(KinkedCorner{c, beta, w.near, w.next});
     for (int d = -2; d <= 1; ++d) t.interval[slot(wrap_node(N, c + d))] = static_cast<int>(t.corners.size());
   }
   if (t.corners.empty()) t.interval.clear();
@@ -131,14 +146,17 @@ bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out) {
 void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD) {
   const int m = t.m;
   for (const KinkedCorner& k : t.corners) {
-    if (k.factor == 1.0) continue;
-    const double f = 1.0 / k.factor;
-    for (const int side : {-1, 1}) {
-      const std::size_t col = slot(wrap_node(t.N, k.node + side));
-      for (int d = -m; d <= m; ++d) {
-        const std::size_t row = slot(wrap_node(t.N, k.node + d));
-        if (V != nullptr) V[row + col * static_cast<std::size_t>(ldV)] *= f;
-        if (D != nullptr) D[row + col * static_cast<std::size_t>(ldD)] *= f;
+    for (const int step : {1, 2}) {
+      const double factor = step == 1 ? k.factor : k.factor2;
+      if (factor == 1.0) continue;
+      const double f = 1.0 / factor;
+      for (const int side : {-step, step}) {
+        const std::size_t col = slot(wrap_node(t.N, k.node + side));
+        for (int d = -m; d <= m; ++d) {
+          const std::size_t row = slot(wrap_node(t.N, k.node + d));
+          if (V != nullptr) V[row + col * static_cast<std::size_t>(ldV)] *= f;
+          if (D != nullptr) D[row + col * static_cast<std::size_t>(ldD)] *= f;
+        }
       }
     }
   }

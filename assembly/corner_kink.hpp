@@ -15,8 +15,14 @@
 //  - the plain rule of the rows away from the corner: the periodic
 //    trapezoid rule with a node at the corner errs by
 //    2 zeta(-beta) G(0) h^(beta+1) on |t|^beta G(t) (the generalised
-//    Euler-Maclaurin expansion). Weighting the two nodes next to the corner
-//    by (1 - zeta(-beta)) removes that term;
+//    Euler-Maclaurin expansion). Weighting the nodes next to the corner
+//    by (1 - zeta(-beta)) removes that term, but it weights as well the
+//    density's next part, the bounded part of psi times the speed,
+//    c |t|^(q-1) with its own c on each leg, which the plain rule
+//    integrates well (at q = 3 its even part is smooth): an error of order
+//    h^q, N^-3 at q = 3. The weights of the two nodes on each side are
+//    therefore changed, so that the correction removes the kink's term and
+//    the bounded part's own (none for even q - 1);
 //  - the cubic cardinals of the corner windows, which interpolate across
 //    the corner: on the four mesh intervals around it the density is taken
 //    instead as |t - t_c|^beta times the quadratic through the three
@@ -24,12 +30,12 @@
 //    as the cubic cardinals without the corner node's value, which is 0,
 //    on the next two intervals.
 // Together they take a lamellar ridge graded with q = 3 from N^-2 to about
-// N^-3. The weights enter the system as a change of unknown: the nodes next
-// to the corner hold (1 - zeta(-beta)) times the density, so that every
-// rule that integrates the densities with the plain weights (the fills'
-// rows away from the corner, the Rayleigh amplitudes below the profile)
-// carries the corrected weight, and only the window rows' entries of the
-// two columns are divided by the factor.
+// N^-3. The weights enter the system as a change of unknown: the two nodes
+// on each side of the corner hold their factor times the density, so that
+// every rule that integrates the densities with the plain weights (the
+// fills' rows away from the corner, the Rayleigh amplitudes below the
+// profile) carries the corrected weight, and only the window rows' entries
+// of the four columns are divided by their factors.
 #pragma once
 #include <complex>
 #include <vector>
@@ -46,18 +52,34 @@ namespace grating {
 double corner_kink_exponent(double term, double q);
 
 // The factor (1 - zeta(-beta)) of the trapezoid weights of the two nodes
-// next to a node where the integrand behaves like |t - t_c|^beta. Exactly 1
+// next to a node (one on each side) where the integrand behaves like |t - t_c|^beta. Exactly 1
 // where there is no term to remove or the expansion does not hold: beta <= 0
 // (the corner node itself would carry an unbounded value), beta an even
 // integer (|t|^beta is smooth; zeta vanishes there), |zeta(-beta)| within
 // rounding of 0.
 double kink_weight_factor(double beta);
 
-// A corner whose kink the rules treat: its node, exponent and weight factor.
+// The factors of the trapezoid weights of the nodes one and two steps from
+// a node where the integrand behaves like |t - t_c|^beta plus, on each
+// side, c |t - t_c|^p (p = q - 1 on a mesh graded with exponent q: the
+// bounded part of the density times the speed): 1 + w1 and 1 + w2 with
+// w1 + 2^beta w2 = -zeta(-beta) and w1 + 2^p w2 = -zeta(-p), so that the
+// leading terms of both parts are removed (the second is 0 for even p,
+// where |t|^p is smooth). At beta = 1, p = 2: 7/6 and 23/24. Where p is within 1/4 of beta (the bounded part leads,
+// or nearly: the weights would grow without bound) the one-node factor
+// kink_weight_factor(beta) and 1; both 1 where kink_weight_factor is 1.
+struct KinkWeights {
+  double near, next;
+};
+KinkWeights kink_weights(double beta, double p);
+
+// A corner whose kink the rules treat: its node, exponent and the weight
+// factors of the nodes one step (factor) and two steps (factor2) from it.
 struct KinkedCorner {
   int node;
   double beta;
   double factor;
+  double factor2;
 };
 
 // The kinked corners of a profile on an N-node mesh with corner windows of
@@ -90,7 +112,8 @@ bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out);
 // The change of unknown on the N x N blocks of the medium below (V and
 // D - I, after the identity; leading dimensions ldV and ldD, either may be
 // null): the entries of the window rows (c - m .. c + m) in the columns
-// c - 1 and c + 1 of every kinked corner c are divided by its factor.
+// c -+ 1 and c -+ 2 of every kinked corner c are divided by its factor
+// and factor2.
 void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD);
 
 }  // namespace grating

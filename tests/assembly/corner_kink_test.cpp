@@ -1,6 +1,6 @@
 // The kink treatment of the single-layer density at corners: the weight
-// factor of the nodes next to a kink against slow reference integrals of
-// kinked integrands, the exponent from the corner's angle, the window basis
+// factors of the nodes next to a kink against slow reference integrals of
+// kinked integrands (with and without the density's bounded part), the exponent from the corner's angle, the window basis
 // on kinked densities, which corners are treated, and the change of unknown
 // on the blocks.
 #include "assembly/corner_kink.hpp"
@@ -75,6 +75,70 @@ TEST(CornerKink, WeightFactorRemovesTheKinksLeadingTrapezoidError) {
   }
 }
 
+// The density next to a corner as it is on the graded mesh: the kink
+// a |t|^beta plus the bounded part of psi times the speed, c |t|^p, with
+// another a and c on each leg, times a smooth even factor.
+struct KinkedWithBoundedPart {
+  double beta, p, a_left, a_right, c_left, c_right;
+  long double operator()(long double t) const {
+    if (std::fabs(t) >= 0.5L) return 0.0L;
+    const long double a = t < 0 ? a_left : a_right, c = t < 0 ? c_left : c_right;
+    const long double at = std::fabs(t);
+    return (a * std::pow(at, static_cast<long double>(beta)) + c * std::pow(at, static_cast<long double>(p))) *
+           bump(t) * (1.3L + std::cos(6.0L * t));
+  }
+};
+
+// The periodic trapezoid rule with M nodes, a node at 0, and the nodes one
+// and two steps from it weighted by f1 and f2.
+double trapezoid(const KinkedWithBoundedPart& f, int M, double f1, double f2) {
+  const double h = 1.0 / M;
+  long double s = 0.0L;
+  for (int j = -M / 2; j < M / 2; ++j) s += (std::abs(j) == 1 ? f1 : std::abs(j) == 2 ? f2 : 1.0) * f(j * h);
+  return static_cast<double>(s * h);
+}
+
+TEST(CornerKink, WeightsLeaveTheBoundedPartAlone) {
+  // The one-node factor removes the kink's h^(beta+1) but adds
+  // -zeta(-beta) h^(p+1) (c_left + c_right) G(0) from the bounded part,
+  // which the plain rule integrates to high order for even p: N^-3 at
+  // q = 3. The two-node weights leave only higher terms. beta: a ridge top with
+  // q = 3 (p = 2), a triangle's apex with q = 3, a ridge top with q = 2
+  // (p = 1).
+  const KinkedWithBoundedPart cases[] = {
+      {1.0, 2.0, 1.0, 1.0, 0.7, 1.6}, {1.0, 2.0, 0.8, 1.2, -0.5, 1.1}, {1.35, 2.0, 1.0, 0.9, 1.4, 0.6},
+      {1.0 / 3.0, 1.0, 1.0, 1.0, 0.9, 1.3}};
+  for (const KinkedWithBoundedPart& f : cases) {
+    SCOPED_TRACE(::testing::Message() << "beta " << f.beta << " p " << f.p);
+    const long double exact = Kronrod::integrate(f, -0.5L, 0.5L, {0.0L}, 1e-16L);
+    const KinkWeights w = kink_weights(f.beta, f.p);
+    const double one = kink_weight_factor(f.beta);
+    double one_before = 0.0, two_before = 0.0;
+    for (int M = 128; M <= 2048; M *= 2) {
+      const double e_one = std::abs(trapezoid(f, M, one, 1.0) - static_cast<double>(exact));
+      const double e_two = std::abs(trapezoid(f, M, w.near, w.next) - static_cast<double>(exact));
+      // The one-node rule's error is the bounded part's term: the plain
+      // rule's own, zeta(-p) (c_left + c_right) G(0) h^(p+1) (none for
+      // even p), and what the factor adds, -zeta(-beta) times the same.
+      const double h = 1.0 / M;
+      const double bounded = std::abs(std::riemann_zeta(-f.p) - std::riemann_zeta(-f.beta)) *
+                             (f.c_left + f.c_right) * 2.3 * std::exp(-1.0) * std::pow(h, f.p + 1);
+      // From M = 512 on, where the next terms (h^(beta+3): the two-node
+      // weights do not fit |t|^(beta+2)) have fallen below it.
+      if (M >= 512) {
+        EXPECT_NEAR(e_one / bounded, 1.0, 0.1) << M;
+        EXPECT_LT(e_two, e_one / 4) << M;
+        EXPECT_NEAR(std::log2(one_before / e_one), f.p + 1, 0.15) << M;
+        if (e_two > 1e-15) {
+          EXPECT_GT(std::log2(two_before / e_two), f.p + 1.9) << M;
+        }
+      }
+      one_before = e_one;
+      two_before = e_two;
+    }
+  }
+}
+
 TEST(CornerKink, ExponentAndFactorFollowTheOpeningAngle) {
   // A ridge's top corners (right turns, the region above opens by 3 pi/2).
   EXPECT_DOUBLE_EQ(corner_kink_exponent(-0.5, 3.0), 1.0);
@@ -97,6 +161,25 @@ TEST(CornerKink, ExponentAndFactorFollowTheOpeningAngle) {
   const double reflected = -2.0 * std::pow(math::kTwoPi, -b - 1) * std::sin(math::kPi * b / 2) * std::tgamma(b + 1) *
                            std::riemann_zeta(b + 1);
   EXPECT_NEAR(kink_weight_factor(b), 1.0 - reflected, 1e-14);
+  // Two nodes a side: 7/6 and 23/24 at a ridge top with q = 3; the one-node
+  // factor where the bounded part leads or nearly (its weights would grow
+  // without bound); nothing where there is nothing to remove.
+  const KinkWeights top = kink_weights(1.0, 2.0);
+  EXPECT_NEAR(top.near, 7.0 / 6.0, 1e-15);
+  EXPECT_NEAR(top.next, 23.0 / 24.0, 1e-15);
+  const KinkWeights led = kink_weights(1.5, 1.5), near_led = kink_weights(1.3, 1.5);
+  EXPECT_EQ(led.near, kink_weight_factor(1.5));
+  EXPECT_EQ(led.next, 1.0);
+  EXPECT_EQ(near_led.near, kink_weight_factor(1.3));
+  EXPECT_EQ(near_led.next, 1.0);
+  // With q = 4 (p = 3) the bounded part's own term is removed too:
+  // w1 + 2^beta w2 = -zeta(-beta), w1 + 8 w2 = -zeta(-3) = -1/120.
+  const KinkWeights spike = kink_weights(1.2, 3.0);
+  EXPECT_NEAR((spike.near - 1.0) + std::pow(2.0, 1.2) * (spike.next - 1.0), -std::riemann_zeta(-1.2), 1e-15);
+  EXPECT_NEAR((spike.near - 1.0) + 8.0 * (spike.next - 1.0), -1.0 / 120.0, 1e-15);
+  const KinkWeights even = kink_weights(2.0, 3.0);
+  EXPECT_EQ(even.near, 1.0);
+  EXPECT_EQ(even.next, 1.0);
 }
 
 // One corner at node c of an N-node mesh (ND = 1).
@@ -177,11 +260,12 @@ TEST(CornerKink, ChangeOfUnknownTouchesTheWindowRowsOfTheNeighbourColumns) {
   const int ld = 2 * N;  // a quarter of a larger block, as quelmara keeps K' - I
   std::vector<std::complex<double>> V(static_cast<std::size_t>(N) * N, 1.0), D(static_cast<std::size_t>(ld) * N, 1.0);
   scale_kink_columns(t, V.data(), N, D.data(), ld);
-  const double f = 1.0 / t.corners[0].factor;
+  const double f1 = 1.0 / t.corners[0].factor, f2 = 1.0 / t.corners[0].factor2;
+  ASSERT_NE(f2, 1.0);
   for (int j = 1; j <= N; ++j) {
     for (int i = 1; i <= N; ++i) {
-      const bool changed = (j == c - 1 || j == c + 1) && std::abs(i - c) <= m;
-      const double want = changed ? f : 1.0;
+      const bool row = std::abs(i - c) <= m;
+      const double want = row && std::abs(j - c) == 1 ? f1 : row && std::abs(j - c) == 2 ? f2 : 1.0;
       EXPECT_EQ(V[(i - 1) + static_cast<std::size_t>(j - 1) * N], want) << i << " " << j;
       EXPECT_EQ(D[(i - 1) + static_cast<std::size_t>(j - 1) * ld], want) << i << " " << j;
     }
