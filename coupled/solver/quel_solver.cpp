@@ -46,11 +46,11 @@
 #include "coupled/solver/slot_curves.hpp"
 #include "coupled/solver/spline_quadrature.hpp"
 #include "coupled/solver/vector_scratch.hpp"
-#include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
 #include "kernels/kernel_params.hpp"
 #include "kernels/orders.hpp"
 #include "solver/interface_ops.hpp"
+#include "solver/kernel_accuracy.hpp"
 
 namespace grating::coupled {
 namespace {
@@ -252,7 +252,7 @@ int kernel_setup(Loop& s, bool first, int l, int n_check, int pc_layer) {
   }
   int32_t code = 0, nterms = 0;
   KERNPARAM(s.kc, first, c.alpha, c.kappa2, s.upper.K, s.lower.K, work, pc_layer, code, c.nsum, nterms, s.ray_upper,
-            s.ray_lower, run_state().kernel_accuracy);
+            s.ray_lower, run_accuracy().kernel_accuracy);
   switch (code) {
     case 0:
       return 0;
@@ -343,7 +343,7 @@ GradedMedia graded_media(Loop& s) {
                 &s.ew_lower,
                 s.Wlog,
                 s.Wcot,
-                run_state().kernel_accuracy};
+                run_accuracy().kernel_accuracy};
   m.points = s.spline_points.data();
   m.points_size = static_cast<std::int64_t>(s.spline_points.size());
   m.charge = s.call.charge;
@@ -390,7 +390,7 @@ int take_spline_points(Loop& s, int N) {
 }
 
 void ewald_below(Loop& s) {
-  SERIESCOEFZC(s.call.kappa2, s.lower.K, s.call.alpha, s.ew_lower, run_state().kernel_accuracy);
+  SERIESCOEFZC(s.call.kappa2, s.lower.K, s.call.alpha, s.ew_lower, run_accuracy().kernel_accuracy);
 }
 
 // A driver's status: a cancellation frees the pool, anything else non-zero
@@ -510,7 +510,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
     TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
   } else {
     if ((st = weights_for(s, n)) != 0) return st;
-    SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_state().kernel_accuracy);
+    SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_accuracy().kernel_accuracy);
     const SlotNearCurve curve = current_curve();
     TWOPROFOP(s.classical, with_windows(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
               graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
@@ -706,7 +706,7 @@ int solve(SolverCall& call, SolverWork& w) {
       if ((st = first_materials(s, ps, top, pc)) != 0) return st;
     } else {
       const double d = std::abs(read.n - s.upper.n) + std::abs(read.m - s.upper.m);
-      if (d < run_state().kernel_accuracy && l < P) {
+      if (d < run_accuracy().kernel_accuracy && l < P) {
         // The same material on both sides: the profile is not there.
         --ps.l;
         --P;
