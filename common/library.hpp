@@ -30,6 +30,29 @@ struct ResultsForm {
   const char* layer_eps_separator;
 };
 
+// How a library's host driver speaks and behaves where the two differ; the
+// rest is one driver (host/host_driver.hpp), and what differs in code (limits,
+// timers) are its HostHooks.
+struct HostForm {
+  // The title line of the console banner and of the results header.
+  const char* banner;
+  // The console line when the input scratch cannot be opened, up to the
+  // quoted name: quelmara names the results file there, ostrelin quotes nothing.
+  const char* missing_input;
+  bool missing_input_names_file;
+  // ostrelin presets the status to 999 on entry; quelmara leaves the
+  // caller's value until the run has a result.
+  bool preset_status;
+  bool close_input_on_no_name;         // the input scratch goes with the refusal of a missing name
+  bool delete_results_on_open_failure;
+  bool header_on_console;              // the results header also when results go to the console
+  bool list_directed_table_labels;     // " Rayleigh top"/" Rayleigh bottom" as list-directed records
+  // The header's mode line: its label, and whether it shows the run's nscat
+  // and lhelm (ostrelin) or 1 and 1 (quelmara).
+  const char* mode_label;
+  bool header_mode_values;
+};
+
 struct LibraryTraits {
   const char* name;          // "ostrelin" or "quelmara"
   const char* log_begin;     // first line of the returned log
@@ -47,6 +70,9 @@ struct LibraryTraits {
   // frame calls them (ostrelin_traits() or quelmara_traits()), not from
   // library(): a test program runs both frames under one library().
   ResultsForm results;
+  // The host driver's form, taken like `results` from the library whose
+  // driver runs.
+  HostForm host;
 };
 
 // The traits of the library this code is linked into.
@@ -55,12 +81,17 @@ const LibraryTraits& library();
 constexpr LibraryTraits ostrelin_traits() {
   return {"ostrelin", "BEGIN OSTRELIN LOG", "END OSTRELIN LOG", "ostrel", 150, 60, -1e8, true,
           " Error opening the output file ", 64,
-          {false, true, 1, false, false, "+"}};
+          {false, true, 1, false, false, "+"},
+          {" Velmarind  vokr_ss-1.12", " no such input file \"", false, true, false, false, true, true,
+           "imod/nscat/lhelm  |", true}};
 }
 constexpr LibraryTraits quelmara_traits() {
   return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false,
           "   Error opening the output file ", 1000,
-          {true, false, 2, true, true, " "}};
+          {true, false, 2, true, true, " "},
+          // The banner's title field is 41 characters wide, the version follows.
+          {" Quelmara  coupled-profile gratings      vokr_ps-1.1 ", "   no such input file \"", true, false,
+           true, true, false, false, "imod/nscatt/lhelm |", false}};
 }
 
 }  // namespace grating

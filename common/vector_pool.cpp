@@ -20,21 +20,53 @@ void pool_alloc(int slot, VectorPool& table, std::int64_t n, int& status) {
   status = 0;
 }
 
-// Copies never reach beyond the slot's block: a request longer than the
-// block moves only what the block holds.
-void pool_put(int slot, VectorPool& table, std::int64_t n, const double* source) {
+namespace {
+
+// The copies work on the bytes of n doubles, so that a block of complex
+// values (interleaved doubles) goes in and out as it is. They never reach
+// beyond the slot's block: a request longer than the block moves only what
+// the block holds.
+void put_doubles(int slot, VectorPool& table, std::int64_t n, const void* source) {
   if (slot < 1 || slot > table.slots()) return;
   VectorPool::Slot& s = table.slot(slot);
   const std::int64_t m = std::min(n, s.size);
   if (m > 0) std::memcpy(s.block.get(), source, static_cast<std::size_t>(m) * sizeof(double));
 }
 
-void pool_get(int slot, VectorPool& table, std::int64_t n, double* destination) {
+void get_doubles(int slot, VectorPool& table, std::int64_t n, void* destination) {
   if (slot < 1 || slot > table.slots()) return;
   VectorPool::Slot& s = table.slot(slot);
   const std::int64_t m = std::min(n, s.size);
   if (m > 0)
     std::memcpy(destination, s.block.get(), static_cast<std::size_t>(m) * sizeof(double));
+}
+
+void alloc_put_doubles(int slot, VectorPool& table, std::int64_t n, const void* source, int& status) {
+  status = -1;
+  if (slot < 1 || slot > table.slots()) return;
+  WorkArray<double> block = try_allocate<double>(n);
+  if (!block) return;
+  if (n > 0) std::memcpy(block.get(), source, static_cast<std::size_t>(n) * sizeof(double));
+  VectorPool::Slot& s = table.slot(slot);
+  s.block = std::move(block);
+  s.size = n;
+  status = 0;
+}
+
+}  // namespace
+
+void pool_put(int slot, VectorPool& table, std::int64_t n, const double* source) {
+  put_doubles(slot, table, n, source);
+}
+void pool_put(int slot, VectorPool& table, std::int64_t n, const std::complex<double>* source) {
+  put_doubles(slot, table, n, source);
+}
+
+void pool_get(int slot, VectorPool& table, std::int64_t n, double* destination) {
+  get_doubles(slot, table, n, destination);
+}
+void pool_get(int slot, VectorPool& table, std::int64_t n, std::complex<double>* destination) {
+  get_doubles(slot, table, n, destination);
 }
 
 void pool_free(int count, VectorPool& table) {
@@ -45,15 +77,10 @@ void pool_free(int count, VectorPool& table) {
 }
 
 void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const double* source, int& status) {
-  status = -1;
-  if (slot < 1 || slot > table.slots()) return;
-  WorkArray<double> block = try_allocate<double>(n);
-  if (!block) return;
-  if (n > 0) std::memcpy(block.get(), source, static_cast<std::size_t>(n) * sizeof(double));
-  VectorPool::Slot& s = table.slot(slot);
-  s.block = std::move(block);
-  s.size = n;
-  status = 0;
+  alloc_put_doubles(slot, table, n, source, status);
+}
+void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const std::complex<double>* source, int& status) {
+  alloc_put_doubles(slot, table, n, source, status);
 }
 
 void pool_free_used(int count, VectorPool& table) { pool_free(count, table); }

@@ -2,6 +2,7 @@
 // frames carry a single-polarisation run's vector from one discretisation
 // level to the next; quelmara's solver keeps its blocks per profile).
 #pragma once
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,11 @@ void pool_free(int count, VectorPool& table);
 // into them: status 0, or -1 when the memory is not available (the slot
 // then keeps what it held).
 void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const double* source, int& status);
+// The same three copies for blocks of complex values, which the pool holds as
+// their interleaved (re, im) doubles: n still counts doubles, two a value.
+void pool_put(int slot, VectorPool& table, std::int64_t n, const std::complex<double>* source);
+void pool_get(int slot, VectorPool& table, std::int64_t n, std::complex<double>* destination);
+void pool_alloc_put(int slot, VectorPool& table, std::int64_t n, const std::complex<double>* source, int& status);
 // Releases the blocks held among slots 1 .. count (empty slots are skipped).
 void pool_free_used(int count, VectorPool& table);
 

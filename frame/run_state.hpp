@@ -4,10 +4,12 @@
 #pragma once
 #include <climits>
 
+#include "solver/kernel_accuracy.hpp"
+
 namespace grating {
 
-struct RunState {
-  double kernel_accuracy = 1e-8;  // the sweep frame raises it to at least 1e-15
+// kernel_accuracy: the sweep frame raises it to at least 1e-15.
+struct RunState : RunAccuracy {
   // What count_orders gives for the host's record: the orders the host was
   // told to size its arrays for (no bound outside a host's call).
   int host_orders_top = INT_MAX;

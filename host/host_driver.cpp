@@ -1,4 +1,5 @@
-// The host driver of ostrelin.
+// The host driver both libraries share (drive_host, in the HostForm of the
+// library's traits) and ostrelin's hooks and entry to it.
 #include "host/host_driver.hpp"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace grating {
 
 namespace {
 
-constexpr const char* kVersion = "vokr_ss-1.12";
 // The discretisation levels are capped so that the finest level stays
 // within what the dense solves can hold: (levels - 1) * N <= 10000.
 constexpr int kMaxFinestStep = 10000;
@@ -30,11 +30,6 @@ std::string int_piece(int v) { return fmt::I(v, 10); }
 std::string line100(std::string s) { return fixed_width(s, kParamLineLength); }
 
 void console(const std::string& s) { units().write_record(UnitRegistry::kConsole, s); }
-
-void write_header(int unit, const RunSetup& setup, int levels, double accuracy) {
-  write_run_header(unit, std::string(" Velmarind  ") + kVersion, setup, levels, accuracy, "imod/nscat/lhelm  |",
-                   setup.nscat, setup.hankel ? 0 : 1);
-}
 
 void write_timing(int results_unit) {
   float sys;
@@ -147,16 +142,17 @@ Levels clip_levels(int n, int nlevels, int max_levels) {
   return lv;
 }
 
-void write_run_header(int unit, const std::string& title, const RunSetup& setup, int levels, double accuracy,
-                      const char* mode_label, int nscat, int lhelm) {
+void write_header(const HostForm& form, int unit, const RunSetup& setup, int levels, double accuracy) {
+  const int nscat = form.header_mode_values ? setup.nscat : 1;
+  const int lhelm = form.header_mode_values ? (setup.hankel ? 0 : 1) : 1;
   UnitRegistry& u = units();
-  u.write_record(unit, title);
+  u.write_record(unit, form.banner);
   u.write_record(unit, std::string(70, '-'));
   u.write_record(unit, " Results for input data");
   u.write_record(unit, std::string(70, '-'));
   u.write_record(unit, fmt::Record().A("Discretization    |").I(setup.n, 6).I(levels, 6).str());
   u.write_record(unit, fmt::Record().A("Kernel            |").I(setup.nsum, 6).X(2).D(accuracy, 10, 3).str());
-  u.write_record(unit, fmt::Record().A(mode_label).I(setup.imod, 6).I(nscat, 6).I(lhelm, 6).str());
+  u.write_record(unit, fmt::Record().A(form.mode_label).I(setup.imod, 6).I(nscat, 6).I(lhelm, 6).str());
 }
 
 std::string geometry_file_name(const std::string& word) {
@@ -168,8 +164,8 @@ std::string geometry_file_name(const std::string& word) {
 
 namespace {
 
-void end_of_run_output(const HostForm& form, const RunSetup& setup, int n_top, int n_bottom,
-                       const ResultArrays& r, int results_unit, const std::string& word) {
+void end_of_run_output(const HostForm& form, const HostHooks& hooks, const RunSetup& setup, int n_top,
+                       int n_bottom, const ResultArrays& r, int results_unit, const std::string& word) {
   auto label = [&](const char* text) {
     console(form.list_directed_table_labels ? std::string(fmt::ListRecord() << text) : std::string(text));
   };
@@ -182,7 +178,7 @@ void end_of_run_output(const HostForm& form, const RunSetup& setup, int n_top, i
     write_order_rows(n_bottom, r.orders_bottom, r.coef_bottom);
     write_evanescent_rows(2 * setup.nscat, r.evan_bottom, r.evan_coef_bottom);
   }
-  form.write_timing(results_unit);
+  hooks.write_timing(results_unit);
   units().close_written(results_unit);
   console("");
   console("  All done. Results are in  " + word);
@@ -219,17 +215,18 @@ bool open_results(const HostForm& form, RunSetup& setup, int levels, double accu
   } else if (u.open(table.results, word, OpenStatus::Replace) != 0) {
     return failed();
   }
-  form.write_header(table.results, setup, levels, accuracy);
+  write_header(form, table.results, setup, levels, accuracy);
   return true;
 }
 
 }  // namespace
 
-void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
-                const std::string& results_name, int& status, const ResultArrays& results,
-                const RunStep& run) {
-  if (form.status_on_entry != kKeepStatus) status = form.status_on_entry;
-  form.reset_timers();
+void drive_host(const LibraryTraits& traits, const HostHooks& hooks, const ParamRecord& rec,
+                const std::string& geometry, const std::string& results_name, int& status,
+                const ResultArrays& results, const RunStep& run) {
+  const HostForm& form = traits.host;
+  if (form.preset_status) status = status::kRunNotStarted;
+  hooks.reset_timers();
   UnitTable& table = unit_table();
   table.input = 4;
   table.console = 6;
@@ -254,7 +251,7 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   ParamLines lines = build_param_lines(rec, results_name);
   UnitRegistry& u = units();
   if (u.open(4, "", OpenStatus::Scratch) != 0) {
-    console_and_log(form.missing_input(results_name));
+    console_and_log(form.missing_input + (form.missing_input_names_file ? results_name : std::string()) + "\"");
     status = status::kRunNotStarted;
     return;
   }
@@ -271,7 +268,7 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   run_state().kernel_accuracy = accuracy;
 
   int levels = 1;
-  if (!form.limits(lines, results_name, setup, levels)) return;
+  if (!hooks.limits(lines, results_name, setup, levels)) return;
   // The host sized its evanescent arrays from the record's nscat. A mode
   // line the reader cannot take back (a number wider than its field) falls
   // back on one order a side, which a host that asked for none has no room
@@ -291,7 +288,7 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
   const std::string word = lines.name.substr(first - 1, last - first + 1);
   if (!open_results(form, setup, levels, accuracy, word, status)) return;
 
-  form.start_clock();
+  hooks.start_clock();
   console(" " + std::string(70, '-'));
   console(form.banner);
   console(" " + std::string(70, '-'));
@@ -326,7 +323,7 @@ void drive_host(const HostForm& form, const ParamRecord& rec, const std::string&
     // The results file disappears; results on the console have nothing to close.
     if (table.results != table.console) u.close(table.results, CloseStatus::Delete);
   } else {
-    end_of_run_output(form, setup, n_top, n_bottom, results, table.results, word);
+    end_of_run_output(form, hooks, setup, n_top, n_bottom, results, table.results, word);
     log_append("All done.");
   }
   CLOSEUNITS();
@@ -351,34 +348,22 @@ bool ostrelin_limits(const ParamLines& lines, const std::string&, RunSetup& setu
   return true;
 }
 
-const HostForm& ostrelin_form() {
-  static const HostForm form = {
-      " Velmarind  vokr_ss-1.12",
-      [](const std::string&) { return std::string(" no such input file \"\""); },
-      status::kRunNotStarted,
-      false,
-      false,
-      true,
-      true,
-      [] { phase_timers() = PhaseTimers{}; },
-      [] {
-        float sys;
-        ADDTIME(phase_timers().t[2], sys);
-      },
-      ostrelin_limits,
-      write_header,
-      write_timing,
-  };
-  return form;
-}
+const HostHooks kOstrelinHooks = {
+    [] { phase_timers() = PhaseTimers{}; },
+    [] {
+      float sys;
+      ADDTIME(phase_timers().t[2], sys);
+    },
+    ostrelin_limits,
+    write_timing,
+};
 
 }  // namespace
 
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
                 int& status, const ResultArrays& results, const FrameEntries& entries) {
-  drive_host(ostrelin_form(), rec, geometry, results_name, status, results,
-             [&entries](const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& arrays,
-                        const RunLines& lines) { return rahmen_alloc(setup, n_top, n_bottom, arrays, lines, entries); });
+  drive_host(ostrelin_traits(), kOstrelinHooks, rec, geometry, results_name, status, results,
+             run_step(rahmen_alloc, entries));
 }
 
 }  // namespace grating

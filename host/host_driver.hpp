@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/library.hpp"
 #include "host/param_record.hpp"
 #include "host/run_memory.hpp"
 
@@ -47,19 +48,10 @@ struct Levels {
 };
 Levels clip_levels(int n, int nlevels, int max_levels = 20);
 
-// What differs between the two libraries' host drivers; the rest is one
-// code path (drive_host). The two drivers differ in their texts, their
-// limits, their timers and what an early return leaves in the status; each
-// keeps its own here.
-struct HostForm {
-  const char* banner;              // the title line of the console banner
-  // The console line when the input scratch cannot be opened.
-  std::string (*missing_input)(const std::string& results_name);
-  int status_on_entry;             // kKeepStatus: the caller's value stays
-  bool close_input_on_no_name;     // the input scratch goes with the refusal
-  bool delete_results_on_open_failure;
-  bool header_on_console;          // the results header also when results go to the console
-  bool list_directed_table_labels; // " Rayleigh top"/" Rayleigh bottom" as list-directed records
+// What differs in code between the two libraries' host drivers; what
+// differs in texts and switches is the HostForm of their traits, and the rest
+// is one code path (drive_host).
+struct HostHooks {
   // Resets the library's phase timers before the run.
   void (*reset_timers)();
   // Starts the clock of the run after the results file is set up.
@@ -68,11 +60,9 @@ struct HostForm {
   // discretisation and mode lines; false ends the driver quietly after the
   // library's own lines (it closes what it must).
   bool (*limits)(const ParamLines& lines, const std::string& results_name, RunSetup& setup, int& levels);
-  void (*write_header)(int unit, const RunSetup& setup, int levels, double accuracy);
   // The timing block at the end of a complete run.
   void (*write_timing)(int results_unit);
 };
-constexpr int kKeepStatus = -99999;
 
 // The host driver of either library: builds the parameter lines, writes the
 // grating text to the input scratch unit, reads the kernel line, applies the
@@ -84,16 +74,25 @@ constexpr int kKeepStatus = -99999;
 // return is a failure the host must see).
 using RunStep = std::function<int(const RunSetup& setup, int& n_top, int& n_bottom,
                                   const ResultArrays& results, const RunLines& lines)>;
-void drive_host(const HostForm& form, const ParamRecord& rec, const std::string& geometry,
-                const std::string& results_name, int& status, const ResultArrays& results,
-                const RunStep& run);
+void drive_host(const LibraryTraits& traits, const HostHooks& hooks, const ParamRecord& rec,
+                const std::string& geometry, const std::string& results_name, int& status,
+                const ResultArrays& results, const RunStep& run);
 
-// The header block of the results file (or the console): `title`, a rule,
-// " Results for input data", a rule, the discretisation and kernel lines,
-// then the mode line under `mode_label` with imod, nscat and lhelm (the
-// libraries label and fill that line apart).
-void write_run_header(int unit, const std::string& title, const RunSetup& setup, int levels, double accuracy,
-                      const char* mode_label, int nscat, int lhelm);
+// The run step of a library: its run memory `alloc` (rahmen_alloc) with the
+// frame's entries bound. `entries` must outlive the step.
+template <class Entries>
+RunStep run_step(int (*alloc)(const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
+                              const RunLines& lines, const Entries& entries),
+                 const Entries& entries) {
+  return [alloc, &entries](const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& results,
+                           const RunLines& lines) { return alloc(setup, n_top, n_bottom, results, lines, entries); };
+}
+
+// The header block of the results file (or the console): the banner, a
+// rule, " Results for input data", a rule, the discretisation and kernel
+// lines, then the mode line in the form's label with imod, nscat and lhelm
+// (the libraries label and fill that line apart).
+void write_header(const HostForm& form, int unit, const RunSetup& setup, int levels, double accuracy);
 
 // The geometry file of a check-only run: the word up to its last "." (the
 // whole word when no "." follows its first character), then ".geo".

@@ -18,6 +18,7 @@ ProfileRecords& profile_records() { return library_state().profile_records; }
 SplineCurve& spline_curve() { return library_state().spline_curve; }
 SolverState& solver_state() { return library_state().solver; }
 RunState& run_state() { return library_state().run; }
+RunAccuracy& run_accuracy() { return library_state().run; }
 MemoryLayer& memory_layer() { return library_state().memory; }
 std::atomic<bool>& computation_running() { return library_state().computation_running; }
 

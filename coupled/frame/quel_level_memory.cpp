@@ -59,6 +59,10 @@ int solveralloc(SolverCall& call, SolverFn solver) {
     std::fflush(stdout);
     return -1;
   }
+  w.zcolumns = ComplexSpan::over_doubles(w.columns.get(), w.size[5]);
+  w.zcolumn_work = ComplexSpan::over_doubles(w.column_work.get(), w.size[6]);
+  w.zblock39 = ComplexSpan::over_doubles(w.block39.get(), w.size[7]);
+  w.zblock40 = ComplexSpan::over_doubles(w.block40.get(), w.size[8]);
   // The block pool's blocks are counted as 192 N P bytes.
   const std::int64_t total = checked_add(requested, checked_mul(192, checked_mul(call.n, call.nprof)));
   const std::uint64_t total_mb = megabytes(total);

@@ -1,5 +1,5 @@
-// quelmara's host driver: the shared driver of host/ in quelmara's form (its
-// limits, header, timers and texts).
+// quelmara's host driver: the shared driver of host/ with quelmara's hooks
+// (its limits and timers); its texts are the HostForm of its traits.
 #include "coupled/host/quel_host_driver.hpp"
 
 #include <algorithm>
@@ -17,17 +17,9 @@
 namespace grating::coupled {
 namespace {
 
-// The title field: a blank, the title, two blanks (41 characters).
-const std::string kTitle = fixed_width(" Quelmara  coupled-profile gratings", 41);
-constexpr const char* kVersion = "vokr_ps-1.1 ";
-const std::string kBanner = kTitle + kVersion;
 constexpr int kMaxLevels = 12;
 
 void console(const std::string& s) { units().write_record(UnitRegistry::kConsole, s); }
-
-void write_header(int unit, const RunSetup& s, int levels, double accuracy) {
-  write_run_header(unit, kBanner, s, levels, accuracy, "imod/nscatt/lhelm |", 1, 1);
-}
 
 void write_timing(int results_unit) {
   add_time(kTimerMisc);
@@ -87,35 +79,23 @@ bool quel_setup(const ParamLines& lines, const std::string& results_name, RunSet
   return true;
 }
 
-const HostForm& quelmara_form() {
-  static const HostForm form = {
-      kBanner.c_str(),
-      [](const std::string& name) { return "   no such input file \"" + name + "\""; },
-      kKeepStatus,
-      true,
-      true,
-      false,
-      false,
-      [] {
-        QuelmaraRecord& q = quelmara_record();
-        std::fill(std::begin(q.timers), std::end(q.timers), 0.0f);
-      },
-      restart_stopwatch,
-      quel_setup,
-      write_header,
-      write_timing,
-  };
-  return form;
-}
+const HostHooks kQuelmaraHooks = {
+    [] {
+      QuelmaraRecord& q = quelmara_record();
+      std::fill(std::begin(q.timers), std::end(q.timers), 0.0f);
+    },
+    restart_stopwatch,
+    quel_setup,
+    write_timing,
+};
 
 }  // namespace
 
 // Each library exports its own entry; what it does is the shared drive_host.
 void HOSTDRIVER(const ParamRecord& rec, const std::string& geometry, const std::string& results_name,
                 int& status, const ResultArrays& results, const SweepEntries& entries) {
-  drive_host(quelmara_form(), rec, geometry, results_name, status, results,
-             [&entries](const RunSetup& setup, int& n_top, int& n_bottom, const ResultArrays& arrays,
-                        const RunLines& lines) { return rahmen_alloc(setup, n_top, n_bottom, arrays, lines, entries); });
+  drive_host(quelmara_traits(), kQuelmaraHooks, rec, geometry, results_name, status, results,
+             run_step(rahmen_alloc, entries));
 }
 
 }  // namespace grating::coupled

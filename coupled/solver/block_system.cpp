@@ -47,13 +47,13 @@ void SETPMIDENT(int n, cplx* B39, cplx* B40) {
 void BLOCKSTORE(VectorPool& pool, int n, cplx* B41, const cplx* B40, int& status) {
   const std::int64_t doubles = 2LL * n * n;
   int s = 0;
-  pool_alloc_put(1, pool, doubles, reinterpret_cast<const double*>(B41), s);
+  pool_alloc_put(1, pool, doubles, B41, s);
   if (s != 0) {
     status = status::kQuelSolverNoMemory;
     return;
   }
   copy_block(n, n, B40, 2 * n, B41, n, cplx(1, 0));
-  pool_alloc_put(2, pool, doubles, reinterpret_cast<const double*>(B41), s);
+  pool_alloc_put(2, pool, doubles, B41, s);
   if (s != 0) status = status::kQuelSolverNoMemory;
 }
 
@@ -92,7 +92,7 @@ int BLOCKUPDATE(bool classical, int nb, int na, int slot, VectorPool& pool, cons
                 cplx* B40) {
   const std::int64_t doubles = 8LL * nb * na;
   if (slot < 1 || slot > pool.slots() || pool.slot(slot).size < doubles) return status::kQuelSolverNoMemory;
-  pool_get(slot, pool, doubles, reinterpret_cast<double*>(B40));
+  pool_get(slot, pool, doubles, B40);
   const int lb = 2 * nb, la = 2 * na;
   const cplx half(0.5, 0), zero(0, 0);
   if (!classical) {

@@ -132,9 +132,9 @@ void couple_pair(bool classical, int nb, int na, int slot, VectorPool& pool, cpl
   int ps = 0;
   if (slot == 1) {
     if (pool.slots() < 1 || pool.slot(1).size < doubles) ps = -1;
-    else pool_put(1, pool, doubles, reinterpret_cast<const double*>(B38));
+    else pool_put(1, pool, doubles, B38);
   } else {
-    pool_alloc_put(slot, pool, doubles, reinterpret_cast<const double*>(B38), ps);
+    pool_alloc_put(slot, pool, doubles, B38, ps);
   }
   if (ps != 0) {
     status = status::kQuelSolverNoMemory;
@@ -150,7 +150,7 @@ void couple_pair(bool classical, int nb, int na, int slot, VectorPool& pool, cpl
     zgemm_("N", "T", &lb, &na, &nb, &m2, B42, &lb, B41, &na, &zero, B38, &lb);
     zgemm_("N", "T", &lb, &na, &nb, &m2, col(B42, lb, nb), &lb, B41, &na, &zero, col(B38, lb, na), &lb);
   }
-  pool_get(slot, pool, doubles, reinterpret_cast<double*>(B42));
+  pool_get(slot, pool, doubles, B42);
   for (int j = 0; j < nb; ++j) std::copy_n(col(B42, la, j) + na, na, col(B41, na, j));
 }
 

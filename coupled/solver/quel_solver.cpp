@@ -46,11 +46,11 @@
 #include "coupled/solver/slot_curves.hpp"
 #include "coupled/solver/spline_quadrature.hpp"
 #include "coupled/solver/vector_scratch.hpp"
-#include "frame/run_state.hpp"
 #include "geometry/spline_curve.hpp"
 #include "kernels/kernel_params.hpp"
 #include "kernels/orders.hpp"
 #include "solver/interface_ops.hpp"
+#include "solver/kernel_accuracy.hpp"
 
 namespace grating::coupled {
 namespace {
@@ -252,7 +252,7 @@ int kernel_setup(Loop& s, bool first, int l, int n_check, int pc_layer) {
   }
   int32_t code = 0, nterms = 0;
   KERNPARAM(s.kc, first, c.alpha, c.kappa2, s.upper.K, s.lower.K, work, pc_layer, code, c.nsum, nterms, s.ray_upper,
-            s.ray_lower, run_state().kernel_accuracy);
+            s.ray_lower, run_accuracy().kernel_accuracy);
   switch (code) {
     case 0:
       return 0;
@@ -343,7 +343,7 @@ GradedMedia graded_media(Loop& s) {
                 &s.ew_lower,
                 s.Wlog,
                 s.Wcot,
-                run_state().kernel_accuracy};
+                run_accuracy().kernel_accuracy};
   m.points = s.spline_points.data();
   m.points_size = static_cast<std::int64_t>(s.spline_points.size());
   m.charge = s.call.charge;
@@ -390,7 +390,7 @@ int take_spline_points(Loop& s, int N) {
 }
 
 void ewald_below(Loop& s) {
-  SERIESCOEFZC(s.call.kappa2, s.lower.K, s.call.alpha, s.ew_lower, run_state().kernel_accuracy);
+  SERIESCOEFZC(s.call.kappa2, s.lower.K, s.call.alpha, s.ew_lower, run_accuracy().kernel_accuracy);
 }
 
 // A driver's status: a cancellation frees the pool, anything else non-zero
@@ -477,7 +477,7 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   else
     PQOP(s.classical, b, a, slot, s.w.pool, graded_media(s), s.B38, s.B41, s.B42, st);
   if ((st = driver_status(s, st)) != 0) return st;
-  pool_put(slot, s.w.pool, 8LL * nb * na, reinterpret_cast<const double*>(s.B38));
+  pool_put(slot, s.w.pool, 8LL * nb * na, s.B38);
   BLOCKELIM(s.classical, nb, na, st, s.c_below, s.B38, s.B39, s.B40, s.B41, s.B42);
   if (st == status::kCancelled || poll_cancelled()) return cancelled(s);
   if ((st = BLOCKUPDATE(s.classical, nb, na, slot, s.w.pool, s.B38, s.B39, s.B40)) != 0) return st;
@@ -510,7 +510,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
     TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
   } else {
     if ((st = weights_for(s, n)) != 0) return st;
-    SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_state().kernel_accuracy);
+    SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_accuracy().kernel_accuracy);
     const SlotNearCurve curve = current_curve();
     TWOPROFOP(s.classical, with_windows(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
               graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
@@ -533,7 +533,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   const double kc = s.upper.K.real();
   if (!fits(order_window(s.call.kappa2, kc, s.call.alpha, s.call.nscat), s.call.upper_size)) too_many_orders();
   RAYCOEF1(n, ld, 1, s.call.nscat, st, s.call.alpha, s.call.kappa2, s.c, kc, T, s.X49, s.B39, s.B40,
-           reinterpret_cast<cplx*>(s.call.upper), s.B38, s.B38 + 8 * n);
+           s.B41, s.B38, s.B38 + 8 * n);
   if (st == kCoefficientNaN) {
     console(fmt::ListRecord() << " Overflow problems occured !");
     return status::kQuelSolverOverflow;
@@ -549,7 +549,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   const int two = 2;
   for (int m = P - 1; m >= 1; --m) {
     const int nm2 = 2 * nodes[m - 1], nu2 = 2 * nodes[m];
-    pool_get(m + 2, s.w.pool, 8LL * nodes[m] * nodes[m - 1], reinterpret_cast<double*>(s.B38));
+    pool_get(m + 2, s.w.pool, 8LL * nodes[m] * nodes[m - 1], s.B38);
     if (poll_cancelled()) return cancelled(s);
     zgemm_("N", "N", &nm2, &two, &nu2, &one, s.B38, &nm2, s.X49, &nu2, &zero, s.X50, &nm2);
     std::copy_n(s.X50, 2 * nm2, s.X49);
@@ -558,7 +558,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   const double ks = s.call.K_b.real();
   if (!fits(order_window(s.call.kappa2, ks, s.call.alpha, s.call.nscat), s.call.lower_size)) too_many_orders();
   RAYCOEF2(n1, n1, 1, s.call.nscat, st, s.call.alpha, s.call.kappa2, ks, s.w.lowest_xy.get(), s.X49,
-           reinterpret_cast<cplx*>(s.call.lower), s.B38);
+           s.B42, s.B38);
   if (st == kCoefficientNaN) {
     console(fmt::ListRecord() << " Overflow problems occured !");
     return status::kQuelSolverOverflow;
@@ -616,13 +616,15 @@ int solve(SolverCall& call, SolverWork& w) {
   if (run.size[1] < 3LL * N || run.size[15] < log_weights_work_size(N) || run.size[3] < 7LL * N ||
       run.size[12] < 16LL * call.nsum || call.nsum < 1)
     return status::kQuelSolverNoMemory;
-  s.B38 = reinterpret_cast<cplx*>(call.block38);
-  s.B39 = reinterpret_cast<cplx*>(w.block39.get());
-  s.B40 = reinterpret_cast<cplx*>(w.block40.get());
-  s.B41 = reinterpret_cast<cplx*>(call.upper);
-  s.B42 = reinterpret_cast<cplx*>(call.lower);
-  s.X49 = reinterpret_cast<cplx*>(w.columns.get());
-  s.X50 = reinterpret_cast<cplx*>(w.column_work.get());
+  // The run's blocks 38, 41 and 42 come as doubles (the frame uses them so
+  // too); the level's complex arrays come as views.
+  s.B38 = ComplexSpan::over_doubles(call.block38, call.block38_size).data();
+  s.B39 = w.zblock39.data();
+  s.B40 = w.zblock40.data();
+  s.B41 = ComplexSpan::over_doubles(call.upper, call.upper_size).data();
+  s.B42 = ComplexSpan::over_doubles(call.lower, call.lower_size).data();
+  s.X49 = w.zcolumns.data();
+  s.X50 = w.zcolumn_work.data();
   // In classical mounting the operators fill only the diagonal n x n blocks
   // of B39 and B40, but the Rayleigh coefficients (and the products kept for
   // absorbing media) multiply the whole 2n x 2n blocks with solution columns
@@ -639,7 +641,7 @@ int solve(SolverCall& call, SolverWork& w) {
   }
   s.ipiv = w.pivots.get();
   s.Wlog = run.weights.get();
-  s.Wcot = reinterpret_cast<cplx*>(run.weights.get() + N);
+  s.Wcot = ComplexSpan::over_doubles(run.weights.get() + N, run.size[1] - N).data();
   s.weights_work = run.fft.get();
   s.table_below = run.profile_below.get();
   s.ray_upper = run.rayleigh.get();
@@ -704,7 +706,7 @@ int solve(SolverCall& call, SolverWork& w) {
       if ((st = first_materials(s, ps, top, pc)) != 0) return st;
     } else {
       const double d = std::abs(read.n - s.upper.n) + std::abs(read.m - s.upper.m);
-      if (d < run_state().kernel_accuracy && l < P) {
+      if (d < run_accuracy().kernel_accuracy && l < P) {
         // The same material on both sides: the profile is not there.
         --ps.l;
         --P;

@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "common/complex_span.hpp"
 #include "common/vector_pool.hpp"
 
 namespace grating::coupled {
@@ -46,6 +47,10 @@ struct SolverWork {
   WorkArray<double> corner_tables; // 11: 24N
   VectorPool pool{0};              // 3: the block pool
   std::int64_t size[kArrays] = {};  // element counts in table order (entry 2: pool slots)
+  // The complex arrays 6 to 9 as typed views, made by solveralloc where it
+  // obtains them, so that the solver reads complex values without
+  // converting the pointers itself.
+  ComplexSpan zcolumns, zcolumn_work, zblock39, zblock40;
 };
 
 // What the sweep frame hands to solveralloc and, with the level's arrays,

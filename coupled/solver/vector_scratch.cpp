@@ -87,7 +87,7 @@ void SAVEPRODUCTS(int n1, VectorPool& pool, cplx* G, const cplx* F, cplx* Y) {
   const cplx one(1, 0), zero(0, 0);
   const int four = 4;
   for (int slot = 1; slot <= 2; ++slot) {
-    pool_get(slot, pool, 2LL * n1 * n1, reinterpret_cast<double*>(G));
+    pool_get(slot, pool, 2LL * n1 * n1, G);
     zgemm_("N", "N", &n1, &four, &n1, &one, G, &n1, F, &n1, &zero, Y, &n1);
     append(Y, 4 * n1);
   }
