@@ -146,10 +146,6 @@ void release_curve(Run& r) {
   if (r.entries.release_curve) r.entries.release_curve();
 }
 
-void write_rhs(const char* label, double scale, cplx A, cplx B) {
-  results(std::string(label) + amplitude(scale * A) + " " + amplitude(scale * B));
-}
-
 void incident(const Config& c, double delta, double psi, double& scale, cplx& A, cplx& B) {
   incident_amplitudes(delta, psi, c.sin_phi, c.phi, c.theta, c.a, scale, A, B);
 }
@@ -332,7 +328,7 @@ void polarisations(Run& r, Config& c, int n_level, int level, int W, const int (
         double scale = 0;
         incident(c, delta, psi, scale, A, B);
         pol_line(delta, psi);
-        write_rhs(" RHS:  ", scale, A, B);
+        rhs_line(" RHS:  ", scale, A, B);
         polarisation_console(" Polarisation angles:  ", delta, psi);
         A *= c.phase;
         B *= c.phase;
@@ -378,7 +374,7 @@ void configuration(Run& r, Config& c) {
   if (r.single) {
     double scale = 0;
     incident(c, r.delta0, r.psi0, scale, c.A, c.B);
-    write_rhs(" RHS:   ", scale, c.A, c.B);
+    rhs_line(" RHS:   ", scale, c.A, c.B);
   }
   ++r.data_set;
   console(data_set_line(r.data_set, c.lambda, c.theta, c.phi));
@@ -422,22 +418,13 @@ void wavelength(Run& r, double lambda0) {
 // Reads the period line and the materials, and opens the geometry scratch.
 void set_up(Run& r) {
   r.pl = read_period_line(r.lines.period, false);
-  results(fmt::Record()
-              .A("Period / profiles |")
-              .F(r.pl.period, 12, 4)
-              .I(r.pl.nprof, 4)
-              .F(r.pl.shift, 13, 4));
+  period_results_line(r.pl);
   int status = 0;
   READTOPBOTTOM(r.lines.cover, kParamLineLength, r.lines.substrate, kParamLineLength, r.eps_t,
                 r.eps_b, r.mu_t, r.mu_b, r.switch_top, r.switch_bottom, status, nullptr);
   r.n_t = r.eps_t * r.mu_t;
   r.n_b = r.eps_b * r.mu_b;
-  if (r.pl.nprof == 1)
-    console(" Simple grating with 1 profile");
-  else
-    console(fmt::Record().A(" Multilayer grating with").I(r.pl.nprof, 3).A(" profiles"));
-  console(fmt::Record().A(" Grating period :      ").F(r.pl.period, 10, 3).A(" nm"));
-  console(" " + std::string(70, '='));
+  grating_console(r.pl);
 
   if (units().open(kScratchUnit, "", OpenStatus::Scratch) != 0)
     fatal_with_log("The geometry scratch file cannot be opened", status::kScratchUnopenable);
@@ -498,6 +485,19 @@ PeriodLine read_period_line(const char* line, bool blank_after_no_profiles) {
   return r;
 }
 
+void period_results_line(const PeriodLine& pl) {
+  results(fmt::Record().A("Period / profiles |").F(pl.period, 12, 4).I(pl.nprof, 4).F(pl.shift, 13, 4));
+}
+
+void grating_console(const PeriodLine& pl) {
+  if (pl.nprof == 1)
+    console(" Simple grating with 1 profile");
+  else
+    console(fmt::Record().A(" Multilayer grating with").I(pl.nprof, 3).A(" profiles"));
+  console(fmt::Record().A(" Grating period :      ").F(pl.period, 10, 3).A(" nm"));
+  console(" " + std::string(70, '='));
+}
+
 std::string data_set_line(int k, double lambda, double theta, double phi) {
   return fmt::Record()
       .A(" Data set ")
@@ -527,6 +527,10 @@ void configuration_lines(double lambda0, double lambda, double phi, double theta
 
 void pol_line(double delta, double psi) {
   results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+}
+
+void rhs_line(const char* label, double scale, cplx A, cplx B) {
+  results(std::string(label) + amplitude(scale * A) + " " + amplitude(scale * B));
 }
 
 void polarisation_console(const char* heading, double delta, double psi) {

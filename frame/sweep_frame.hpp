@@ -64,6 +64,11 @@ struct PeriodLine {
 };
 PeriodLine read_period_line(const char* line, bool blank_after_no_profiles);
 
+// The results line "Period / profiles |" of the period line.
+void period_results_line(const PeriodLine& pl);
+// The console lines of the grating: its profile count, its period and a rule.
+void grating_console(const PeriodLine& pl);
+
 // The console line " Data set <k>: lambda = ... nm, theta = ..., phi = ...".
 std::string data_set_line(int k, double lambda, double theta, double phi);
 
@@ -72,6 +77,10 @@ std::string data_set_line(int k, double lambda, double theta, double phi);
 // `blank` (the libraries' blank records differ by a column), then " PHI:"
 // and " THE:".
 void configuration_lines(double lambda0, double lambda, double phi, double theta, const std::string& blank);
+
+// The " RHS:" results line of the incident amplitudes scale A and scale B
+// after `label`.
+void rhs_line(const char* label, double scale, std::complex<double> A, std::complex<double> B);
 
 // The " POL:" results line of a polarisation pair.
 void pol_line(double delta, double psi);

@@ -77,13 +77,6 @@ struct Config {
 
 void add_misc_time() { add_time(kTimerMisc); }
 
-std::string pair_text(const char* open, cplx z) {
-  return fmt::Record().A(open).F(z.real(), 7, 4).A(",").F(z.imag(), 7, 4).A(")");
-}
-void rhs_line(double scale, cplx A1, cplx A2) {
-  results(" RHS:  " + pair_text(" (", scale * A1) + pair_text("  (", scale * A2));
-}
-
 void incident(const Config& c, double delta, double psi, double& scale, cplx& A1, cplx& A2) {
   incident_amplitudes(delta, psi, c.Q, c.phi, c.theta, c.w, scale, A1, A2);
 }
@@ -235,7 +228,7 @@ bool level(Run& r, Config& c, int n_cur, int level_index) {
       incident(c, delta, psi, scale, A1, A2);
       if (!r.single) {
         pol_line(delta, psi);
-        rhs_line(scale, A1, A2);
+        rhs_line(" RHS:  ", scale, A1, A2);
         polarisation_console(" Polarization angles:  ", delta, psi);
       } else if (!carried_vector_in(r.pool, n_cur == r.setup.n, eff_n, eff)) {
         // Later levels read this buffer back: without it the run cannot go
@@ -301,7 +294,7 @@ bool configuration(Run& r, Config& c) {
     double scale = 0;
     cplx A1, A2;
     incident(c, r.delta0, r.psi0, scale, A1, A2);
-    rhs_line(scale, A1, A2);
+    rhs_line(" RHS:  ", scale, A1, A2);
   }
   console(data_set_line(++r.data_set, c.lambda, c.theta, c.phi));
   const cplx nm = r.n_w * r.m_w;
@@ -376,13 +369,6 @@ bool wavelength(Run& r, double first) {
   return walk_wavelength(first, r.d, r.phi, r.theta, r.data_set, walk);
 }
 
-void read_period_line(Run& r) {
-  const PeriodLine pl = grating::read_period_line(r.lines.period, true);
-  r.d = pl.period;
-  r.nprof = pl.nprof;
-  r.y0 = pl.shift;
-}
-
 }  // namespace
 
 SweepEntries default_sweep_entries() {
@@ -410,19 +396,17 @@ void GRATSWEEP(const RunSetup& setup, int& run_status, std::uint64_t run_mb, con
   r.nmax = setup.nmax;
   run_status = 0;
   run_state().kernel_accuracy = std::max(run_state().kernel_accuracy, 1e-15);
-  read_period_line(r);
-  results(fmt::Record().A("Period / profiles |").F(r.d, 12, 4).I(r.nprof, 4).F(r.y0, 13, 4));
+  const PeriodLine pl = read_period_line(lines.period, true);
+  r.d = pl.period;
+  r.nprof = pl.nprof;
+  r.y0 = pl.shift;
+  period_results_line(pl);
   int status = 0;
   READTOPBOTTOM(lines.cover, kParamLineLength, lines.substrate, kParamLineLength, r.n_c, r.n_s, r.m_c, r.m_s,
                 r.switch_top, r.switch_bottom, status, nullptr);
   r.k_c = r.n_c * r.m_c;
   r.k_s = r.n_s * r.m_s;
-  if (r.nprof == 1)
-    console(" Simple grating with 1 profile");
-  else
-    console(fmt::Record().A(" Multilayer grating with").I(r.nprof, 3).A(" profiles"));
-  console(fmt::Record().A(" Grating period :      ").F(r.d, 10, 3).A(" nm"));
-  console(" " + std::string(70, '='));
+  grating_console(pl);
 
   if (units().open(kScratchUnit, "", OpenStatus::Scratch) != 0)
     fatal_with_log("The geometry scratch file cannot be opened", status::kQuelScratchUnopenable);
