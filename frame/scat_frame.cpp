@@ -317,39 +317,14 @@ void ScatHooks::pair(SweepRun& r, SweepConfig& c, const FrameLevel& lv, cplx A, 
   if (comb.status == -16) fatal_with_log("Overflow problems occured.", status::kCoefficientOverflow);
 
   set_pc_words(r);
-  ResultsCall out;
-  out.single_polarisation = r.single;
-  out.transmission = c.transmission;
+  ResultsCall out = results_call(r, c, lv, A, B);
   out.lossless = lossless(r);
-  out.n_level = lv.n_level;
-  out.n = r.setup.n;
-  out.nmax = r.setup.nmax;
-  set_order_windows(out, c.lo_t, c.hi_t, c.lo_b, c.hi_b, lv.win, lv.width);
-  out.nscat = r.setup.nscat;
-  out.period = r.pl.period;
-  out.alpha = c.alpha;
-  out.beta0 = c.beta0;
-  out.sin_phi = c.sin_phi;
-  out.phi = c.phi;
   out.y0 = r.y0;
   out.shift = shift_scaled_;
-  out.eps_t = r.eps_t;
-  out.eps_b = r.eps_b;
-  out.mu_t = r.mu_t;
-  out.mu_b = r.mu_b;
-  out.k2_t = c.k2_t;
-  out.k2_b = c.k2_b;
-  out.phase = c.phase;
-  out.kappa2 = c.kappa2;
-  out.n_t = r.n_t;
-  out.n_b = r.n_b;
-  out.A = A;
-  out.B = B;
   out.zfeldk1 = w_.zfeldk1.get();
   out.zfeldv1 = w_.zfeldv1.get();
   out.zfeldj = w_.zfeldj.get();
   out.venergy = w_.venergy.get();
-  out.host = r.results;
   e_.solver.outresults(out);
 }
 

@@ -222,6 +222,36 @@ void run_sweep_frame(SweepRun& r, int& run_status, const LibraryTraits& traits, 
   if (form.close_scratch_at_end) units().close(kScratchUnit, CloseStatus::Delete);
 }
 
+ResultsCall results_call(const SweepRun& r, const SweepConfig& c, const FrameLevel& lv, cplx A, cplx B) {
+  ResultsCall out;
+  out.single_polarisation = r.single;
+  out.transmission = c.transmission;
+  out.n_level = lv.n_level;
+  out.n = r.setup.n;
+  out.nmax = r.nmax;
+  set_order_windows(out, c.lo_t, c.hi_t, c.lo_b, c.hi_b, lv.win, lv.width);
+  out.nscat = r.setup.nscat;
+  out.period = r.pl.period;
+  out.alpha = c.alpha;
+  out.beta0 = c.beta0;
+  out.sin_phi = c.sin_phi;
+  out.phi = c.phi;
+  out.eps_t = r.eps_t;
+  out.eps_b = r.eps_b;
+  out.mu_t = r.mu_t;
+  out.mu_b = r.mu_b;
+  out.k2_t = c.k2_t;
+  out.k2_b = c.k2_b;
+  out.phase = c.phase;
+  out.kappa2 = c.kappa2;
+  out.n_t = r.n_t;
+  out.n_b = r.n_b;
+  out.A = A;
+  out.B = B;
+  out.host = r.results;
+  return out;
+}
+
 Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message, int code) {
   Sweep s;
   s.a.assign(v, v + std::max<std::int64_t>(n, 0));

@@ -267,4 +267,10 @@ inline bool mat_lines_due(const SweepRun& r, const SweepConfig& c) {
   return r.mat_lines || (c.lambda != r.lambda_prev && r.lines.cover[0] != ' ');
 }
 
+// The results call of one polarisation pair as both frames fill it; the
+// library adds its own (lossless, coefficient arrays, y0 and shift, the
+// absorbed energy).
+ResultsCall results_call(const SweepRun& r, const SweepConfig& c, const FrameLevel& lv, std::complex<double> A,
+                         std::complex<double> B);
+
 }  // namespace grating

@@ -300,39 +300,16 @@ void QuelHooks::pair(SweepRun& r, SweepConfig& c, const FrameLevel& lv, cplx A1,
                         w_.kwork.get(), w_.kwork.get() + 2 * 8LL * (c1_ + c2_)};
     e_.energybalance(ec);
   }
-  ResultsCall out;
-  out.single_polarisation = r.single;
-  out.transmission = c.transmission;
+  ResultsCall out = results_call(r, c, lv, A1, A2);
   out.lossless = !absorbing_;
-  out.n_level = lv.n_level;
-  out.n = r.setup.n;
-  out.nmax = r.nmax;
-  set_order_windows(out, c.lo_t, c.hi_t, c.lo_b, c.hi_b, lv.win, lv.width);
-  out.nscat = r.setup.nscat;
-  out.period = r.pl.period;
-  out.alpha = c.alpha;
-  out.beta0 = c.beta0;
-  out.sin_phi = c.sin_phi;
-  out.phi = c.phi;
-  out.eps_b = r.eps_b;
-  out.mu_b = r.mu_b;
-  out.k2_t = c.k2_t;
-  out.k2_b = c.k2_b;
   out.eps_t = n_w_;  // the cover's working pair
   out.mu_t = m_w_;
-  out.phase = c.phase;  // 1: the coefficients refer to the heights 0
-  out.kappa2 = c.kappa2;
-  out.n_t = r.n_t;
-  out.n_b = r.n_b;
-  out.A = A1;
-  out.B = A2;
   out.absorbed[0] = ec.absorbed[0];
   out.absorbed[1] = ec.absorbed[1];
   out.zfeldk1 = w_.block41.get();
   out.zfeldv1 = w_.block42.get();
   out.zfeldj = carried(r);
   out.venergy = w_.energy.get();
-  out.host = r.results;
   e_.outresults(out);
 }
 
