@@ -187,27 +187,18 @@ bool ScatHooks::lossless(const SweepRun& r) const {
 // Order ranges of cover and substrate, their union and the evanescent
 // margin from the layer media.
 void ScatHooks::orders(SweepRun& r, SweepConfig& c) {
-  ORDRANGE(c.kappa2, c.alpha, c.k2_t, c.hi_t, c.lo_t);
-  r.n_top = c.hi_t - c.lo_t + 1;
+  const bool bottom = c.k2_b.real() > 0 && c.k2_b.imag() == 0;
+  propagating_orders(r, c, bottom);
   lo_ = c.lo_t;
   hi_ = c.hi_t;
-  if (c.k2_b.real() > 0 && c.k2_b.imag() == 0) {
+  if (bottom) {
     transmission_ = true;
-    ORDRANGE(c.kappa2, c.alpha, c.k2_b, c.hi_b, c.lo_b);
-    r.n_bottom = c.hi_b - c.lo_b + 1;
     lo_ = std::min(lo_, c.lo_b);
     hi_ = std::max(hi_, c.hi_b);
-  } else {
-    r.n_bottom = 0;
   }
   c.transmission = transmission_;
-  check_host_orders(r.n_top, r.n_bottom);
-  if (r.setup.nmax < hi_ - lo_ + 1) {
-    const std::string msg = "Choose finer discretization -number of orderstop: " + int_text(r.n_top) +
-                            "  bottom:" + int_text(r.n_bottom) + "to large for discretization number" +
-                            int_text(r.setup.nmax);
-    fatal_with_log(msg.c_str(), status::kTooManyOrders);
-  }
+  if (r.setup.nmax < hi_ - lo_ + 1)
+    fatal_with_log(too_many_orders_text(r.n_top, r.n_bottom, r.setup.nmax).c_str(), status::kTooManyOrders);
   // The pool vector of a single-polarisation run needs room for 4 values.
   if (r.single && 4LL * r.setup.nmax < 40) {
     console(fmt::ListRecord() << "Please choose larger nmax");
@@ -241,24 +232,12 @@ void ScatHooks::orders(SweepRun& r, SweepConfig& c) {
 bool ScatHooks::solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) {
   LevelCall call;
   call.hankel = r.setup.hankel;
-  call.mat_lines = r.mat_lines;
-  call.geometry_output = r.setup.geometry_output;
+  set_level_values(call, r, c, lv);
   call.work_line = r.lines.work;
   call.n_level = lv.n_level;
-  call.level = lv.level;
-  call.nsum = r.setup.nsum;
-  call.imod = r.setup.imod;
   call.iwork = w_.iwork.get();
   call.lo = lo_ - nsc_;
   call.hi = hi_ + nsc_;
-  call.nprof = r.pl.nprof;
-  call.kappa2 = c.kappa2;
-  call.period = r.pl.period;
-  call.alpha = c.alpha;
-  call.beta0 = c.beta0;
-  call.sin_phi = c.sin_phi;
-  call.lambda = c.lambda;
-  call.lambda_prev = r.lambda_prev;
   call.n_b = r.n_b;
   call.eps_b = r.eps_b;
   call.mu_b = r.mu_b;

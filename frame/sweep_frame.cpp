@@ -252,6 +252,23 @@ ResultsCall results_call(const SweepRun& r, const SweepConfig& c, const FrameLev
   return out;
 }
 
+void propagating_orders(SweepRun& r, SweepConfig& c, bool bottom) {
+  ORDRANGE(c.kappa2, c.alpha, c.k2_t, c.hi_t, c.lo_t);
+  r.n_top = c.hi_t - c.lo_t + 1;
+  if (bottom) {
+    ORDRANGE(c.kappa2, c.alpha, c.k2_b, c.hi_b, c.lo_b);
+    r.n_bottom = c.hi_b - c.lo_b + 1;
+  } else {
+    r.n_bottom = 0;
+  }
+  check_host_orders(r.n_top, r.n_bottom);
+}
+
+std::string too_many_orders_text(int n_top, int n_bottom, int nmax) {
+  return "Choose finer discretization -number of orderstop: " + int_text(n_top) + "  bottom:" +
+         int_text(n_bottom) + "to large for discretization number" + int_text(nmax);
+}
+
 Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const char* message, int code) {
   Sweep s;
   s.a.assign(v, v + std::max<std::int64_t>(n, 0));

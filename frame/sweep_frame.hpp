@@ -273,4 +273,32 @@ inline bool mat_lines_due(const SweepRun& r, const SweepConfig& c) {
 ResultsCall results_call(const SweepRun& r, const SweepConfig& c, const FrameLevel& lv, std::complex<double> A,
                          std::complex<double> B);
 
+// The propagating orders of cover and substrate (the substrate's only with
+// `bottom`; else none) into c and the run's counts, checked against what the
+// host's arrays hold.
+void propagating_orders(SweepRun& r, SweepConfig& c, bool bottom);
+
+// The log's text of a configuration with more orders than the
+// discretisation resolves.
+std::string too_many_orders_text(int n_top, int n_bottom, int nmax);
+
+// The values of the run and the configuration that either library's level
+// solve takes; both call records name them alike.
+template <class Call>
+void set_level_values(Call& call, const SweepRun& r, const SweepConfig& c, const FrameLevel& lv) {
+  call.mat_lines = r.mat_lines;
+  call.geometry_output = r.setup.geometry_output;
+  call.level = lv.level;
+  call.nsum = r.setup.nsum;
+  call.imod = r.setup.imod;
+  call.nprof = r.pl.nprof;
+  call.kappa2 = c.kappa2;
+  call.period = r.pl.period;
+  call.alpha = c.alpha;
+  call.beta0 = c.beta0;
+  call.sin_phi = c.sin_phi;
+  call.lambda = c.lambda;
+  call.lambda_prev = r.lambda_prev;
+}
+
 }  // namespace grating

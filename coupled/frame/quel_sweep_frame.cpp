@@ -176,25 +176,15 @@ void QuelHooks::check_pass(SweepRun& r, int& run_status) {
 }
 
 void QuelHooks::orders(SweepRun& r, SweepConfig& c) {
-  ORDRANGE(c.kappa2, c.alpha, c.k2_t, c.hi_t, c.lo_t);
-  r.n_top = c.hi_t - c.lo_t + 1;
   c.transmission = c.k2_b.real() > 0 && c.k2_b.imag() == 0;
   c.hi_b = c.lo_b = 0;
-  if (c.transmission) {
-    ORDRANGE(c.kappa2, c.alpha, c.k2_b, c.hi_b, c.lo_b);
-    r.n_bottom = c.hi_b - c.lo_b + 1;
-  } else {
-    r.n_bottom = 0;
-  }
-  check_host_orders(r.n_top, r.n_bottom);
+  propagating_orders(r, c, c.transmission);
   if (std::max(r.n_top, r.n_bottom) + 1 > r.nmax) {
     console("");
     console(" Choose finer discretization - ");
     console(fmt::Record().A(" number of orders").A("  top:").I(r.n_top, 6).X(3).A("bottom:").I(r.n_bottom, 6));
     console(fmt::Record().A(" to large for discretization ").A("number").I(r.nmax, 6));
-    fatal_with_log(("Choose finer discretization -number of orderstop: " + int_text(r.n_top) + "  bottom:" +
-                    int_text(r.n_bottom) + "to large for discretization number" + int_text(r.nmax)).c_str(),
-                   status::kTooManyOrders);
+    fatal_with_log(too_many_orders_text(r.n_top, r.n_bottom, r.nmax).c_str(), status::kTooManyOrders);
   }
   // nscat has no upper bound of its own: the window of propagating plus
   // 2 nscat evanescent orders must fit the coefficient arrays the solver
@@ -216,26 +206,14 @@ void QuelHooks::orders(SweepRun& r, SweepConfig& c) {
 bool QuelHooks::solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) {
   set_switches(r);
   SolverCall call;
+  set_level_values(call, r, c, lv);
   call.transmission = c.transmission;
-  call.mat_lines = r.mat_lines;
-  call.geometry_output = r.setup.geometry_output;
   call.record = r.lines.work;
   call.n = lv.n_level;
-  call.level = lv.level;
-  call.nsum = r.setup.nsum;
-  call.imod = r.setup.imod;
   call.run_mb = run_mb_;
   call.iwork = w_.iwork.get();
-  call.nprof = r.pl.nprof;
   call.nscat = r.setup.nscat;
-  call.kappa2 = c.kappa2;
-  call.period = r.pl.period;
   call.y0 = r.y0;
-  call.alpha = c.alpha;
-  call.beta0 = c.beta0;
-  call.sin_phi = c.sin_phi;
-  call.lambda = c.lambda;
-  call.lambda_prev = r.lambda_prev;
   call.k_s = r.n_b;
   call.n_s = r.eps_b;
   call.m_s = r.mu_b;
