@@ -5,7 +5,6 @@
 // pair (COMBRAYL) before the results call.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 

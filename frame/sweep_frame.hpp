@@ -1,6 +1,8 @@
-// The sweep frame: the loop nest of one computation over wavelengths,
-// incidence angles, discretisation levels and polarisation angles, with the
-// set-up and checks before it, and the incident amplitudes of a plane wave.
+// The sweep frame both libraries run: the loop nest of one computation over
+// wavelengths, incidence angles, discretisation levels and polarisation
+// angles, with the set-up and checks before it, in each library's FrameForm
+// and with its FrameHooks; ostrelin's entry SCATFRAME (scat_frame.cpp); the
+// pieces of the loops and the incident amplitudes of a plane wave.
 #pragma once
 #include <atomic>
 #include <complex>

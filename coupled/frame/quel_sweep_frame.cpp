@@ -5,7 +5,6 @@
 // combination of the kept vectors and the absorbed energy before the
 // results call.
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "common/errors.hpp"
