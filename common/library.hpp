@@ -3,6 +3,8 @@
 // its own entry file; the shared code asks it instead of keeping copies.
 #pragma once
 
+#include "common/status_codes.hpp"
+
 namespace grating {
 
 // How a library writes its results file where the two differ; the rest is
@@ -53,6 +55,40 @@ struct HostForm {
   bool header_mode_values;
 };
 
+// How a library's sweep frame writes and ends where the two differ; the
+// loops are one (frame/sweep_frame.hpp), the solves each library's own.
+struct FrameForm {
+  // quelmara follows the console line of a grating without profiles with an
+  // empty one.
+  bool blank_after_no_profiles;
+  // The code of a geometry scratch file that cannot be opened: each
+  // library's hosts know its own.
+  int scratch_unopenable;
+  // The blank console record before the Rayleigh-shift lines: ostrelin
+  // writes it list-directed, quelmara as the one blank character.
+  bool list_directed_blank;
+  // The " RHS:" label of a single-polarisation run: ostrelin's has one
+  // blank more than the label of the polarisation pairs.
+  const char* single_rhs_label;
+  // The console heading of a polarisation pair (the libraries spell it apart).
+  const char* polarisation_heading;
+  // ostrelin reports each level's discretisation on the console too.
+  bool basis_console_line;
+  // The angles of a single-polarisation run: ostrelin takes the second entry
+  // of the sweep array (a range's end), quelmara the sweep's first value.
+  bool single_angles_second_entry;
+  // ostrelin's coefficients refer to the base height y0, so its incident
+  // amplitudes carry the phase exp(-i beta0 y0); quelmara's refer to height 0.
+  bool phase_at_base;
+  // No memory for the vector a single-polarisation run carries: ostrelin
+  // ends the run with its memory code, quelmara quietly like a level's
+  // memory shortage.
+  bool quiet_pool_shortage;
+  // quelmara's frame deletes the geometry scratch file when its loops end;
+  // ostrelin's host driver closes its units after the frame.
+  bool close_scratch_at_end;
+};
+
 struct LibraryTraits {
   const char* name;          // "ostrelin" or "quelmara"
   const char* log_begin;     // first line of the returned log
@@ -73,6 +109,9 @@ struct LibraryTraits {
   // The host driver's form, taken like `results` from the library whose
   // driver runs.
   HostForm host;
+  // The sweep frame's forms; the frames take them from their own library's
+  // traits, as the writers do.
+  FrameForm frame;
 };
 
 // The traits of the library this code is linked into.
@@ -83,7 +122,9 @@ constexpr LibraryTraits ostrelin_traits() {
           " Error opening the output file ", 64,
           {false, true, 1, false, false, "+"},
           {" Velmarind  vokr_ss-1.12", " no such input file \"", false, true, false, false, true, true,
-           "imod/nscat/lhelm  |", true}};
+           "imod/nscat/lhelm  |", true},
+          {false, status::kScratchUnopenable, true, " RHS:   ", " Polarisation angles:  ", true, true, true,
+           false, false}};
 }
 constexpr LibraryTraits quelmara_traits() {
   return {"quelmara", "BEGIN QUELMARA LOG", "END QUELMARA LOG", "quelma", 150, 95, -1e-8, false,
@@ -91,7 +132,9 @@ constexpr LibraryTraits quelmara_traits() {
           {true, false, 2, true, true, " "},
           // The banner's title field is 41 characters wide, the version follows.
           {" Quelmara  coupled-profile gratings      vokr_ps-1.1 ", "   no such input file \"", true, false,
-           true, true, false, false, "imod/nscatt/lhelm |", false}};
+           true, true, false, false, "imod/nscatt/lhelm |", false},
+          {true, status::kQuelScratchUnopenable, false, " RHS:  ", " Polarization angles:  ", false, false, false,
+           true, true}};
 }
 
 }  // namespace grating

@@ -1,6 +1,8 @@
-// The sweep frame: the loop nest of one computation over wavelengths,
-// incidence angles, discretisation levels and polarisation angles, with the
-// set-up and checks before it, and the incident amplitudes of a plane wave.
+// The sweep frame both libraries run: the loop nest of one computation over
+// wavelengths, incidence angles, discretisation levels and polarisation
+// angles, with the set-up and checks before it, in each library's FrameForm
+// and with its FrameHooks; ostrelin's entry SCATFRAME (scat_frame.cpp); the
+// pieces of the loops and the incident amplitudes of a plane wave.
 #pragma once
 #include <atomic>
 #include <complex>
@@ -10,7 +12,9 @@
 #include <string>
 
 #include "common/errors.hpp"
+#include "common/library.hpp"
 #include "common/math_constants.hpp"
+#include "common/vector_pool.hpp"
 #include "frame/run_records.hpp"
 #include "input/structure.hpp"
 #include "input/sweeps.hpp"
@@ -64,6 +68,11 @@ struct PeriodLine {
 };
 PeriodLine read_period_line(const char* line, bool blank_after_no_profiles);
 
+// The results line "Period / profiles |" of the period line.
+void period_results_line(const PeriodLine& pl);
+// The console lines of the grating: its profile count, its period and a rule.
+void grating_console(const PeriodLine& pl);
+
 // The console line " Data set <k>: lambda = ... nm, theta = ..., phi = ...".
 std::string data_set_line(int k, double lambda, double theta, double phi);
 
@@ -72,6 +81,10 @@ std::string data_set_line(int k, double lambda, double theta, double phi);
 // `blank` (the libraries' blank records differ by a column), then " PHI:"
 // and " THE:".
 void configuration_lines(double lambda0, double lambda, double phi, double theta, const std::string& blank);
+
+// The " RHS:" results line of the incident amplitudes scale A and scale B
+// after `label`.
+void rhs_line(const char* label, double scale, std::complex<double> A, std::complex<double> B);
 
 // The " POL:" results line of a polarisation pair.
 void pol_line(double delta, double psi);
@@ -160,5 +173,134 @@ bool walk_wavelength(double lambda0, double period, const Sweep& phi, const Swee
 void INCAMPL(double delta, double psi, double sin_phi, double phi, double cos_theta,
              double sin_theta, double a, double degree, double& scale, std::complex<double>& A,
              std::complex<double>& B);
+
+
+// --- One sweep frame for both libraries ---
+
+// The run's sweep arrays as the frame checks them, with their element counts.
+struct SweepArrays {
+  const double *lambda, *theta, *phi, *delta, *psi;
+  std::int64_t n_lambda, n_theta, n_phi, n_delta, n_psi;
+};
+
+// What both libraries' frames keep for one run.
+struct SweepRun {
+  SweepRun(const RunSetup& s, const RunLines& l, const ResultArrays& res, int& top, int& bottom)
+      : setup(s), lines(l), results(res), n_top(top), n_bottom(bottom), nmax(s.nmax) {}
+  const RunSetup& setup;
+  const RunLines& lines;
+  const ResultArrays& results;
+  int& n_top;
+  int& n_bottom;
+  int nmax;  // setup.nmax, or what quelmara's check pass lowered it to
+  PeriodLine pl;
+  std::complex<double> eps_t, mu_t, eps_b, mu_b;  // cover and substrate as the material reader gives them
+  std::complex<double> n_t, n_b;                  // eps mu of cover and substrate
+  int switch_top = 0, switch_bottom = 0;
+  // ostrelin: the base height its check pass returns, which the incident
+  // phase refers to; quelmara: the period line's shift in units of d / 2 pi.
+  double y0 = 0;
+  Sweep lambda, theta, phi, delta, psi;
+  bool single = false, mat_lines = true;
+  double delta0 = 1000, psi0 = 0;
+  double lambda_prev = 0;
+  int data_set = 0;
+  VectorPool pool{1};  // slot 1 carries a single-polarisation run's vector; released with the run
+};
+
+// One configuration (lambda, phi, theta) after its Rayleigh test passed.
+struct SweepConfig {
+  double lambda = 0, lambda0 = 0, kappa2 = 0;
+  double phi = 0, sin_phi = 0, theta = 0;
+  double gamma = 0, alpha = 0, a = 0, beta0 = 0;
+  std::complex<double> k2_t, k2_b;  // k^2 - gamma^2 of cover and substrate
+  std::complex<double> phase;       // of the incident amplitudes (FrameForm::phase_at_base; else 1)
+  std::complex<double> A, B;        // single polarisation: the run's incident amplitudes
+  int lo_t = 0, hi_t = 0, lo_b = 0, hi_b = 0;
+  bool transmission = false;
+};
+
+// One discretisation level of a configuration and its order windows.
+struct FrameLevel {
+  int n_level = 0, level = 0;
+  int win[4] = {0, 0, 0, 0};
+  int width = 0;  // W
+};
+
+// Where the libraries' frames really differ: the check pass, the order
+// ranges and their limits, the solve of a level and what follows one
+// polarisation pair. Each library's frame passes its own; the loops call them.
+class FrameHooks {
+ public:
+  virtual ~FrameHooks() = default;
+  // The check pass, after the geometry scratch file is open.
+  virtual void check_pass(SweepRun& r, int& run_status) = 0;
+  // After the check pass of a run that computes (not a check-only run).
+  virtual void computing(SweepRun& r) = 0;
+  virtual void legend(const SweepRun& r) = 0;
+  virtual void add_misc_time() = 0;
+  // Each attempt of a wavelength value (after a Rayleigh retry too).
+  virtual void attempt(SweepRun&) {}
+  // The cover's index that gamma, alpha and beta0 are formed with.
+  virtual std::complex<double> cover_index(const SweepRun& r) const { return r.n_t; }
+  // The order ranges of a configuration, their checks and their lines.
+  virtual void orders(SweepRun& r, SweepConfig& c) = 0;
+  // A level has opened (its " DIS:" line written).
+  virtual void level_opened(SweepRun&, SweepConfig&, int /*level*/) {}
+  // The solve of a level; false ends the run quietly.
+  virtual bool solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) = 0;
+  // The vector a single-polarisation run carries (4 W doubles).
+  virtual double* carried(SweepRun& r) = 0;
+  // One polarisation pair of a level with its incident amplitudes.
+  virtual void pair(SweepRun& r, SweepConfig& c, const FrameLevel& lv, std::complex<double> A,
+                    std::complex<double> B) = 0;
+};
+
+// The frame both libraries run: set-up, the check pass, the sweeps, then the
+// wavelength, angle, level and polarisation loops, in the forms of `traits`
+// and with the solves of `hooks`. run_status is 0, -1 after a quiet end, or
+// what the check pass left in a check-only run.
+void run_sweep_frame(SweepRun& r, int& run_status, const LibraryTraits& traits, const SweepArrays& arrays,
+                     FrameHooks& hooks);
+
+// Whether a level writes the " MAT:" lines: the first level of a run, and a
+// new wavelength where the cover is given by name (its index may change).
+inline bool mat_lines_due(const SweepRun& r, const SweepConfig& c) {
+  return r.mat_lines || (c.lambda != r.lambda_prev && r.lines.cover[0] != ' ');
+}
+
+// The results call of one polarisation pair as both frames fill it; the
+// library adds its own (lossless, coefficient arrays, y0 and shift, the
+// absorbed energy).
+ResultsCall results_call(const SweepRun& r, const SweepConfig& c, const FrameLevel& lv, std::complex<double> A,
+                         std::complex<double> B);
+
+// The propagating orders of cover and substrate (the substrate's only with
+// `bottom`; else none) into c and the run's counts, checked against what the
+// host's arrays hold.
+void propagating_orders(SweepRun& r, SweepConfig& c, bool bottom);
+
+// The log's text of a configuration with more orders than the
+// discretisation resolves.
+std::string too_many_orders_text(int n_top, int n_bottom, int nmax);
+
+// The values of the run and the configuration that either library's level
+// solve takes; both call records name them alike.
+template <class Call>
+void set_level_values(Call& call, const SweepRun& r, const SweepConfig& c, const FrameLevel& lv) {
+  call.mat_lines = r.mat_lines;
+  call.geometry_output = r.setup.geometry_output;
+  call.level = lv.level;
+  call.nsum = r.setup.nsum;
+  call.imod = r.setup.imod;
+  call.nprof = r.pl.nprof;
+  call.kappa2 = c.kappa2;
+  call.period = r.pl.period;
+  call.alpha = c.alpha;
+  call.beta0 = c.beta0;
+  call.sin_phi = c.sin_phi;
+  call.lambda = c.lambda;
+  call.lambda_prev = r.lambda_prev;
+}
 
 }  // namespace grating
