@@ -20,13 +20,12 @@ constexpr double kUpperSpan = 6.283185307179486;
 // Rounding allowed when whole periods are taken off a parameter.
 constexpr double kWrapSlack = 1e-6;
 
-struct Outputs {
-  double x, y, xd, yd, xdd, ydd;
-};
+using Outputs = GradedPoint;
 
 struct SegmentGeom {
   int index;
   double ta, tb, xa, ya, xb, yb;
+  SegmentEnds ends() const { return {ta, tb, xa, ya, xb, yb}; }
 };
 
 // The chain of one profile: open (closing segment to the next period) or
@@ -61,10 +60,9 @@ std::uint8_t eval_segment(CornerGrading& g, const SegmentGeom& s, double q, doub
                           GradeFunction G) {
   std::uint8_t err = kSegmentOk;
   if constexpr (Order == 1) {
-    SEGCURVE1(g, s.index, q, s.ta, s.tb, s.xa, s.ya, s.xb, s.yb, t, err, o.x, o.y, o.xd, o.yd, G);
+    SEGCURVE1(g, s.index, q, s.ends(), t, err, o, G);
   } else {
-    SEGCURVE2(g, s.index, q, s.ta, s.tb, s.xa, s.ya, s.xb, s.yb, t, err, o.x, o.y, o.xd, o.yd,
-              o.xdd, o.ydd, G);
+    SEGCURVE2(g, s.index, q, s.ends(), t, err, o, G);
   }
   return err;
 }

@@ -164,10 +164,9 @@ int splineqpoint(double& t, double q, double& x, double& y, double& xd, double& 
   return spline_point(lower_profile(), lower_spline(), t, q, x, y, xd, yd, "splineqpoint lnew");
 }
 
-void SEGQCURVE1(int i, double q, double ta, double tb, double xa, double ya, double xb, double yb,
-                double t, std::uint8_t& err, double& x, double& y, double& xd, double& yd) {
+void SEGQCURVE1(int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err, GradedPoint& out) {
   CornerGrading& g = lower_profile().rec.grading;
-  SEGCURVE1(g, i, q, ta, tb, xa, ya, xb, yb, t, err, x, y, xd, yd, GRADEMESH);
+  SEGCURVE1(g, i, q, seg, t, err, out, GRADEMESH);
   g.set_error(err);
 }
 

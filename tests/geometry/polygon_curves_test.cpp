@@ -61,12 +61,10 @@ struct Curve {
     const int e = k == m ? 1 : k + 1;
     const double tb = k == m ? c->t(1) + kTwoPi : c->t(k + 1);
     const double xb = c->x(e) + (k == m && open ? kTwoPi : 0.0);
-    std::array<double, 7> o{};
+    GradedPoint p;
     std::uint8_t err;
-    SEGCURVE2(*g, k, q, c->t(k), tb, c->x(k), c->y(k), xb, c->y(e), t, err, o[0], o[1], o[2], o[3],
-              o[4], o[5]);
-    o[6] = err;
-    return o;
+    SEGCURVE2(*g, k, q, SegmentEnds{c->t(k), tb, c->x(k), c->y(k), xb, c->y(e)}, t, err, p);
+    return {p.x, p.y, p.xd, p.yd, p.xdd, p.ydd, static_cast<double>(err)};
   }
 };
 
