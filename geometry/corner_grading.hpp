@@ -50,8 +50,9 @@ struct SegmentEnds {
   double ta, tb, xa, ya, xb, yb;
 };
 
-// The point of a segment evaluation and its first and second derivatives
-// in t (the second ones from the second-derivative forms only).
+// A point of a graded curve and its first and second derivatives in t, as
+// the segment routines and the polygon evaluators write it (the second
+// derivatives by the second-derivative forms only).
 struct GradedPoint {
   double x = 0, y = 0, xd = 0, yd = 0, xdd = 0, ydd = 0;
 };

@@ -217,38 +217,36 @@ bool polygon_offset(const CornerTable& c, const CornerGrading& g, bool open, dou
   return true;
 }
 
-std::uint8_t POLYCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                        double& y, double& xd, double& yd, GradeFunction G,
+// The evaluations start from a zero record, so that a failure leaves zeros
+// where nothing was computed.
+std::uint8_t POLYCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out, GradeFunction G,
                         bool first_corner_below) {
   Outputs o{};
   const std::uint8_t err = evaluate<1>(c, g, true, first_corner_below, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd;
+  out.x = o.x, out.y = o.y, out.xd = o.xd, out.yd = o.yd;
   return err;
 }
 
-std::uint8_t POLYCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                        double& y, double& xd, double& yd, double& xdd, double& ydd,
-                        GradeFunction G) {
+std::uint8_t POLYCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out, GradeFunction G) {
   Outputs o{};
   const std::uint8_t err = evaluate<2>(c, g, true, false, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd, xdd = o.xdd, ydd = o.ydd;
+  out = o;
   return err;
 }
 
-std::uint8_t CLOSEDCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                          double& y, double& xd, double& yd, GradeFunction G) {
+std::uint8_t CLOSEDCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out,
+                          GradeFunction G) {
   Outputs o{};
   const std::uint8_t err = evaluate<1>(c, g, false, false, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd;
+  out.x = o.x, out.y = o.y, out.xd = o.xd, out.yd = o.yd;
   return err;
 }
 
-std::uint8_t CLOSEDCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                          double& y, double& xd, double& yd, double& xdd, double& ydd,
+std::uint8_t CLOSEDCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out,
                           GradeFunction G) {
   Outputs o{};
   const std::uint8_t err = evaluate<2>(c, g, false, false, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd, xdd = o.xdd, ydd = o.ydd;
+  out = o;
   return err;
 }
 

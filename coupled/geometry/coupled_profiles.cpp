@@ -58,7 +58,10 @@ std::uint8_t polygon_point(ProfileSlot& s, double t, double q, double& x, double
                            double& yd) {
   // Without the clamp below the first corner: a parameter just below t(1)
   // lies on the closing segment of the previous period.
-  return POLYCURVE1(s.rec.corners, s.rec.grading, t, q, x, y, xd, yd, GRADEMESH, false);
+  GradedPoint p;
+  const std::uint8_t err = POLYCURVE1(s.rec.corners, s.rec.grading, t, q, p, GRADEMESH, false);
+  x = p.x, y = p.y, xd = p.xd, yd = p.yd;
+  return err;
 }
 
 int spline_point(ProfileSlot& s, const SplineCurve& cv, double& t, double q, double& x, double& y,
