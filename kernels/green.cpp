@@ -448,8 +448,11 @@ constexpr double kImageSumOffset = 1000.0 * kTwoPi;
 // kCoincident, where the Ewald splitting's own limits hold), or a Hankel
 // evaluation that failed. The wave number and reach come from the records
 // when they were set up for this kappa^2 and accuracy.
+// Kept out of line: inlined into the kernels, GCC lays out its closing
+// products as a cold block that calls the complex-multiply library routine
+// every time (some 100 instructions a call on the metal path).
 template <bool Six, bool Swap>
-bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, const EwaldParamsComplex& ep, double eps, cplx* v) {
+[[gnu::noinline]] bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, const EwaldParamsComplex& ep, double eps, cplx* v) {
   const double e2 = ep.e2;
   // Equal with the same sign: a zero of the other sign may take the other
   // branch of the root; a NaN matches nothing.
@@ -556,8 +559,11 @@ int32_t sums(const Orders& ord, const Setup& k, bool piece, double X, const Coef
 // The whole kernel: dispatch, sums, optional correction, assembly into v.
 // mPairForced is the series length for Path::SeriesOnly. Returns 0, or the
 // status of sums(); v then holds quiet NaNs, never a partial sum.
+// Inlined into each kernel (with four_values below), so that every kernel is
+// one function over its set-up record, as the optimiser would otherwise
+// only do for some of them.
 template <class Orders, class Setup, bool Six, bool Swap, bool ComplexForm>
-int32_t evaluate(const Orders& ord, const Setup& k, bool piece, double X, const Coefs& c, cplx* v,
+[[gnu::always_inline]] inline int32_t evaluate(const Orders& ord, const Setup& k, bool piece, double X, const Coefs& c, cplx* v,
                  Path path = Path::Dispatch, int32_t mPairForced = 0, bool correct = true) {
   const cplx kappa2 = k.kappa2;
   const double alpha = k.alpha;
@@ -593,7 +599,7 @@ inline Coefs six_value_coefs(const KernelPair6& p) {
 
 // Four-value record from the six-value evaluation; returns its status.
 template <class Orders, class Setup, bool Swap, bool ComplexForm>
-int32_t four_values(const Orders& ord, const Setup& k, const KernelPair4& p, KernelValues4& values,
+[[gnu::always_inline]] inline int32_t four_values(const Orders& ord, const Setup& k, const KernelPair4& p, KernelValues4& values,
                     Path path = Path::Dispatch, int32_t mPair = 0, bool correct = true) {
   cplx v[6];
   const int32_t st = evaluate<Orders, Setup, false, Swap, ComplexForm>(ord, k, p.piece & 1, p.dx, four_value_coefs(p),
