@@ -229,7 +229,6 @@ bool finite_blocks(WalkState& s, std::initializer_list<std::pair<const cplx*, st
 bool perfect_interface(WalkState& s, bool& regrade_request) {
   regrade_request = false;
   LevelCall& c = s.call;
-  const NodeView nodes = s.nodes();
   const int N = s.N;
 
   PerfectAssembly a(fill_setup(s));
