@@ -178,16 +178,33 @@ void LAYERPHASE(int P, int Q, double s, double h, const cplx* beta, cplx* A);
 // values). Returns LAPACK's info.
 int INVERTMAT(int n, int m, cplx* A, int32_t* ipiv, cplx* work);
 
+// The blocks one recursion step reads and writes: the interface's R, T, T'
+// (Tp), R' (Rp) and the accumulated Racc, Tacc of the interfaces below.
+struct LayerBlocks {
+  cplx* R;
+  const cplx* T;
+  const cplx* Tp;
+  cplx* Rp;
+  cplx* Racc;
+  cplx* Tacc;
+};
+
+// The step's scratch: X, Y of (2Lmax)^2 values each, ipiv of 2P.
+struct LayerScratch {
+  cplx* X;
+  cplx* Y;
+  int32_t* ipiv;
+};
+
 // One recursion step at interface K >= 2 (L the window above, P the layer's,
 // M the substrate's). R (2L x 2L) in: the interface's reflection; out: the
 // new accumulated reflection, also copied into Racc. T (2P x 2L), Tp
 // (T', 2L x 2P), Rp (R', 2P x 2P); Racc (2P x 2P in, 2L x 2L out), Tacc
-// (2M x 2P in, 2M x 2L out; untouched for M = 0). X, Y: scratch of (2Lmax)^2
-// values each. Returns 0, status::kLayerIllegalArgument,
-// status::kLayerSingular or status::kCancelled.
-int compose_layer(int L, int P, int M, double s, double h, const cplx* beta, cplx* R,
-                  const cplx* T, const cplx* Tp, cplx* Rp, cplx* Racc, cplx* Tacc, cplx* X,
-                  cplx* Y, int32_t* ipiv, int scratch_unit);
+// (2M x 2P in, 2M x 2L out; untouched for M = 0). Returns 0,
+// status::kLayerIllegalArgument, status::kLayerSingular or
+// status::kCancelled.
+int compose_layer(int L, int P, int M, double s, double h, const cplx* beta, const LayerBlocks& b,
+                  const LayerScratch& w, int scratch_unit);
 
 // ------------------------------------------------------------------ checks
 
