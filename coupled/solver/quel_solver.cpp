@@ -473,7 +473,8 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   }
   const int slot = s.call.transmission ? l + 1 : 1;
   if (both_plane)
-    PQOP_FLAT(s.classical, nb, na, s.y_below, T[na], slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50, st);
+    PQOP_FLAT(s.classical, FlatPair{nb, na, s.y_below, T[na]}, slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50,
+              st);
   else
     PQOP(s.classical, b, a, slot, s.w.pool, graded_media(s), s.B38, s.B41, s.B42, st);
   if ((st = driver_status(s, st)) != 0) return st;

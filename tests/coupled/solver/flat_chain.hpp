@@ -67,8 +67,8 @@ inline FlatStackOutput solve_flat_stack(const FlatStackInput& in) {
     FLATOP(cl, n, medium(in.eps_f), c1, B42.data(), B39.data(), B40.data(), B41.data(), X2.data(), B38.data(),
            X1.data(), ipiv.data(), out.info);
     if (out.info != 0) return out;
-    PQOP_FLAT(cl, n, n, in.y0, in.y0 + in.film, 3, pool, medium(in.eps_f), B38.data(), B41.data(), B42.data(), W1.data(),
-              W2.data(), st);
+    PQOP_FLAT(cl, FlatPair{n, n, in.y0, in.y0 + in.film}, 3, pool, medium(in.eps_f), B38.data(), B41.data(), B42.data(),
+              W1.data(), W2.data(), st);
     if (st != 0) return out;
     pool_put(3, pool, 8LL * n * n, reinterpret_cast<const double*>(B38.data()));
     BLOCKELIM(cl, n, n, st, c1, B38.data(), B39.data(), B40.data(), B41.data(), B42.data());
