@@ -35,39 +35,25 @@ const double kCauchyCorrection[15] = {0.0,
 namespace grating::cardinal {
 
 Medium medium_of(const CornerWindowCall& c, int medium) {
-  const KernelCommon& kc = c.setup->kernels;
   const bool lower = medium == 2;
-  Medium m{lower ? &kc.lower : &kc.upper, lower ? &kc.lowerConstants : &kc.upperConstants,
-           lower ? c.kappa2 : c.kappa1, lower ? c.table2 : c.table1, false};
-  m.complex = m.km->complexFlag == 1;
-  return m;
+  return medium_kernels(*c.setup, medium, lower ? c.kappa2 : c.kappa1, lower ? c.table2 : c.table1, *c.ewald);
 }
 
-// Four-value kernel for observation minus source (dx, dy), source height
-// ys; P is the tangent whose normal value 2 takes, Q the other one.
-int kernel4(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double ys, double Px,
-            double Py, double Qx, double Qy, KernelValues4& v) {
+// Four-value kernel for observation minus source (dx, dy); P is the tangent whose normal value 2 takes, Q the other
+// one.
+int kernel4(const Medium& m, int piece, double dx, double dy, double Px, double Py, double Qx, double Qy,
+            KernelValues4& v) {
   const double sg = dy >= 0.0 ? 1.0 : -1.0;
-  const EwaldRecords& ew = *c.ewald;
-  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
-  if (m.complex)
-    return GREEN1C(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km,
-                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
-  return GREEN1R(m.kappa2, piece, dx, std::fabs(dy), ys, sg * Px, sg * Qx, Px, Py, Qy, alpha, *m.km, m.table, *m.kk,
-                 v, ew.real, ew.counts, ew.coeffs, eps);
+  const KernelPair4 p{piece, dx, std::fabs(dy), sg * Px, sg * Qx, Py, Qy};
+  return m.complexPath ? GREEN1C(m.complex, p, v) : GREEN1R(m.real, p, v);
 }
 
 // Six-value kernel for observation o (tangent ox, oy) and source s.
-int kernel6(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double sx, double sy,
-            double ox, double oy, KernelValues6& v) {
+int kernel6(const Medium& m, int piece, double dx, double dy, double sx, double sy, double ox, double oy,
+            KernelValues6& v) {
   const double sg = dy >= 0.0 ? 1.0 : -1.0;
-  const EwaldRecords& ew = *c.ewald;
-  const double alpha = c.setup->kernels.alpha, eps = c.setup->eps;
-  if (m.complex)
-    return GREEN3C(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km,
-                   reinterpret_cast<const cplx*>(m.table), *m.kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps);
-  return GREEN3R(m.kappa2, piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy, alpha, *m.km, m.table,
-                 *m.kk, v, ew.real, ew.counts, ew.coeffs, eps);
+  const KernelPair6 p{piece, dx, dy, std::fabs(dy), sg * sx, sg * ox, sx, ox, sy, oy};
+  return m.complexPath ? GREEN3C(m.complex, p, v) : GREEN3R(m.real, p, v);
 }
 
 bool curve_at(double t, double q, Point& pt) { return PROFCURVE(t, q, pt.x, pt.y, pt.xp, pt.yp) == 0; }
@@ -125,7 +111,7 @@ SubpointKernel medium_double_layer(const CornerWindowCall& c, const Medium& m) {
     int32_t piece = 0;
     SAMEPIECE(piece, ts, tau, ct.count, ct.t.data());
     KernelValues4 v;
-    const int st = kernel4(c, m, piece, s.x - pt.x, s.y - pt.y, pt.y, s.xp, s.yp, pt.xp, pt.yp, v);
+    const int st = kernel4(m, piece, s.x - pt.x, s.y - pt.y, s.xp, s.yp, pt.xp, pt.yp, v);
     value = v(2);
     return st;
   };

@@ -81,27 +81,22 @@ struct FirstStatus {
   int get() const { return v.load(); }
 };
 
-// The kernel records of one medium.
-struct Medium {
-  const KernelMedium* km;
-  const KernelConstants* kk;
-  cplx kappa2;
-  const double* table;
-  bool complex;
-};
+// The kernel set-up of one medium.
+using Medium = MediumKernels;
 
-// The records of medium 1 (upper) or 2 (lower) of the call.
+// The set-up of medium 1 (upper) or 2 (lower) of the call; the call's
+// records must outlive it.
 Medium medium_of(const CornerWindowCall& c, int medium);
 
-// Four-value kernel for observation minus source (dx, dy), source height
-// ys; P is the tangent whose normal value 2 takes, Q the other one.
-// Returns the kernel's status.
-int kernel4(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double ys, double Px,
-            double Py, double Qx, double Qy, KernelValues4& v);
+// Four-value kernel for observation minus source (dx, dy); P is the
+// tangent whose normal value 2 takes, Q the other one. Returns the
+// kernel's status.
+int kernel4(const Medium& m, int piece, double dx, double dy, double Px, double Py, double Qx, double Qy,
+            KernelValues4& v);
 
 // Six-value kernel for observation o (tangent ox, oy) and source s.
-int kernel6(const CornerWindowCall& c, const Medium& m, int piece, double dx, double dy, double sx, double sy,
-            double ox, double oy, KernelValues6& v);
+int kernel6(const Medium& m, int piece, double dx, double dy, double sx, double sy, double ox, double oy,
+            KernelValues6& v);
 
 struct Point {
   double x = 0, y = 0, xp = 0, yp = 0;

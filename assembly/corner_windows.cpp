@@ -419,7 +419,7 @@ auto medium_kind(const CornerWindowCall& c, int medium) {
     double dx = 0.0, dy = 0.0;
     if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
     KernelValues4 v;
-    const int kst = kernel4(c, m, piece, dx, dy, s.y, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
+    const int kst = kernel4(m, piece, dx, dy, Pt.xp, Pt.yp, Qt.xp, Qt.yp, v);
     P.G1[k] = v(1);
     P.G2[k] = v(2);
     return kst;
@@ -482,7 +482,7 @@ auto medium1_kind(const CornerWindowCall& c) {
     double dx = 0.0, dy = 0.0;
     if (!row_offset(c, q, row, P.tau[k], s, dx, dy)) return kNearCornerRegrade;
     KernelValues6 v;
-    const int kst = kernel6(c, m, piece, dx, dy, s.xp, s.yp, o.xp, o.yp, v);
+    const int kst = kernel6(m, piece, dx, dy, s.xp, s.yp, o.xp, o.yp, v);
     P.G1[k] = v(1);
     P.G2[k] = v(2);
     P.G5[k] = v(5);

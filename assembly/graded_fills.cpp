@@ -91,17 +91,25 @@ void clear_coupling(int32_t N, cplx* A) {
 
 }  // namespace
 
-int32_t pair_kernel6(const NodeView& obs, int32_t j, const NodeView& src, int32_t i, cplx kappa, int32_t piece,
-                     const KernelMedium& km, const KernelConstants& kk, double alpha, const double* table,
-                     const EwaldRecords& ew, double eps, KernelValues6& v) {
+MediumKernels medium_kernels(const GradedFillSetup& setup, int medium, cplx kappa, const double* table,
+                             const EwaldRecords& ew) {
+  const bool lower = medium == 2;
+  const KernelCommon& kc = setup.kernels;
+  const KernelMedium& km = lower ? kc.lower : kc.upper;
+  const KernelConstants& kk = lower ? kc.lowerConstants : kc.upperConstants;
+  return MediumKernels{KernelSetupR{kappa, kc.alpha, km, table, kk, ew.real, ew.counts, ew.coeffs, setup.eps},
+                       KernelSetupC{kappa, kc.alpha, km, reinterpret_cast<const cplx*>(table), kk, ew.complex,
+                                    ew.counts, ew.coeffsComplex, setup.eps},
+                       km.complexFlag == 1};
+}
+
+int32_t pair_kernel6(const MediumKernels& k, const NodeView& obs, int32_t j, const NodeView& src, int32_t i,
+                     int32_t piece, KernelValues6& v) {
   const double dx = obs.x(j) - src.x(i), dy = obs.y(j) - src.y(i);
   const double sg = dy >= 0.0 ? 1.0 : -1.0;
   const double xs = src.xp(i), xo = obs.xp(j), ys = src.yp(i), yo = obs.yp(j);
-  return km.complexFlag == 1
-             ? GREEN3C(kappa, piece, dx, dy, sg * dy, sg * xs, sg * xo, xs, xo, ys, yo, alpha, km,
-                       reinterpret_cast<const cplx*>(table), kk, v, ew.complex, ew.counts, ew.coeffsComplex, eps)
-             : GREENMAT3R(kappa, piece, dx, dy, sg * dy, sg * xs, sg * xo, xs, xo, ys, yo, alpha, km, table, kk, v,
-                          ew.real, ew.counts, ew.coeffs, eps);
+  const KernelPair6 p{piece, dx, dy, sg * dy, sg * xs, sg * xo, xs, xo, ys, yo};
+  return k.complexPath ? GREEN3C(k.complex, p, v) : GREENMAT3R(k.real, p, v);
 }
 
 int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, const NodeView& nodes, const double* Wlog, const cplx* Wcot,
@@ -116,17 +124,17 @@ int32_t FILMATRIX3(int32_t /*medium*/, int32_t N, const NodeView& nodes, const d
   const KernelConstants& kk = setup.kernels.upperConstants;
   const double alpha = setup.kernels.alpha;
   const CornerTable& ct = setup.corners;
-  const double eps = setup.eps;
   cplx c1, c2;
   series_constants(km, kk, c1, c2);
   const double sT = c2.imag() + 2.0 * (km.u + alpha);
+  const MediumKernels kernels = medium_kernels(setup, 1, kappa1, table1, ew);
 
   // Every entry carries the rule's weight 1/N, applied as it is stored (a
   // pass over the blocks afterwards ran on one thread).
   const double h = 1.0 / N;
   const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
     KernelValues6 v;
-    const int32_t st = pair_kernel6(g, i, g, B, kappa1, piece_flag(ct, i, B, ND), km, kk, alpha, table1, ew, eps, v);
+    const int32_t st = pair_kernel6(kernels, g, i, g, B, piece_flag(ct, i, B, ND), v);
     V[idx(i, B, N)] = v(1) * h;
     D[idx(i, B, N)] = v(2) * h;
     V[idx(B, i, N)] = v(3) * h;
@@ -166,11 +174,9 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, const NodeView& nodes, const doubl
   const double* table = lower ? media.table2 : media.table1;
   const double alpha = setup.kernels.alpha;
   const CornerTable& ct = setup.corners;
-  const double eps = setup.eps;
   cplx c1, c2;
   series_constants(km, kk, c1, c2);
-  const bool complexPath = km.complexFlag == 1;
-  const cplx* ctable = reinterpret_cast<const cplx*>(table);
+  const MediumKernels kernels = medium_kernels(setup, medium, kappa, table, ew);
 
   const double h = 1.0 / N;  // the rule's weight, applied as the entries are stored
   const int32_t failed = pair_loop(N, [&](int32_t i, int32_t B) {
@@ -182,11 +188,8 @@ int32_t FILMATRIX1(int32_t medium, int32_t N, const NodeView& nodes, const doubl
     const int32_t a = lower ? i : B, b = lower ? B : i;
     const double xa = g.xp(a), ya = g.yp(a), xb = g.xp(b), yb = g.yp(b);
     KernelValues4 v;
-    const int32_t st =
-        complexPath ? GREEN1C(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, ctable, kk, v,
-                              ew.complex, ew.counts, ew.coeffsComplex, eps)
-                    : GREENMAT1R(kappa, piece, dx, sg * dy, g.y(B), sg * xa, sg * xb, xa, ya, yb, alpha, km, table, kk,
-                                 v, ew.real, ew.counts, ew.coeffs, eps);
+    const KernelPair4 p{piece, dx, sg * dy, sg * xa, sg * xb, ya, yb};
+    const int32_t st = kernels.complexPath ? GREEN1C(kernels.complex, p, v) : GREENMAT1R(kernels.real, p, v);
     V[idx(i, B, N)] = v(1) * h;
     D[idx(i, B, N)] = v(2) * h;
     V[idx(B, i, N)] = v(3) * h;

@@ -46,14 +46,28 @@ struct FillMedia {
   const double* table2 = nullptr;
 };
 
+// The kernel set-up of one medium for a fill in both forms; the medium's
+// complex switch says which one its table holds (complexPath). A fill
+// builds it once, before its pair loop; it refers to the records it was
+// built from, which must outlive it.
+struct MediumKernels {
+  KernelSetupR real;
+  KernelSetupC complex;
+  bool complexPath;
+};
+
+// The set-up of medium 1 (upper) or 2 (lower) of `setup` with its kappa^2,
+// Rayleigh table (doubles; read as complex pairs on the complex path) and
+// the fill's Ewald records.
+MediumKernels medium_kernels(const GradedFillSetup& setup, int medium, std::complex<double> kappa, const double* table,
+                             const EwaldRecords& ew);
+
 // One six-value kernel call for the observation node j of `obs` and the
 // source node i of `src` (the two may be one curve): the sign of the
 // height difference goes into the signed tangent slots. Returns the
 // kernel's status.
-[[nodiscard]] int32_t pair_kernel6(const NodeView& obs, int32_t j, const NodeView& src, int32_t i,
-                                   std::complex<double> kappa, int32_t piece, const KernelMedium& km,
-                                   const KernelConstants& kk, double alpha, const double* table,
-                                   const EwaldRecords& ew, double eps, KernelValues6& v);
+[[nodiscard]] int32_t pair_kernel6(const MediumKernels& k, const NodeView& obs, int32_t j, const NodeView& src,
+                                   int32_t i, int32_t piece, KernelValues6& v);
 
 // Fills V, D and T of medium 1 with the six-value kernels. `medium` is not
 // read. nodes: the node table (LD rows x 7 columns), collocation node j at

@@ -161,7 +161,7 @@ int FILSPLINE3(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T, bool* corne
         double dx = 0.0, dy = 0.0;
         if (!row_offset(c, q, row, P.tau[p], s, dx, dy)) return kNearQuadRegrade;
         KernelValues6 v;
-        const int kst = kernel6(c, m, piece_of(ct, row.t, P.tau[p]), dx, dy, s.xp, s.yp, o.xp, o.yp, v);
+        const int kst = kernel6(m, piece_of(ct, row.t, P.tau[p]), dx, dy, s.xp, s.yp, o.xp, o.yp, v);
         P.G1[p] = v(1);
         P.G2[p] = v(2);
         P.G5[p] = v(5);
@@ -220,7 +220,7 @@ int FILSPLINE1(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
         double dx = 0.0, dy = 0.0;
         if (!row_offset(c, q, row, tau, s, dx, dy)) return kNearQuadRegrade;
         KernelValues4 v;
-        const int kst = kernel4(c, m, piece_of(ct, row.t, tau), dx, dy, s.y, u.xp, u.yp, w.xp, w.yp, v);
+        const int kst = kernel4(m, piece_of(ct, row.t, tau), dx, dy, u.xp, u.yp, w.xp, w.yp, v);
         g1 = v(1);
         g2 = v(2);
         return kst;

@@ -63,9 +63,9 @@ void BM_PolygonPoint(benchmark::State& state) {
   double t = 0.0;
   const double dt = kTwoPi / 1009.0;
   for (auto _ : state) {
-    double x, y, xd, yd;
-    POLYCURVE1(z.rec->corners, z.rec->grading, t, 2.0, x, y, xd, yd);
-    benchmark::DoNotOptimize(x + y + xd + yd);
+    GradedPoint p;
+    POLYCURVE1(z.rec->corners, z.rec->grading, t, 2.0, p);
+    benchmark::DoNotOptimize(p.x + p.y + p.xd + p.yd);
     t += dt;
     if (t >= kTwoPi) t -= kTwoPi;
   }

@@ -58,9 +58,10 @@ void BM_ComposeLayer(benchmark::State& state) {
     auto R = R0, Rp = Rp0, Racc = Racc0, Tacc = Tacc0;
     for (auto& v : Rp) v *= 0.05;  // keep I - R' R_acc regular
     state.ResumeTiming();
-    benchmark::DoNotOptimize(grating::compose_layer(L, L, L, 0.0, 0.7, beta.data(), R.data(), T.data(), Tp.data(),
-                                                    Rp.data(), Racc.data(), Tacc.data(), X.data(), Y.data(),
-                                                    ipiv.data(), 6));
+    benchmark::DoNotOptimize(
+        grating::compose_layer(L, L, L, 0.0, 0.7, beta.data(),
+                               grating::LayerBlocks{R.data(), T.data(), Tp.data(), Rp.data(), Racc.data(), Tacc.data()},
+                               grating::LayerScratch{X.data(), Y.data(), ipiv.data()}, 6));
   }
 }
 BENCHMARK(BM_ComposeLayer)->Arg(21)->Arg(81);

@@ -114,6 +114,11 @@ struct BenchMedium {
       EWALDINITR(k2.real(), 0.37, ep, ec, eco, eps);
     }
   }
+  // The kernels' set-up of the medium, as a fill builds it once.
+  KernelSetupR real() const { return {k2, kc.alpha, kc.upper, table.data(), kc.upperConstants, ep, ec, eco, eps}; }
+  KernelSetupC complex() const {
+    return {k2, kc.alpha, kc.upper, reinterpret_cast<const cplx*>(table.data()), kc.upperConstants, epc, ec, ecoc, eps};
+  }
 };
 
 // Arg 0: y offset (0.9 far / series, 0.2 near / Ewald for kappa^2 = 5.3).
@@ -121,11 +126,11 @@ void BM_GREENMAT1R(benchmark::State& state) {
   static const BenchMedium m(5.3);
   const double y = state.range(0) / 10.0;
   KernelValues4 v;
+  const KernelSetupR setup = m.real();
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    if (GREENMAT1R(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper, m.table.data(),
-                   m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps) != 0) {
+    if (GREENMAT1R(setup, KernelPair4{1, dx, y, 0.3, 0.2, 0.45, 0.1}, v) != 0) {
       state.SkipWithError("kernel failed");
     }
     benchmark::DoNotOptimize(v);
@@ -136,12 +141,11 @@ BENCHMARK(BM_GREENMAT1R)->Arg(9)->Arg(2)->ArgName("y10");
 // GREEN1C over sixteen offsets at height y in medium m.
 void green1c_loop(benchmark::State& state, const BenchMedium& m, double y) {
   KernelValues4 v;
+  const KernelSetupC setup = m.complex();
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    if (GREEN1C(m.k2, 1, dx, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.kc.alpha, m.kc.upper,
-                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc,
-                m.eps) != 0) {
+    if (GREEN1C(setup, KernelPair4{1, dx, y, 0.3, 0.2, 0.45, 0.1}, v) != 0) {
       state.SkipWithError("kernel failed");
     }
     benchmark::DoNotOptimize(v);
@@ -158,11 +162,11 @@ void BM_GREENMAT3R(benchmark::State& state) {
   static const BenchMedium m(5.3);
   const double y = state.range(0) / 10.0;
   KernelValues6 v;
+  const KernelSetupR setup = m.real();
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    if (GREENMAT3R(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper, m.table.data(),
-                   m.kc.upperConstants, v, m.ep, m.ec, m.eco, m.eps) != 0) {
+    if (GREENMAT3R(setup, KernelPair6{1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6}, v) != 0) {
       state.SkipWithError("kernel failed");
     }
     benchmark::DoNotOptimize(v);
@@ -174,12 +178,11 @@ void BM_GREEN3C(benchmark::State& state) {
   static const BenchMedium m(cplx(5.3, 0.4));
   const double y = state.range(0) / 10.0;
   KernelValues6 v;
+  const KernelSetupC setup = m.complex();
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    if (GREEN3C(m.k2, 1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6, m.kc.alpha, m.kc.upper,
-                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, v, m.epc, m.ec, m.ecoc,
-                m.eps) != 0) {
+    if (GREEN3C(setup, KernelPair6{1, dx, y, y, 0.8, 1.1, 0.8, 1.1, -0.35, 0.6}, v) != 0) {
       state.SkipWithError("kernel failed");
     }
     benchmark::DoNotOptimize(v);
@@ -205,12 +208,11 @@ void BM_EWALD1C_Metal(benchmark::State& state) {
   static const BenchMedium m(kMetalK2);
   const double y = state.range(0) / 100.0;
   KernelValues4 v;
+  const KernelSetupC setup = m.complex();
   size_t i = 0;
   for (auto _ : state) {
     const double dx = -3.0 + 0.37 * (i++ & 15);
-    if (EWALD1C(m.k2, 1, m.kc.alpha + m.kc.upper.u, dx, y, 0.3, 0.2, 0.45, 0.1, v, m.kc.upper,
-                reinterpret_cast<const cplx*>(m.table.data()), m.kc.upperConstants, m.epc, m.ec, m.ecoc,
-                m.eps) != 0) {
+    if (EWALD1C(setup, m.kc.alpha + m.kc.upper.u, KernelPair4{1, dx, y, 0.3, 0.2, 0.45, 0.1}, v) != 0) {
       state.SkipWithError("kernel failed");
     }
     benchmark::DoNotOptimize(v);

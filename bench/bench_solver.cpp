@@ -120,15 +120,17 @@ struct SineFills {
   int32_t six(int i, int B, KernelValues6& v) const {
     const double dx = col(i, 1) - col(B, 1), dy = col(i, 2) - col(B, 2), sg = dy >= 0.0 ? 1.0 : -1.0;
     const double xB = col(B, 3), xi = col(i, 3), yB = col(B, 4), yi = col(i, 4);
-    return GREENMAT3R(k1, 0, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi, kc.alpha, kc.upper,
-                      table_top.data(), kc.upperConstants, v, ep1, ec1, eco1, kKernelEps);
+    return GREENMAT3R(
+        KernelSetupR{k1, kc.alpha, kc.upper, table_top.data(), kc.upperConstants, ep1, ec1, eco1, kKernelEps},
+        KernelPair6{0, dx, dy, sg * dy, sg * xB, sg * xi, xB, xi, yB, yi}, v);
   }
   int32_t four(int i, int B, KernelValues4& v) const {
     const double dx = col(i, 1) - col(B, 1), dy = col(i, 2) - col(B, 2), sg = dy >= 0.0 ? 1.0 : -1.0;
     // The substrate's fill takes the adjoint form: the tangents swap places.
     const double xa = col(i, 3), ya = col(i, 4), xb = col(B, 3), yb = col(B, 4);
-    return GREENMAT1R(k2, 0, dx, sg * dy, col(B, 2), sg * xa, sg * xb, xa, ya, yb, kc.alpha, kc.lower,
-                      table_bottom.data(), kc.lowerConstants, v, ep2, ec2, eco2, kKernelEps);
+    return GREENMAT1R(
+        KernelSetupR{k2, kc.alpha, kc.lower, table_bottom.data(), kc.lowerConstants, ep2, ec2, eco2, kKernelEps},
+        KernelPair4{0, dx, sg * dy, sg * xa, sg * xb, ya, yb}, v);
   }
 };
 

@@ -92,10 +92,12 @@ namespace analytic {
 int build_cornered_table(const CornerTable& corners, CornerGrading& grading, int n, double q,
                          bool closed, bool zero_corner_stretch, Mat1<double> table,
                          GradeFunction G) {
-  auto eval = [&](double t, double& x, double& y, double& xd, double& yd, double& xdd,
-                  double& ydd) {
-    return closed ? CLOSEDCURVE2(corners, grading, t, q, x, y, xd, yd, xdd, ydd, G)
-                  : POLYCURVE2(corners, grading, t, q, x, y, xd, yd, xdd, ydd, G);
+  auto eval = [&](double t, double& x, double& y, double& xd, double& yd, double& xdd, double& ydd) {
+    GradedPoint p;
+    const std::uint8_t err =
+        closed ? CLOSEDCURVE2(corners, grading, t, q, p, G) : POLYCURVE2(corners, grading, t, q, p, G);
+    x = p.x, y = p.y, xd = p.xd, yd = p.yd, xdd = p.xdd, ydd = p.ydd;
+    return err;
   };
   for (int attempt = 0; attempt < kMaxTableRestarts; ++attempt) {
     std::uint8_t err = kSegmentOk;

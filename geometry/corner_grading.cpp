@@ -92,16 +92,16 @@ struct SegmentState {
   double r;  // (tb - t)/T, accurate next to corner B where 1 - s is not
 };
 
-bool segment_head(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
-                  double xb, double yb, double t, std::uint8_t& err, GradeFunction G,
-                  SegmentState& st) {
+bool segment_head(CornerGrading& g, int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err,
+                  GradeFunction G, SegmentState& st) {
+  const double ta = seg.ta, tb = seg.tb;
   if (g.reset) {
     g.reset = false;
     g.cache.fill(0.0);
   }
   st.T = tb - ta;
-  st.dx = xb - xa;
-  st.dy = yb - ya;
+  st.dx = seg.xb - seg.xa;
+  st.dy = seg.yb - seg.ya;
   st.L = std::sqrt(st.dx * st.dx + st.dy * st.dy);
   // Two corners on one parameter value, or one point twice, leave nothing to
   // grade; the blend factor would be infinite and the scale would be halved
@@ -310,69 +310,62 @@ double grade_poly(double s, double q) {
   return std::pow(s, q) * (1.0 / q + lo_num / lo_den + hi_num / hi_den);
 }
 
-void SEGCURVE1(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
-               double xb, double yb, double t, std::uint8_t& err, double& x, double& y,
-               double& xd, double& yd, GradeFunction G) {
+void SEGCURVE1(CornerGrading& g, int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err, GradedPoint& out,
+               GradeFunction G) {
   SegmentState st;
-  if (!segment_head(g, i, q, ta, tb, xa, ya, xb, yb, t, err, G, st)) return;
-  x = xa + st.f * st.dx;
-  y = ya + st.f * st.dy;
+  if (!segment_head(g, i, q, seg, t, err, G, st)) return;
+  out.x = seg.xa + st.f * st.dx;
+  out.y = seg.ya + st.f * st.dy;
   const double fp = first_derivative(st.s, st.r, g.scale, st.v, st.T, st.L, q);
-  xd = fp * st.dx;
-  yd = fp * st.dy;
+  out.xd = fp * st.dx;
+  out.yd = fp * st.dy;
   err = kSegmentOk;
 }
 
 namespace {
 
 // SEGDERIV2 with r = 1 - s given (see first_derivative).
-void segment_derivs2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
-                     double r, double f, double scale, double v, double T, double L, double qm1,
-                     double xa, double xb, double ya, double yb, double dx, double dy) {
-  const double q = qm1 + 1.0;
+void segment_derivs2(const SegmentMap& m, double r, const SegmentEnds& seg, GradedPoint& out) {
+  const double s = m.s, scale = m.scale, dx = m.dx, dy = m.dy;
+  const double q = m.qm1 + 1.0;
   if (s > 0.0 && s < 1.0) {
-    x = xa + f * dx;
-    y = ya + f * dy;
-    const double fp = first_derivative(s, r, scale, v, T, L, q);
-    const double fpp = second_derivative(s, scale, v, T, L, q);
-    xd = fp * dx;
-    yd = fp * dy;
-    xdd = fpp * dx;
-    ydd = fpp * dy;
+    out.x = seg.xa + m.f * dx;
+    out.y = seg.ya + m.f * dy;
+    const double fp = first_derivative(s, r, scale, m.v, m.T, m.L, q);
+    const double fpp = second_derivative(s, scale, m.v, m.T, m.L, q);
+    out.xd = fp * dx;
+    out.yd = fp * dy;
+    out.xdd = fpp * dx;
+    out.ydd = fpp * dy;
   } else if (s == 0.0 || s == 1.0) {
-    x = s == 0.0 ? xa : xb;
-    y = s == 0.0 ? ya : yb;
-    const double fp = q == 1.0 ? scale / L : 0.0;
-    xd = dx * fp;
-    yd = dy * fp;
-    xdd = 0.0;
-    ydd = 0.0;
+    out.x = s == 0.0 ? seg.xa : seg.xb;
+    out.y = s == 0.0 ? seg.ya : seg.yb;
+    const double fp = q == 1.0 ? scale / m.L : 0.0;
+    out.xd = dx * fp;
+    out.yd = dy * fp;
+    out.xdd = 0.0;
+    out.ydd = 0.0;
   }
 }
 
 }  // namespace
 
-void SEGCURVE2(CornerGrading& g, int i, double q, double ta, double tb, double xa, double ya,
-               double xb, double yb, double t, std::uint8_t& err, double& x, double& y,
-               double& xd, double& yd, double& xdd, double& ydd, GradeFunction G) {
+void SEGCURVE2(CornerGrading& g, int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err, GradedPoint& out,
+               GradeFunction G) {
   SegmentState st;
-  if (!segment_head(g, i, q, ta, tb, xa, ya, xb, yb, t, err, G, st)) return;
-  segment_derivs2(x, y, xd, yd, xdd, ydd, st.s, st.r, st.f, g.scale, st.v, st.T, st.L, q - 1.0, xa, xb,
-                  ya, yb, st.dx, st.dy);
+  if (!segment_head(g, i, q, seg, t, err, G, st)) return;
+  segment_derivs2(SegmentMap{st.s, st.f, g.scale, st.v, st.T, st.L, q - 1.0, st.dx, st.dy}, st.r, seg, out);
   err = (st.s < 0.0 || st.s > 1.0) ? kSegmentDegenerate : kSegmentOk;
 }
 
-void SEGDERIV1(double& xd, double& yd, double s, double scale, double v, double T, double L,
-               double qm1, double dx, double dy) {
-  const double fp = first_derivative(s, 1.0 - s, scale, v, T, L, qm1 + 1.0);
-  xd = fp * dx;
-  yd = fp * dy;
+void SEGDERIV1(const SegmentMap& m, GradedPoint& out) {
+  const double fp = first_derivative(m.s, 1.0 - m.s, m.scale, m.v, m.T, m.L, m.qm1 + 1.0);
+  out.xd = fp * m.dx;
+  out.yd = fp * m.dy;
 }
 
-void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
-               double f, double scale, double v, double T, double L, double qm1, double xa,
-               double xb, double ya, double yb, double dx, double dy) {
-  segment_derivs2(x, y, xd, yd, xdd, ydd, s, 1.0 - s, f, scale, v, T, L, qm1, xa, xb, ya, yb, dx, dy);
+void SEGDERIV2(const SegmentMap& m, const SegmentEnds& seg, GradedPoint& out) {
+  segment_derivs2(m, 1.0 - m.s, seg, out);
 }
 
 double graded_advance(double q, double T, double L, double scale, double v, double a0, double a1, double b0,
@@ -390,9 +383,12 @@ double graded_advance(double q, double T, double L, double scale, double v, doub
 std::uint8_t GRADESEGMENT(const CornerTable& c, CornerGrading& g, double t, double q, int i,
                           double& tau, double& dtau, GradeFunction G) {
   std::uint8_t err = kSegmentOk;
-  double y = 0.0, yd = 0.0;
-  SEGCURVE1(g, i, q, c.t(i), c.t(i + 1), c.t(i), 0.0, c.t(i + 1), 0.0, t, err, tau, y, dtau, yd,
-            G);
+  GradedPoint p;
+  SEGCURVE1(g, i, q, SegmentEnds{c.t(i), c.t(i + 1), c.t(i), 0.0, c.t(i + 1), 0.0}, t, err, p, G);
+  if (err == kSegmentOk) {
+    tau = p.x;
+    dtau = p.xd;
+  }
   g.set_error(err);
   return err;
 }

@@ -44,31 +44,47 @@ double grade_poly(double s, double q);
 // The G routine a segment evaluation uses (each library has its own).
 using GradeFunction = double (*)(double s, double q);
 
+// A straight segment from corner A = (xa, ya) at parameter ta to corner
+// B = (xb, yb) at tb.
+struct SegmentEnds {
+  double ta, tb, xa, ya, xb, yb;
+};
+
+// A point of a graded curve and its first and second derivatives in t, as
+// the segment routines and the polygon evaluators write it (the second
+// derivatives by the second-derivative forms only).
+struct GradedPoint {
+  double x = 0, y = 0, xd = 0, yd = 0, xdd = 0, ydd = 0;
+};
+
+// The graded map of one segment at s: graded fraction f, grading scale and
+// blend factor v, parameter length T and geometric length L, the exponent
+// less one (qm1 = q - 1) and the chord (dx, dy) = B - A.
+struct SegmentMap {
+  double s, f, scale, v, T, L, qm1, dx, dy;
+};
+
 // Point and first derivatives of segment i (1-based; selects grading.cache(i))
-// at parameter t. Requires c1, c2 and scale of `grading` to be set for q.
-// On err = kSegmentRegrade or kSegmentDegenerate x, y, xd, yd are unwritten.
-void SEGCURVE1(CornerGrading& grading, int i, double q, double ta, double tb, double xa,
-               double ya, double xb, double yb, double t, std::uint8_t& err, double& x,
-               double& y, double& xd, double& yd, GradeFunction G = GRADEMESH);
+// at parameter t into x, y, xd, yd of `out`. Requires c1, c2 and scale of
+// `grading` to be set for q. On err = kSegmentRegrade or kSegmentDegenerate
+// `out` is unwritten.
+void SEGCURVE1(CornerGrading& grading, int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err,
+               GradedPoint& out, GradeFunction G = GRADEMESH);
 
 // As SEGCURVE1, with second derivatives, and exact end rules at s = 0 and
 // s = 1 (the corner itself; x' = dx*scale/L there when q = 1, else 0).
 // A parameter outside the segment gives kSegmentDegenerate.
-void SEGCURVE2(CornerGrading& grading, int i, double q, double ta, double tb, double xa,
-               double ya, double xb, double yb, double t, std::uint8_t& err, double& x,
-               double& y, double& xd, double& yd, double& xdd, double& ydd,
-               GradeFunction G = GRADEMESH);
+void SEGCURVE2(CornerGrading& grading, int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err,
+               GradedPoint& out, GradeFunction G = GRADEMESH);
 
 // The first-derivative part of the segment map alone, for a given s and
-// factor v: xd = f' dx, yd = f' dy. qm1 is q - 1.
-void SEGDERIV1(double& xd, double& yd, double s, double scale, double v, double T, double L,
-               double qm1, double dx, double dy);
+// factor v (f is not read): xd = f' dx, yd = f' dy of `out`.
+void SEGDERIV1(const SegmentMap& map, GradedPoint& out);
 
 // Point, first and second derivatives for a given s and graded fraction f,
-// with the end rules of SEGCURVE2 (nothing written for s outside [0, 1]).
-void SEGDERIV2(double& x, double& y, double& xd, double& yd, double& xdd, double& ydd, double s,
-               double f, double scale, double v, double T, double L, double qm1, double xa,
-               double xb, double ya, double yb, double dx, double dy);
+// with the end rules of SEGCURVE2 (nothing written for s outside [0, 1]);
+// reads xa, ya, xb, yb of `seg`.
+void SEGDERIV2(const SegmentMap& map, const SegmentEnds& seg, GradedPoint& out);
 
 // f(s1) - f(s0) of the graded map of a segment (parameter length T,
 // geometric length L, grading scale and blend factor v as the evaluators

@@ -20,13 +20,12 @@ constexpr double kUpperSpan = 6.283185307179486;
 // Rounding allowed when whole periods are taken off a parameter.
 constexpr double kWrapSlack = 1e-6;
 
-struct Outputs {
-  double x, y, xd, yd, xdd, ydd;
-};
+using Outputs = GradedPoint;
 
 struct SegmentGeom {
   int index;
   double ta, tb, xa, ya, xb, yb;
+  SegmentEnds ends() const { return {ta, tb, xa, ya, xb, yb}; }
 };
 
 // The chain of one profile: open (closing segment to the next period) or
@@ -61,10 +60,9 @@ std::uint8_t eval_segment(CornerGrading& g, const SegmentGeom& s, double q, doub
                           GradeFunction G) {
   std::uint8_t err = kSegmentOk;
   if constexpr (Order == 1) {
-    SEGCURVE1(g, s.index, q, s.ta, s.tb, s.xa, s.ya, s.xb, s.yb, t, err, o.x, o.y, o.xd, o.yd, G);
+    SEGCURVE1(g, s.index, q, s.ends(), t, err, o, G);
   } else {
-    SEGCURVE2(g, s.index, q, s.ta, s.tb, s.xa, s.ya, s.xb, s.yb, t, err, o.x, o.y, o.xd, o.yd,
-              o.xdd, o.ydd, G);
+    SEGCURVE2(g, s.index, q, s.ends(), t, err, o, G);
   }
   return err;
 }
@@ -219,38 +217,36 @@ bool polygon_offset(const CornerTable& c, const CornerGrading& g, bool open, dou
   return true;
 }
 
-std::uint8_t POLYCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                        double& y, double& xd, double& yd, GradeFunction G,
+// The evaluations start from a zero record, so that a failure leaves zeros
+// where nothing was computed.
+std::uint8_t POLYCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out, GradeFunction G,
                         bool first_corner_below) {
   Outputs o{};
   const std::uint8_t err = evaluate<1>(c, g, true, first_corner_below, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd;
+  out.x = o.x, out.y = o.y, out.xd = o.xd, out.yd = o.yd;
   return err;
 }
 
-std::uint8_t POLYCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                        double& y, double& xd, double& yd, double& xdd, double& ydd,
-                        GradeFunction G) {
+std::uint8_t POLYCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out, GradeFunction G) {
   Outputs o{};
   const std::uint8_t err = evaluate<2>(c, g, true, false, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd, xdd = o.xdd, ydd = o.ydd;
+  out = o;
   return err;
 }
 
-std::uint8_t CLOSEDCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                          double& y, double& xd, double& yd, GradeFunction G) {
+std::uint8_t CLOSEDCURVE1(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out,
+                          GradeFunction G) {
   Outputs o{};
   const std::uint8_t err = evaluate<1>(c, g, false, false, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd;
+  out.x = o.x, out.y = o.y, out.xd = o.xd, out.yd = o.yd;
   return err;
 }
 
-std::uint8_t CLOSEDCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, double& x,
-                          double& y, double& xd, double& yd, double& xdd, double& ydd,
+std::uint8_t CLOSEDCURVE2(const CornerTable& c, CornerGrading& g, double t, double q, GradedPoint& out,
                           GradeFunction G) {
   Outputs o{};
   const std::uint8_t err = evaluate<2>(c, g, false, false, t, q, o, G);
-  x = o.x, y = o.y, xd = o.xd, yd = o.yd, xdd = o.xdd, ydd = o.ydd;
+  out = o;
   return err;
 }
 

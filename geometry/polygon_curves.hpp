@@ -12,7 +12,8 @@
 // Each returns the outcome (kSegmentOk, kSegmentRegrade: scale halved, the
 // caller restarts its loop; kSegmentDegenerate: the table cannot be
 // evaluated) and stores it into grading.error. After a failure the outputs
-// are incomplete (zero where nothing was computed).
+// are incomplete (zero where nothing was computed). The first-derivative
+// forms write x, y, xd, yd of the point record only.
 //
 // A parameter beyond the covered range is moved by whole periods; an open
 // profile then moves by 2*pi per period (x(t + 2*pi) = x(t) + 2*pi), a
@@ -31,24 +32,20 @@ namespace grating {
 // [t(m) - 2*pi + 1e-13, t(1) - 1e-13] lies on the closing segment shifted
 // back by one period, as in POLYCURVE2. A parameter beyond
 // t(1) + 2*pi - 1e-13 is taken back by whole periods (see above).
-std::uint8_t POLYCURVE1(const CornerTable& corners, CornerGrading& grading, double t, double q,
-                        double& x, double& y, double& xd, double& yd, GradeFunction G = GRADEMESH,
-                        bool first_corner_below = true);
+std::uint8_t POLYCURVE1(const CornerTable& corners, CornerGrading& grading, double t, double q, GradedPoint& out,
+                        GradeFunction G = GRADEMESH, bool first_corner_below = true);
 
 // Open periodic polygon with second derivatives. Parameters outside
 // [t(m) - 2*pi, t(1) + 2*pi) are moved into it by whole periods.
-std::uint8_t POLYCURVE2(const CornerTable& corners, CornerGrading& grading, double t, double q,
-                        double& x, double& y, double& xd, double& yd, double& xdd, double& ydd,
+std::uint8_t POLYCURVE2(const CornerTable& corners, CornerGrading& grading, double t, double q, GradedPoint& out,
                         GradeFunction G = GRADEMESH);
 
 // Closed body: point and first derivatives (parameters wrapped as POLYCURVE2).
-std::uint8_t CLOSEDCURVE1(const CornerTable& corners, CornerGrading& grading, double t, double q,
-                          double& x, double& y, double& xd, double& yd,
+std::uint8_t CLOSEDCURVE1(const CornerTable& corners, CornerGrading& grading, double t, double q, GradedPoint& out,
                           GradeFunction G = GRADEMESH);
 
 // Closed body with second derivatives.
-std::uint8_t CLOSEDCURVE2(const CornerTable& corners, CornerGrading& grading, double t, double q,
-                          double& x, double& y, double& xd, double& yd, double& xdd, double& ydd,
+std::uint8_t CLOSEDCURVE2(const CornerTable& corners, CornerGrading& grading, double t, double q, GradedPoint& out,
                           GradeFunction G = GRADEMESH);
 
 // The offset x(t) - x(tau), y(t) - y(tau) of a cornered polygon (open:

@@ -179,15 +179,11 @@ void corner_parameters(Setup& s) {
   }
 }
 
-struct Derivs {
-  double x, y, xd, yd, xdd, ydd;
-};
+using Derivs = GradedPoint;
 
 std::uint8_t curve2(Setup& s, double t, Derivs& d) {
   auto& g = s.rec.grading;
-  return s.chain == Chain::Open
-             ? POLYCURVE2(s.c(), g, t, s.q, d.x, d.y, d.xd, d.yd, d.xdd, d.ydd, s.G)
-             : CLOSEDCURVE2(s.c(), g, t, s.q, d.x, d.y, d.xd, d.yd, d.xdd, d.ydd, s.G);
+  return s.chain == Chain::Open ? POLYCURVE2(s.c(), g, t, s.q, d, s.G) : CLOSEDCURVE2(s.c(), g, t, s.q, d, s.G);
 }
 
 // log of the squared speed and the stretch (x'x'' + y'y'')/D; 0 where the

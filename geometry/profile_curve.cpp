@@ -10,6 +10,20 @@
 
 namespace grating {
 
+namespace {
+
+// A cornered profile's point from the first-derivative polygon evaluators
+// (open chain or closed body).
+int cornered_point(ProfileRecords& rec, bool open, double t, double q, double& x, double& y, double& xd, double& yd) {
+  GradedPoint p;
+  const std::uint8_t err =
+      open ? POLYCURVE1(rec.corners, rec.grading, t, q, p) : CLOSEDCURVE1(rec.corners, rec.grading, t, q, p);
+  x = p.x, y = p.y, xd = p.xd, yd = p.yd;
+  return err;
+}
+
+}  // namespace
+
 int PROFCURVE(ProfileRecords& rec, const SplineCurve& spline, double& t, double q, double& x,
               double& y, double& xd, double& yd) {
   switch (rec.corners.kind) {
@@ -19,7 +33,7 @@ int PROFCURVE(ProfileRecords& rec, const SplineCurve& spline, double& t, double 
     case kKindLamellar:
     case kKindTriangular:
     case kKindPolygonal:
-      return POLYCURVE1(rec.corners, rec.grading, t, q, x, y, xd, yd);
+      return cornered_point(rec, true, t, q, x, y, xd, yd);
     case kKindFourier:
       FOURIEREVAL(rec, t, x, y, xd, yd);
       return 0;
@@ -32,7 +46,7 @@ int PROFCURVE(ProfileRecords& rec, const SplineCurve& spline, double& t, double 
       return 0;
     case kKindRectangle:
     case kKindIncludedPolygon:
-      return CLOSEDCURVE1(rec.corners, rec.grading, t, q, x, y, xd, yd);
+      return cornered_point(rec, false, t, q, x, y, xd, yd);
     default:
       return kCurveNoEvaluator;
   }

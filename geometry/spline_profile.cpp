@@ -103,9 +103,10 @@ struct At {
 std::uint8_t graded_row(const SplineCurve& cv, CornerGrading& g, int seg, double q, double ta,
                         double tb, double t, int piece, At at, Row& out, GradeFunction G) {
   std::uint8_t err = kSegmentOk;
-  double tau = 0, dtau = 0, ddtau = 0, u0, u1, u2;
-  SEGCURVE2(g, seg, q, ta, tb, ta, 0.0, tb, 0.0, t, err, tau, u0, dtau, u1, ddtau, u2, G);
+  GradedPoint p;  // x, xd, xdd: tau, tau', tau''
+  SEGCURVE2(g, seg, q, SegmentEnds{ta, tb, ta, 0.0, tb, 0.0}, t, err, p, G);
   if (err != kSegmentOk) return err;
+  const double tau = p.x, dtau = p.xd, ddtau = p.xdd;
   const double s = at.graded ? cv.total_length * tau / kSplineTwoPi : at.s;
   double x, y, X1, Y1, X2, Y2;
   SPLPROFEVAL(cv, piece, s, x, y, X1, Y1, X2, Y2);

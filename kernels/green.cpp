@@ -308,9 +308,9 @@ int32_t ewald_modes(const Orders& ord, double alpha, int32_t minusU, double dx, 
 // Spatial part: lattice images x~ -+ 2 pi j until the image cut-off.
 // Returns 0, or status::kKernelImageCap when a direction does not reach the
 // cut-off within kMaxImages images (the sums are then incomplete).
-template <class C, bool Six, bool Swap>
+template <bool Six, bool Swap, class C>
 int32_t ewald_images(bool piece, double dx, const Coefs& c, const Ewald& ew, const EwaldCounts& ec, const C* coeffs,
-                  Sums& s) {
+                     Sums& s) {
   const double y = c.absY;
   const cplx bloch(ew.c2pi, ew.s2pi);
   double xt = dx;
@@ -448,8 +448,11 @@ constexpr double kImageSumOffset = 1000.0 * kTwoPi;
 // kCoincident, where the Ewald splitting's own limits hold), or a Hankel
 // evaluation that failed. The wave number and reach come from the records
 // when they were set up for this kappa^2 and accuracy.
+// Kept out of line: inlined into the kernels, GCC lays out its closing
+// products as a cold block that calls the complex-multiply library routine
+// every time (some 100 instructions a call on the metal path).
 template <bool Six, bool Swap>
-bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, const EwaldParamsComplex& ep, double eps, cplx* v) {
+[[gnu::noinline]] bool image_sum(cplx kappa2, double X, const Coefs& c, double nu, const EwaldParamsComplex& ep, double eps, cplx* v) {
   const double e2 = ep.e2;
   // Equal with the same sign: a zero of the other sign may take the other
   // branch of the root; a NaN matches nothing.
@@ -523,10 +526,13 @@ enum class Path { Dispatch, SeriesOnly, EwaldOnly };
 
 // The sums of one evaluation: mode series or Ewald splitting. Returns 0 or
 // the status of the first cap reached (or the Faddeeva overflow).
-template <class Orders, class EP, class C, bool Six, bool Swap, bool ComplexForm>
-int32_t sums(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& c, double alpha,
-             const KernelMedium& md, const EP& ep, const EwaldCounts& ec, const C* coeffs, double eps, Path path,
-             int32_t mPair, Sums& s, double& imageScale) {
+template <class Orders, class Setup, bool Six, bool Swap, bool ComplexForm>
+int32_t sums(const Orders& ord, const Setup& k, bool piece, double X, const Coefs& c, Path path, int32_t mPair, Sums& s,
+             double& imageScale) {
+  const cplx kappa2 = k.kappa2;
+  const double alpha = k.alpha, eps = k.eps;
+  const KernelMedium& md = k.medium;
+  const EwaldCounts& ec = k.ec;
   const double y = c.absY;
   if (!std::isfinite(X) || !std::isfinite(y) || !std::isfinite(kappa2.real()) || !std::isfinite(kappa2.imag())) {
     return status::kKernelNonFinite;
@@ -543,8 +549,8 @@ int32_t sums(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& 
     return 0;
   }
   if (ec.status != 0) return ec.status;  // the Ewald set-up could not reach the accuracy
-  const Ewald ew = ewald_view(ep);
-  if (const int32_t st = ewald_images<C, Six, Swap>(piece, X, c, ew, ec, coeffs, s); st != 0) return st;
+  const Ewald ew = ewald_view(k.ep);
+  if (const int32_t st = ewald_images<Six, Swap>(piece, X, c, ew, ec, k.eco.c, s); st != 0) return st;
   if (const int32_t st = ewald_modes<Orders, Swap>(ord, alpha, md.minusU, X, y, ew, eps, s); st != 0) return st;
   imageScale = 2.0 * ew.e2;
   return 0;
@@ -553,22 +559,26 @@ int32_t sums(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& 
 // The whole kernel: dispatch, sums, optional correction, assembly into v.
 // mPairForced is the series length for Path::SeriesOnly. Returns 0, or the
 // status of sums(); v then holds quiet NaNs, never a partial sum.
-template <class Orders, class EP, class C, bool Six, bool Swap, bool ComplexForm>
-int32_t evaluate(const Orders& ord, cplx kappa2, bool piece, double X, const Coefs& c, double alpha,
-                 const KernelMedium& md, const EP& ep, const EwaldCounts& ec, const C* coeffs, double eps, cplx* v,
+// Inlined into each kernel (with four_values below), so that every kernel is
+// one function over its set-up record, as the optimiser would otherwise
+// only do for some of them.
+template <class Orders, class Setup, bool Six, bool Swap, bool ComplexForm>
+[[gnu::always_inline]] inline int32_t evaluate(const Orders& ord, const Setup& k, bool piece, double X, const Coefs& c, cplx* v,
                  Path path = Path::Dispatch, int32_t mPairForced = 0, bool correct = true) {
+  const cplx kappa2 = k.kappa2;
+  const double alpha = k.alpha;
+  const KernelMedium& md = k.medium;
   if constexpr (ComplexForm) {
     // Strongly absorbing media: the direct lattice sum where it applies.
     if (path == Path::Dispatch && std::isfinite(X) && std::isfinite(c.absY) && std::isfinite(kappa2.real()) &&
-        std::isfinite(kappa2.imag()) && ec.status == 0 &&
-        image_sum<Six, Swap>(kappa2, X, c, md.u + alpha, ep, eps, v)) {
+        std::isfinite(kappa2.imag()) && k.ec.status == 0 &&
+        image_sum<Six, Swap>(kappa2, X, c, md.u + alpha, k.ep, k.eps, v)) {
       return 0;
     }
   }
   Sums s{};
   double imageScale = 0.0;
-  const int32_t st = sums<Orders, EP, C, Six, Swap, ComplexForm>(ord, kappa2, piece, X, c, alpha, md, ep, ec, coeffs,
-                                                                 eps, path, mPairForced, s, imageScale);
+  const int32_t st = sums<Orders, Setup, Six, Swap, ComplexForm>(ord, k, piece, X, c, path, mPairForced, s, imageScale);
   if (st != 0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int k = 0; k < 6; ++k) v[k] = cplx(nan, nan);
@@ -582,24 +592,18 @@ int32_t evaluate(const Orders& ord, cplx kappa2, bool piece, double X, const Coe
   return 0;
 }
 
-inline Coefs four_value_coefs(double y, double cy1, double cy2, double cx1, double cx2) {
-  return {cy1, cy2, 0.0, 0.0, cx1, cx2, y, y, 1.0};
-}
-inline Coefs six_value_coefs(double Y, double absY, double a6, double a7, double a8, double a9, double a10,
-                             double a11) {
-  return {a6, a7, a8, a9, a10, a11, Y, absY, Y >= 0.0 ? 1.0 : -1.0};  // -0 counts as Y >= 0
+inline Coefs four_value_coefs(const KernelPair4& p) { return {p.cy1, p.cy2, 0.0, 0.0, p.cx1, p.cx2, p.y, p.y, 1.0}; }
+inline Coefs six_value_coefs(const KernelPair6& p) {
+  return {p.a6, p.a7, p.a8, p.a9, p.a10, p.a11, p.Y, p.absY, p.Y >= 0.0 ? 1.0 : -1.0};  // -0 counts as Y >= 0
 }
 
 // Four-value record from the six-value evaluation; returns its status.
-template <class Orders, class EP, class C, bool Swap, bool ComplexForm>
-int32_t four_values(const Orders& ord, cplx kappa2, int32_t piece, double dx, double y, double cy1, double cy2,
-                 double cx1, double cx2, double alpha, const KernelMedium& md, KernelValues4& values, const EP& ep,
-                 const EwaldCounts& ec, const C* coeffs, double eps, Path path = Path::Dispatch,
-                 int32_t mPair = 0, bool correct = true) {
+template <class Orders, class Setup, bool Swap, bool ComplexForm>
+[[gnu::always_inline]] inline int32_t four_values(const Orders& ord, const Setup& k, const KernelPair4& p, KernelValues4& values,
+                    Path path = Path::Dispatch, int32_t mPair = 0, bool correct = true) {
   cplx v[6];
-  const int32_t st = evaluate<Orders, EP, C, false, Swap, ComplexForm>(
-      ord, kappa2, piece & 1, dx, four_value_coefs(y, cy1, cy2, cx1, cx2), alpha, md, ep, ec, coeffs, eps, v, path,
-      mPair, correct);
+  const int32_t st = evaluate<Orders, Setup, false, Swap, ComplexForm>(ord, k, p.piece & 1, p.dx, four_value_coefs(p),
+                                                                       v, path, mPair, correct);
   values.value[0] = v[0];
   values.value[1] = v[1];
   if constexpr (Swap) {
@@ -609,130 +613,85 @@ int32_t four_values(const Orders& ord, cplx kappa2, int32_t piece, double dx, do
   return st;
 }
 
-const EwaldParams kNoEwald{};
-const EwaldParamsComplex kNoEwaldC{};
-const EwaldCounts kNoCounts{};
+// The set-up with s - u in place of its alpha (the Ewald building blocks).
+template <class Setup>
+Setup at_bloch(const Setup& k, double s) {
+  return Setup{k.kappa2, s - k.medium.u, k.medium, k.table, k.constants, k.ep, k.ec, k.eco, k.eps};
+}
 
 }  // namespace
 
 // ---- four-value kernels -----------------------------------------------------------
 
-int32_t GREEN1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
-                double cx2, double alpha, const KernelMedium& medium, const double* table,
-                const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep, const EwaldCounts& ec,
-                const EwaldCoefficients& eco, double eps) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  return four_values<RealOrders, EwaldParams, double, false, false>(
-      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, ep, ec, eco.c, eps);
+int32_t GREEN1R(const KernelSetupR& setup, const KernelPair4& pair, KernelValues4& values) {
+  const RealOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<RealOrders, KernelSetupR, false, false>(ord, setup, pair, values);
 }
 
-int32_t GREENMAT1R(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double,
-                   double cx1, double cx2, double alpha, const KernelMedium& medium, const double* table,
-                   const KernelConstants& constants, KernelValues4& values, const EwaldParams& ep,
-                   const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  return four_values<RealOrders, EwaldParams, double, true, false>(
-      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, ep, ec, eco.c, eps);
+int32_t GREENMAT1R(const KernelSetupR& setup, const KernelPair4& pair, KernelValues4& values) {
+  const RealOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<RealOrders, KernelSetupR, true, false>(ord, setup, pair, values);
 }
 
-int32_t GREEN1C(cplx kappa2, int32_t piece, double dx, double y, double, double cy1, double cy2, double, double cx1,
-                double cx2, double alpha, const KernelMedium& medium, const cplx* table,
-                const KernelConstants& constants, KernelValues4& values, const EwaldParamsComplex& ep,
-                const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
-  const ComplexOrders ord(table, medium, constants, kappa2);
-  return four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(
-      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, ep, ec, eco.c, eps);
+int32_t GREEN1C(const KernelSetupC& setup, const KernelPair4& pair, KernelValues4& values) {
+  const ComplexOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<ComplexOrders, KernelSetupC, true, true>(ord, setup, pair, values);
 }
 
-int32_t EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2, double cx1,
-                double cx2, KernelValues4& values, const KernelMedium& medium, const double* table,
-                const KernelConstants& constants, const EwaldParams& ep, const EwaldCounts& ec,
-                const EwaldCoefficients& eco, double eps) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  return four_values<RealOrders, EwaldParams, double, false, false>(
-      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, s - medium.u, medium, values, ep, ec, eco.c, eps, Path::EwaldOnly,
-      0, false);
+int32_t EWALD1R(const KernelSetupR& setup, double s, const KernelPair4& pair, KernelValues4& values) {
+  const RealOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<RealOrders, KernelSetupR, false, false>(ord, at_bloch(setup, s), pair, values, Path::EwaldOnly, 0,
+                                                             false);
 }
 
-int32_t EWALD1C(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2, double cx1,
-                double cx2, KernelValues4& values, const KernelMedium& medium, const cplx* table,
-                const KernelConstants& constants, const EwaldParamsComplex& ep, const EwaldCounts& ec,
-                const EwaldCoefficientsComplex& eco, double eps) {
-  const ComplexOrders ord(table, medium, constants, kappa2);
-  return four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(
-      ord, kappa2, piece, dx, y, cy1, cy2, cx1, cx2, s - medium.u, medium, values, ep, ec, eco.c, eps,
-      Path::EwaldOnly);
+int32_t EWALD1C(const KernelSetupC& setup, double s, const KernelPair4& pair, KernelValues4& values) {
+  const ComplexOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<ComplexOrders, KernelSetupC, true, true>(ord, at_bloch(setup, s), pair, values, Path::EwaldOnly);
 }
 
-int32_t RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                      int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
-                      const KernelConstants& constants) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  return four_values<RealOrders, EwaldParams, double, false, false>(
-      ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
-      Path::SeriesOnly, mPair, false);
+int32_t RAYLEIGHSER1R(const KernelSetupR& setup, const KernelPair4& pair, int32_t mPair, KernelValues4& values) {
+  const RealOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<RealOrders, KernelSetupR, false, false>(ord, setup, pair, values, Path::SeriesOnly, mPair, false);
 }
 
-int32_t RAYLEIGHSERR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                     int32_t mPair, KernelValues4& values, const KernelMedium& medium, const double* table,
-                     const KernelConstants& constants) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  return four_values<RealOrders, EwaldParams, double, true, false>(
-      ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, kNoEwald, kNoCounts, nullptr, 1.0,
-      Path::SeriesOnly, mPair, false);
+int32_t RAYLEIGHSERR(const KernelSetupR& setup, const KernelPair4& pair, int32_t mPair, KernelValues4& values) {
+  const RealOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<RealOrders, KernelSetupR, true, false>(ord, setup, pair, values, Path::SeriesOnly, mPair, false);
 }
 
-int32_t RAYLEIGHSERC(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                     int32_t mPair, KernelValues4& values, const KernelMedium& medium, const cplx* table,
-                     const KernelConstants& constants) {
-  const ComplexOrders ord(table, medium, constants, kappa2);
-  return four_values<ComplexOrders, EwaldParamsComplex, cplx, true, true>(
-      ord, kappa2, 0, dx, y, cy1, cy2, cx1, cx2, alpha, medium, values, kNoEwaldC, kNoCounts, nullptr, 1.0,
-      Path::SeriesOnly, mPair);
+int32_t RAYLEIGHSERC(const KernelSetupC& setup, const KernelPair4& pair, int32_t mPair, KernelValues4& values) {
+  const ComplexOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return four_values<ComplexOrders, KernelSetupC, true, true>(ord, setup, pair, values, Path::SeriesOnly, mPair);
 }
 
-void RAYLEIGHCORR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                  KernelValues4& values, const KernelMedium& medium, const double* table,
-                  const KernelConstants& constants) {
-  const RealOrders ord(table, medium, constants, kappa2);
+void RAYLEIGHCORR(const KernelSetupR& setup, const KernelPair4& pair, KernelValues4& values) {
+  const KernelMedium& medium = setup.medium;
+  const RealOrders ord(setup.table, medium, setup.constants, setup.kappa2);
   Sums s{};
-  incoming_correction<true>(ord, alpha, medium.minusU, medium.M, dx, y, s);
+  incoming_correction<true>(ord, setup.alpha, medium.minusU, medium.M, pair.dx, pair.y, s);
   cplx v[6];
-  assemble<false, true>(s, four_value_coefs(y, cy1, cy2, cx1, cx2), 0.0, std::polar(1.0, -(medium.u + alpha) * dx),
-                        v);
+  assemble<false, true>(s, four_value_coefs(pair), 0.0, std::polar(1.0, -(medium.u + setup.alpha) * pair.dx), v);
   for (int k = 0; k < 4; ++k) values.value[k] += v[k];
 }
 
 // ---- six-value kernels --------------------------------------------------------------
 
-int32_t GREEN3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-                double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
-                const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep, const EwaldCounts& ec,
-                const EwaldCoefficients& eco, double eps) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  return evaluate<RealOrders, EwaldParams, double, true, false, false>(
-      ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c, eps,
-      values.value);
+int32_t GREEN3R(const KernelSetupR& setup, const KernelPair6& pair, KernelValues6& values) {
+  const RealOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return evaluate<RealOrders, KernelSetupR, true, false, false>(ord, setup, pair.piece & 1, pair.X,
+                                                                six_value_coefs(pair), values.value);
 }
 
-int32_t GREENMAT3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-                   double a9, double a10, double a11, double alpha, const KernelMedium& medium, const double* table,
-                   const KernelConstants& constants, KernelValues6& values, const EwaldParams& ep,
-                   const EwaldCounts& ec, const EwaldCoefficients& eco, double eps) {
-  const RealOrders ord(table, medium, constants, kappa2);
-  return evaluate<RealOrders, EwaldParams, double, true, true, false>(
-      ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c, eps,
-      values.value);
+int32_t GREENMAT3R(const KernelSetupR& setup, const KernelPair6& pair, KernelValues6& values) {
+  const RealOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return evaluate<RealOrders, KernelSetupR, true, true, false>(ord, setup, pair.piece & 1, pair.X,
+                                                               six_value_coefs(pair), values.value);
 }
 
-int32_t GREEN3C(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7, double a8,
-                double a9, double a10, double a11, double alpha, const KernelMedium& medium, const cplx* table,
-                const KernelConstants& constants, KernelValues6& values, const EwaldParamsComplex& ep,
-                const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps) {
-  const ComplexOrders ord(table, medium, constants, kappa2);
-  return evaluate<ComplexOrders, EwaldParamsComplex, cplx, true, true, true>(
-       ord, kappa2, piece & 1, X, six_value_coefs(Y, absY, a6, a7, a8, a9, a10, a11), alpha, medium, ep, ec, eco.c,
-      eps, values.value);
+int32_t GREEN3C(const KernelSetupC& setup, const KernelPair6& pair, KernelValues6& values) {
+  const ComplexOrders ord(setup.table, setup.medium, setup.constants, setup.kappa2);
+  return evaluate<ComplexOrders, KernelSetupC, true, true, true>(ord, setup, pair.piece & 1, pair.X,
+                                                                 six_value_coefs(pair), values.value);
 }
 
 // ---- piece tests ----------------------------------------------------------------------

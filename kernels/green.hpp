@@ -48,69 +48,38 @@
 namespace grating {
 
 // ---- four-value kernels ---------------------------------------------------
-// Arguments 5 (yFixed) and 8 (spare) are not read. GREEN1R writes values 1
-// and 2 only.
-[[nodiscard]] int32_t GREEN1R(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1, double cy2,
-                              double spare, double cx1, double cx2, double alpha, const KernelMedium& medium,
-                              const double* table, const KernelConstants& constants, KernelValues4& values,
-                              const EwaldParams& ep, const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
-[[nodiscard]] int32_t GREENMAT1R(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1,
-                                 double cy2, double spare, double cx1, double cx2, double alpha,
-                                 const KernelMedium& medium, const double* table, const KernelConstants& constants,
-                                 KernelValues4& values, const EwaldParams& ep, const EwaldCounts& ec,
-                                 const EwaldCoefficients& eco, double eps);
-[[nodiscard]] int32_t GREEN1C(cplx kappa2, int32_t piece, double dx, double y, double yFixed, double cy1, double cy2,
-                              double spare, double cx1, double cx2, double alpha, const KernelMedium& medium,
-                              const cplx* table, const KernelConstants& constants, KernelValues4& values,
-                              const EwaldParamsComplex& ep, const EwaldCounts& ec, const EwaldCoefficientsComplex& eco,
-                              double eps);
+// Each takes the fill's set-up of the medium and one pair. GREEN1R writes
+// values 1 and 2 only.
+[[nodiscard]] int32_t GREEN1R(const KernelSetupR& setup, const KernelPair4& pair, KernelValues4& values);
+[[nodiscard]] int32_t GREENMAT1R(const KernelSetupR& setup, const KernelPair4& pair, KernelValues4& values);
+[[nodiscard]] int32_t GREEN1C(const KernelSetupC& setup, const KernelPair4& pair, KernelValues4& values);
 
 // Building blocks of the four-value kernels.
-// Ewald evaluation of values 1 and 2 (s = u + alpha).
-[[nodiscard]] int32_t EWALD1R(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2,
-                              double cx1, double cx2, KernelValues4& values, const KernelMedium& medium,
-                              const double* table, const KernelConstants& constants, const EwaldParams& ep,
-                              const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
+// Ewald evaluation of values 1 and 2 at s = u + alpha, which stands in for
+// the set-up's alpha.
+[[nodiscard]] int32_t EWALD1R(const KernelSetupR& setup, double s, const KernelPair4& pair, KernelValues4& values);
 // The same on the complex path, all four values (the Ewald splitting at
 // every offset, also where GREEN1C takes the mode series or the lattice sum
 // of a strongly absorbing medium).
-[[nodiscard]] int32_t EWALD1C(cplx kappa2, int32_t piece, double s, double dx, double y, double cy1, double cy2,
-                              double cx1, double cx2, KernelValues4& values, const KernelMedium& medium,
-                              const cplx* table, const KernelConstants& constants, const EwaldParamsComplex& ep,
-                              const EwaldCounts& ec, const EwaldCoefficientsComplex& eco, double eps);
+[[nodiscard]] int32_t EWALD1C(const KernelSetupC& setup, double s, const KernelPair4& pair, KernelValues4& values);
 // Mode series over orders |m| <= mPair (the caller's bound); RAYLEIGHSER1R
-// writes values 1, 2.
-[[nodiscard]] int32_t RAYLEIGHSER1R(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1,
-                                    double cx2, int32_t mPair, KernelValues4& values, const KernelMedium& medium,
-                                    const double* table, const KernelConstants& constants);
-[[nodiscard]] int32_t RAYLEIGHSERR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1,
-                                   double cx2, int32_t mPair, KernelValues4& values, const KernelMedium& medium,
-                                   const double* table, const KernelConstants& constants);
-[[nodiscard]] int32_t RAYLEIGHSERC(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1,
-                                   double cx2, int32_t mPair, KernelValues4& values, const KernelMedium& medium,
-                                   const cplx* table, const KernelConstants& constants);
+// writes values 1, 2. The series read neither the pair's piece flag nor the
+// set-up's Ewald records and accuracy.
+[[nodiscard]] int32_t RAYLEIGHSER1R(const KernelSetupR& setup, const KernelPair4& pair, int32_t mPair,
+                                    KernelValues4& values);
+[[nodiscard]] int32_t RAYLEIGHSERR(const KernelSetupR& setup, const KernelPair4& pair, int32_t mPair,
+                                   KernelValues4& values);
+[[nodiscard]] int32_t RAYLEIGHSERC(const KernelSetupC& setup, const KernelPair4& pair, int32_t mPair,
+                                   KernelValues4& values);
 // Incoming instead of outgoing waves in the propagating orders |m| <= M-1
 // (medium switch -1), added to the record in place.
-void RAYLEIGHCORR(cplx kappa2, double alpha, double dx, double y, double cy1, double cy2, double cx1, double cx2,
-                  KernelValues4& values, const KernelMedium& medium, const double* table,
-                  const KernelConstants& constants);
+void RAYLEIGHCORR(const KernelSetupR& setup, const KernelPair4& pair, KernelValues4& values);
 
 // ---- six-value kernels ------------------------------------------------------
 // GREEN3R writes values 1, 2 and 5 only.
-[[nodiscard]] int32_t GREEN3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7,
-                              double a8, double a9, double a10, double a11, double alpha, const KernelMedium& medium,
-                              const double* table, const KernelConstants& constants, KernelValues6& values,
-                              const EwaldParams& ep, const EwaldCounts& ec, const EwaldCoefficients& eco, double eps);
-[[nodiscard]] int32_t GREENMAT3R(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7,
-                                 double a8, double a9, double a10, double a11, double alpha,
-                                 const KernelMedium& medium, const double* table, const KernelConstants& constants,
-                                 KernelValues6& values, const EwaldParams& ep, const EwaldCounts& ec,
-                                 const EwaldCoefficients& eco, double eps);
-[[nodiscard]] int32_t GREEN3C(cplx kappa2, int32_t piece, double X, double Y, double absY, double a6, double a7,
-                              double a8, double a9, double a10, double a11, double alpha, const KernelMedium& medium,
-                              const cplx* table, const KernelConstants& constants, KernelValues6& values,
-                              const EwaldParamsComplex& ep, const EwaldCounts& ec, const EwaldCoefficientsComplex& eco,
-                              double eps);
+[[nodiscard]] int32_t GREEN3R(const KernelSetupR& setup, const KernelPair6& pair, KernelValues6& values);
+[[nodiscard]] int32_t GREENMAT3R(const KernelSetupR& setup, const KernelPair6& pair, KernelValues6& values);
+[[nodiscard]] int32_t GREEN3C(const KernelSetupC& setup, const KernelPair6& pair, KernelValues6& values);
 
 // ---- piece tests ------------------------------------------------------------
 // True when a corner row lies strictly between the rows of nodes i and j

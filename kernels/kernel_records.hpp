@@ -97,6 +97,44 @@ struct EwaldCoefficientsComplex {
   cplx c[kEwaldMaxCoefficients] = {};
 };
 
+// What a fill holds constant for one medium: its kappa^2, the fractional
+// Bloch shift, the medium's records and Rayleigh table, the fill's Ewald
+// records and the kernel accuracy. A fill builds it once and hands it to
+// every kernel call; the records it refers to must outlive it. The real
+// form reads a real table (only Re kappa2 of the exponents), the complex
+// form a complex one.
+template <class Table, class Params, class Coefficients>
+struct KernelSetup {
+  cplx kappa2;
+  double alpha;
+  const KernelMedium& medium;
+  const Table* table;
+  const KernelConstants& constants;
+  const Params& ep;
+  const EwaldCounts& ec;
+  const Coefficients& eco;
+  double eps;
+};
+using KernelSetupR = KernelSetup<double, EwaldParams, EwaldCoefficients>;
+using KernelSetupC = KernelSetup<cplx, EwaldParamsComplex, EwaldCoefficientsComplex>;
+
+// One pair of a four-value kernel: the piece flag, the offset (dx, y = |dy|)
+// and the tangent components that values 2 and 4 take (green.hpp).
+struct KernelPair4 {
+  int32_t piece;
+  double dx, y;
+  double cy1, cy2, cx1, cx2;
+};
+
+// One pair of a six-value kernel: the piece flag, X = x_o - x_s, signed
+// Y = y_o - y_s, |Y| as the caller forms it, and a6..a11 = (sigma x'_s,
+// sigma x'_o, x'_s, x'_o, y'_s, y'_o).
+struct KernelPair6 {
+  int32_t piece;
+  double X, Y, absY;
+  double a6, a7, a8, a9, a10, a11;
+};
+
 // Values of a four-value kernel; operator()(k) is value k (1-based).
 struct KernelValues4 {
   cplx value[4];

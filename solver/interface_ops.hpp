@@ -128,15 +128,16 @@ void IDENTRAYCOEF(int M, int M2, cplx* U, cplx* Lo);
 // normal derivative of B_z, so the two field components decouple in
 // classical and conical mounting alike. The right-hand sides hold -u, the
 // negated plane-wave values; the densities are V^-1 E u (E_z) and
-// E^-1 (E u - 2u) (B_z), E = D - I of the medium above.
+// E^-1 (E u - 2u) (B_z), E = D - I of the medium above. The routines read
+// N, the nodes, alpha, the window wa and its exponents beta_a of the
+// interface's orders (gamma, wb and beta_b are not read).
 
 // B1 (2N x 2M, leading dimension 2N): rows 1..N of column k := -exp(i(n x_j
 // - beta_n y_j)), n = wa.first + k - 1; when `both`, B2 the same with
 // +beta_n y_j (waves from below). Rows N+1..2N and columns M+1..2M are not
 // touched. One parallel loop over the orders per block; nothing is done
 // for an empty window.
-void RHPERF(bool both, int N, const NodeView& nodes, const OrderWindow& wa, const cplx* betaa, cplx* B1,
-            cplx* B2);
+void RHPERF(const InterfaceOrders& o, bool both, cplx* B1, cplx* B2);
 
 // The two decoupled solves of a perfect conductor. A: N x 2N, [V | E] with
 // leading dimension N, factorised in place (pivots 1..N for V, N+1..2N for
@@ -160,8 +161,8 @@ int SOLVEPERF(bool second, bool reuse, int N, int M, int32_t* ipiv, cplx* A, con
 // on (1 added on the diagonal) in U for side false and in Lo for side true.
 // scratch: at least 2N complex values; with more, many outgoing orders are
 // done per matrix product.
-void RAYLCOEF(bool side, int K, int N, const NodeView& nodes, const OrderWindow& wa, int M2, double alpha,
-              const cplx* betaa, const cplx* X, cplx* U, cplx* Lo, cplx* scratch, std::int64_t scratch_size);
+void RAYLCOEF(const InterfaceOrders& o, bool side, int K, int M2, const cplx* X, cplx* U, cplx* Lo, cplx* scratch,
+              std::int64_t scratch_size);
 
 // True when the real or the imaginary part of z is not a number (infinities
 // are numbers).
@@ -177,16 +178,33 @@ void LAYERPHASE(int P, int Q, double s, double h, const cplx* beta, cplx* A);
 // values). Returns LAPACK's info.
 int INVERTMAT(int n, int m, cplx* A, int32_t* ipiv, cplx* work);
 
+// The blocks one recursion step reads and writes: the interface's R, T, T'
+// (Tp), R' (Rp) and the accumulated Racc, Tacc of the interfaces below.
+struct LayerBlocks {
+  cplx* R;
+  const cplx* T;
+  const cplx* Tp;
+  cplx* Rp;
+  cplx* Racc;
+  cplx* Tacc;
+};
+
+// The step's scratch: X, Y of (2Lmax)^2 values each, ipiv of 2P.
+struct LayerScratch {
+  cplx* X;
+  cplx* Y;
+  int32_t* ipiv;
+};
+
 // One recursion step at interface K >= 2 (L the window above, P the layer's,
 // M the substrate's). R (2L x 2L) in: the interface's reflection; out: the
 // new accumulated reflection, also copied into Racc. T (2P x 2L), Tp
 // (T', 2L x 2P), Rp (R', 2P x 2P); Racc (2P x 2P in, 2L x 2L out), Tacc
-// (2M x 2P in, 2M x 2L out; untouched for M = 0). X, Y: scratch of (2Lmax)^2
-// values each. Returns 0, status::kLayerIllegalArgument,
-// status::kLayerSingular or status::kCancelled.
-int compose_layer(int L, int P, int M, double s, double h, const cplx* beta, cplx* R,
-                  const cplx* T, const cplx* Tp, cplx* Rp, cplx* Racc, cplx* Tacc, cplx* X,
-                  cplx* Y, int32_t* ipiv, int scratch_unit);
+// (2M x 2P in, 2M x 2L out; untouched for M = 0). Returns 0,
+// status::kLayerIllegalArgument, status::kLayerSingular or
+// status::kCancelled.
+int compose_layer(int L, int P, int M, double s, double h, const cplx* beta, const LayerBlocks& b,
+                  const LayerScratch& w, int scratch_unit);
 
 // ------------------------------------------------------------------ checks
 

@@ -229,7 +229,6 @@ bool finite_blocks(WalkState& s, std::initializer_list<std::pair<const cplx*, st
 bool perfect_interface(WalkState& s, bool& regrade_request) {
   regrade_request = false;
   LevelCall& c = s.call;
-  const NodeView nodes = s.nodes();
   const int N = s.N;
 
   PerfectAssembly a(fill_setup(s));
@@ -249,8 +248,9 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
   }
 
   const bool upper_too = s.K >= 2;
+  const InterfaceOrders orders = s.orders();
   if (!s.identical) {
-    RHPERF(upper_too, N, nodes, s.wa, s.beta_a(), s.B1(), s.B2());
+    RHPERF(orders, upper_too, s.B1(), s.B2());
     add_time(kMatrixTime);
     const int info = SOLVEPERF(upper_too, s.reuse, N, s.wa.count, c.iwork, a.work, a.D, s.B1(), s.B2(),
                                kScratchUnit);
@@ -259,10 +259,8 @@ bool perfect_interface(WalkState& s, bool& regrade_request) {
 
   // zfeldl2 is free on this path: no operator of a medium below is kept.
   cplx* scratch = c.zfeldl2.data();
-  RAYLCOEF(true, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B1(), s.R(), s.T(), scratch, c.zfeldl2.size());
-  if (upper_too)
-    RAYLCOEF(false, s.K, N, nodes, s.wa, s.M, c.alpha, s.beta_a(), s.B2(), s.Tp(), s.Rp(), scratch,
-             c.zfeldl2.size());
+  RAYLCOEF(orders, true, s.K, s.M, s.B1(), s.R(), s.T(), scratch, c.zfeldl2.size());
+  if (upper_too) RAYLCOEF(orders, false, s.K, s.M, s.B2(), s.Tp(), s.Rp(), scratch, c.zfeldl2.size());
   else
     add_time(kMiscTime);
   const std::int64_t n = 4LL * std::max(s.wa.count, 0) * std::max(s.wa.count, 0);

@@ -51,9 +51,17 @@ int INVERTMAT(int n, int m, cplx* A, int32_t* ipiv, cplx* work) {
   return info;
 }
 
-int compose_layer(int L, int P, int M, double s, double h, const cplx* beta, cplx* R,
-                  const cplx* T, const cplx* Tp, cplx* Rp, cplx* Racc, cplx* Tacc, cplx* X,
-                  cplx* Y, int32_t* ipiv, int scratch_unit) {
+int compose_layer(int L, int P, int M, double s, double h, const cplx* beta, const LayerBlocks& b,
+                  const LayerScratch& w, int scratch_unit) {
+  cplx* R = b.R;
+  const cplx* T = b.T;
+  const cplx* Tp = b.Tp;
+  cplx* Rp = b.Rp;
+  cplx* Racc = b.Racc;
+  cplx* Tacc = b.Tacc;
+  cplx* X = w.X;
+  cplx* Y = w.Y;
+  int32_t* ipiv = w.ipiv;
   const int P2 = 2 * P, L2 = 2 * L, M2 = 2 * M;
   int status = 0;
   LAYERPHASE(P, P, s, h, beta, Rp);

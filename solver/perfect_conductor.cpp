@@ -90,10 +90,10 @@ void outgoing_rows(bool upward, int N, const NodeView& nodes, const OrderWindow&
 
 // One 2M x 2M block of a perfect conductor: the diagonal quarters from the
 // densities, the others 0, and 1 on the diagonal when `carry`.
-void conductor_block(bool upward, bool carry, int N, const NodeView& nodes, const OrderWindow& wa,
-                     double alpha, const cplx* betaa, const cplx* X, cplx* U, cplx* scratch,
+void conductor_block(const InterfaceOrders& o, bool upward, bool carry, const cplx* X, cplx* U, cplx* scratch,
                      std::int64_t scratch_size) {
-  const int M = wa.count;
+  const int N = o.N;
+  const int M = o.wa.count;
   const int ldu = 2 * M, ldx = 2 * N;
   std::fill_n(U, static_cast<std::int64_t>(ldu) * ldu, cplx(0.0));
   const cplx one(1.0), zero(0.0);
@@ -106,7 +106,7 @@ void conductor_block(bool upward, bool carry, int N, const NodeView& nodes, cons
     int np = std::min(np_max, M - p0);
     cplx* G1 = scratch;
     cplx* G2 = scratch + static_cast<std::int64_t>(np) * N;
-    outgoing_rows(upward, N, nodes, wa, alpha, betaa, p0, np, G1, G2);
+    outgoing_rows(upward, N, o.nodes, o.wa, o.alpha, o.beta_a, p0, np, G1, G2);
     zgemm_("N", "N", &np, &M, &N, &one, G1, &np, X2, &ldx, &zero, U + p0, &ldu);
     zgemm_("N", "N", &np, &M, &N, &one, G2, &np, X1, &ldx, &one, U + p0, &ldu);
     zgemm_("N", "N", &np, &M, &N, &one, G2, &np, X1, &ldx, &zero, U22 + p0, &ldu);
@@ -118,11 +118,10 @@ void conductor_block(bool upward, bool carry, int N, const NodeView& nodes, cons
 
 }  // namespace
 
-void RHPERF(bool both, int N, const NodeView& nodes, const OrderWindow& wa, const cplx* betaa, cplx* B1,
-            cplx* B2) {
-  if (wa.count < 1 || N < 1) return;
-  negated_waves(N, nodes, wa, -1.0, betaa, B1);
-  if (both) negated_waves(N, nodes, wa, 1.0, betaa, B2);
+void RHPERF(const InterfaceOrders& o, bool both, cplx* B1, cplx* B2) {
+  if (o.wa.count < 1 || o.N < 1) return;
+  negated_waves(o.N, o.nodes, o.wa, -1.0, o.beta_a, B1);
+  if (both) negated_waves(o.N, o.nodes, o.wa, 1.0, o.beta_a, B2);
 }
 
 int SOLVEPERF(bool second, bool reuse, int N, int M, int32_t* ipiv, cplx* A, const cplx* E, cplx* B1,
@@ -149,13 +148,13 @@ int SOLVEPERF(bool second, bool reuse, int N, int M, int32_t* ipiv, cplx* A, con
   return 0;
 }
 
-void RAYLCOEF(bool side, int K, int N, const NodeView& nodes, const OrderWindow& wa, int M2, double alpha,
-              const cplx* betaa, const cplx* X, cplx* U, cplx* Lo, cplx* scratch, std::int64_t scratch_size) {
-  const int M = std::max(wa.count, 0);
-  if (M < 1 || N < 1) return;
-  conductor_block(true, !side, N, nodes, wa, alpha, betaa, X, U, scratch, scratch_size);
+void RAYLCOEF(const InterfaceOrders& o, bool side, int K, int M2, const cplx* X, cplx* U, cplx* Lo, cplx* scratch,
+              std::int64_t scratch_size) {
+  const int M = std::max(o.wa.count, 0);
+  if (M < 1 || o.N < 1) return;
+  conductor_block(o, true, !side, X, U, scratch, scratch_size);
   if (K >= 2) {
-    conductor_block(false, side, N, nodes, wa, alpha, betaa, X, Lo, scratch, scratch_size);
+    conductor_block(o, false, side, X, Lo, scratch, scratch_size);
   } else if (M2 != 0) {
     // Nothing is transmitted through a perfectly conducting lowest interface.
     std::fill_n(Lo, 4 * static_cast<std::int64_t>(M) * M2, cplx(0.0));

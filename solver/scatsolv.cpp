@@ -185,8 +185,9 @@ bool profile_step(WalkState& s, bool& done) {
       if (s.M > 0) copy_block(s.T(), 4LL * s.M * L, s.Tacc());
     }
   } else {
-    const int st = compose_layer(L, s.wb.count, s.M, s.call.sin_phi, s.h, s.beta_b(), s.R(), s.T(), s.Tp(),
-                                 s.Rp(), s.Racc(), s.Tacc(), s.X(), s.Y(), s.arr.orders, kScratchUnit);
+    const int st = compose_layer(L, s.wb.count, s.M, s.call.sin_phi, s.h, s.beta_b(),
+                                 LayerBlocks{s.R(), s.T(), s.Tp(), s.Rp(), s.Racc(), s.Tacc()},
+                                 LayerScratch{s.X(), s.Y(), s.arr.orders}, kScratchUnit);
     if (st != 0) {
       if (st == status::kLayerIllegalArgument)
         solver_console(fmt::Record().A(" ").A("  Illegal arguments for matrix inversion ").A("in recursive algorithm on layer").I(s.K, 4));

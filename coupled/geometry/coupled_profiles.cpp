@@ -58,7 +58,10 @@ std::uint8_t polygon_point(ProfileSlot& s, double t, double q, double& x, double
                            double& yd) {
   // Without the clamp below the first corner: a parameter just below t(1)
   // lies on the closing segment of the previous period.
-  return POLYCURVE1(s.rec.corners, s.rec.grading, t, q, x, y, xd, yd, GRADEMESH, false);
+  GradedPoint p;
+  const std::uint8_t err = POLYCURVE1(s.rec.corners, s.rec.grading, t, q, p, GRADEMESH, false);
+  x = p.x, y = p.y, xd = p.xd, yd = p.yd;
+  return err;
 }
 
 int spline_point(ProfileSlot& s, const SplineCurve& cv, double& t, double q, double& x, double& y,
@@ -164,10 +167,9 @@ int splineqpoint(double& t, double q, double& x, double& y, double& xd, double& 
   return spline_point(lower_profile(), lower_spline(), t, q, x, y, xd, yd, "splineqpoint lnew");
 }
 
-void SEGQCURVE1(int i, double q, double ta, double tb, double xa, double ya, double xb, double yb,
-                double t, std::uint8_t& err, double& x, double& y, double& xd, double& yd) {
+void SEGQCURVE1(int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err, GradedPoint& out) {
   CornerGrading& g = lower_profile().rec.grading;
-  SEGCURVE1(g, i, q, ta, tb, xa, ya, xb, yb, t, err, x, y, xd, yd, GRADEMESH);
+  SEGCURVE1(g, i, q, seg, t, err, out, GRADEMESH);
   g.set_error(err);
 }
 

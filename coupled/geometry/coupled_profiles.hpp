@@ -100,8 +100,7 @@ int splineqpoint(double& t, double q, double& x, double& y, double& xd, double& 
 
 // One graded segment on the lower slot's grading state (SEGCURVE1 of the
 // shared geometry on the current slot is the same with current_profile()).
-void SEGQCURVE1(int i, double q, double ta, double tb, double xa, double ya, double xb, double yb,
-                double t, std::uint8_t& err, double& x, double& y, double& xd, double& yd);
+void SEGQCURVE1(int i, double q, const SegmentEnds& seg, double t, std::uint8_t& err, GradedPoint& out);
 
 // Copies the current slot into the lower slot and the n x 7 node table
 // `table` into `lowertable`. Kind, table and shape always; the Fourier terms

@@ -154,9 +154,10 @@ void couple_pair(bool classical, int nb, int na, int slot, VectorPool& pool, cpl
   for (int j = 0; j < nb; ++j) std::copy_n(col(B42, la, j) + na, na, col(B41, na, j));
 }
 
-void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, VectorPool& pool,
-               const FlatMedium& layer, cplx* B38, cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status,
-               int unit) {
+void PQOP_FLAT(bool classical, const FlatPair& pair, int slot, VectorPool& pool, const FlatMedium& layer, cplx* B38,
+               cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status, int unit) {
+  const int nb = pair.nb, na = pair.na;
+  const double yb = pair.yb, ya = pair.ya;
   status = 0;
   const int la = 2 * na;
   const cplx kappa2 = layer.q * layer.m;

@@ -71,6 +71,13 @@ void layer_map(bool classical, int n, const cplx* M, const cplx* B39, cplx* B40)
 void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, cplx* B42, const cplx* B39,
             const cplx* B40, cplx* B41, cplx* X2, cplx* B38, cplx* X1, int* ipiv, int& info, int unit = kScratchUnit);
 
+// Two flat profiles joined through the layer between them: b below (nb
+// nodes at height yb) and a above it (na nodes at height ya).
+struct FlatPair {
+  int nb, na;
+  double yb, ya;
+};
+
 // The coupling of two flat profiles b (below, n_b nodes, height yb) and a
 // (n_a nodes, height ya) through the layer between them, after FLATOP left
 // H in B42: the raw block R (G and Y in quarters 11 and 12, the
@@ -80,9 +87,8 @@ void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, 
 // to b) is left in B38, R comes back into B42 and P into B41 (n_a x n_b).
 // status: 0, 110 when the slot cannot be had, 300 on cancellation, or the
 // FFT wrapper's status. Work: W1 3 max(n_a, n_b), W2 3 n_b complex values.
-void PQOP_FLAT(bool classical, int nb, int na, double yb, double ya, int slot, VectorPool& pool,
-               const FlatMedium& layer, cplx* B38, cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status,
-               int unit = kScratchUnit);
+void PQOP_FLAT(bool classical, const FlatPair& pair, int slot, VectorPool& pool, const FlatMedium& layer, cplx* B38,
+               cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status, int unit = kScratchUnit);
 
 // SINGLELAYEROP on a flat profile of n nodes over the layer below it: V of
 // the layer on the profile is added to the diagonal quarters of B39, its

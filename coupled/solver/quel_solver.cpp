@@ -473,7 +473,8 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   }
   const int slot = s.call.transmission ? l + 1 : 1;
   if (both_plane)
-    PQOP_FLAT(s.classical, nb, na, s.y_below, T[na], slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50, st);
+    PQOP_FLAT(s.classical, FlatPair{nb, na, s.y_below, T[na]}, slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50,
+              st);
   else
     PQOP(s.classical, b, a, slot, s.w.pool, graded_media(s), s.B38, s.B41, s.B42, st);
   if ((st = driver_status(s, st)) != 0) return st;
@@ -532,8 +533,8 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   charge(s, kSolving);
   const double kc = s.upper.K.real();
   if (!fits(order_window(s.call.kappa2, kc, s.call.alpha, s.call.nscat), s.call.upper_size)) too_many_orders();
-  RAYCOEF1(n, ld, 1, s.call.nscat, st, s.call.alpha, s.call.kappa2, s.c, kc, T, s.X49, s.B39, s.B40,
-           s.B41, s.B38, s.B38 + 8 * n);
+  st = RAYCOEF1(RayleighOrders{s.call.nscat, s.call.alpha, s.call.kappa2, kc}, NodeColumns{n, ld, 1, T}, s.c, s.X49,
+                s.B39, s.B40, s.B41, s.B38, s.B38 + 8 * n);
   if (st == kCoefficientNaN) {
     console(fmt::ListRecord() << " Overflow problems occured !");
     return status::kQuelSolverOverflow;
@@ -557,8 +558,8 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   const int n1 = nodes[0];
   const double ks = s.call.K_b.real();
   if (!fits(order_window(s.call.kappa2, ks, s.call.alpha, s.call.nscat), s.call.lower_size)) too_many_orders();
-  RAYCOEF2(n1, n1, 1, s.call.nscat, st, s.call.alpha, s.call.kappa2, ks, s.w.lowest_xy.get(), s.X49,
-           s.B42, s.B38);
+  st = RAYCOEF2(RayleighOrders{s.call.nscat, s.call.alpha, s.call.kappa2, ks},
+                NodeColumns{n1, n1, 1, s.w.lowest_xy.get()}, s.X49, s.B42, s.B38);
   if (st == kCoefficientNaN) {
     console(fmt::ListRecord() << " Overflow problems occured !");
     return status::kQuelSolverOverflow;

@@ -43,18 +43,21 @@ OrderWindow order_window(double ka, double kb, double alpha, int nscat) {
   return {lo - nscat, hi - lo + 2 * nscat + 1};
 }
 
-void RAYCOEF1(int n, int ld, int stride, int nscat, int& status, double alpha, double ka, const Coupling& c,
-              double kb, const double* T, const cplx* w, const cplx* P, const cplx* A, cplx* R, cplx* D, cplx* W) {
-  status = 0;
+int RAYCOEF1(const RayleighOrders& o, const NodeColumns& nodes, const Coupling& c, const cplx* w, const cplx* P,
+             const cplx* A, cplx* R, cplx* D, cplx* W) {
+  int status = 0;
+  const int n = nodes.n, ld = nodes.ld, stride = nodes.stride;
+  const double* T = nodes.T;
+  const double alpha = o.alpha;
   const int n2 = 2 * n, two = 2, ldd = 4 * n;
   const cplx one(1, 0), minus(-1, 0), zero(0, 0);
   // Both solution columns at once: A [w1 w2] into (D1, D2) and (D5, D6),
   // -P [w1 w2] into (D3, D4) and (D7, D8).
   zgemm_("N", "N", &n2, &two, &n2, &one, A, &n2, w, &n2, &zero, D, &ldd);
   zgemm_("N", "N", &n2, &two, &n2, &minus, P, &n2, w, &n2, &zero, D + n2, &ldd);
-  const OrderWindow win = order_window(ka, kb, alpha, nscat);
-  if (win.count <= 0) return;
-  const double k2 = ka * kb;
+  const OrderWindow win = order_window(o.ka, o.kb, alpha, o.nscat);
+  if (win.count <= 0) return status;
+  const double k2 = o.ka * o.kb;
   cplx *E = W, *U = W + n, *V = W + 2 * n;
   auto seg = [&](int k) { return D + static_cast<std::int64_t>(k - 1) * n; };
   const cplx f = kI / (2.0 * n);
@@ -74,16 +77,19 @@ void RAYCOEF1(int n, int ld, int stride, int nscat, int& status, double alpha, d
         f * (c.c2 * dotu(n, E, seg(2)) / beta + dotu(n, U, seg(4)) + c.c4 * dotu(n, V, seg(3))),
         f * (c.c1 * dotu(n, E, seg(5)) / beta + dotu(n, U, seg(7)) - c.c3 * dotu(n, V, seg(8))),
         f * (c.c2 * dotu(n, E, seg(6)) / beta + dotu(n, U, seg(8)) + c.c4 * dotu(n, V, seg(7)))};
-    if (!store(r, R, win.count, i, status)) return;
+    if (!store(r, R, win.count, i, status)) return status;
   }
+  return status;
 }
 
-void RAYCOEF2(int n, int ld, int stride, int nscat, int& status, double alpha, double ka, double kb,
-              const double* T, const cplx* F, cplx* R, cplx* W) {
-  status = 0;
-  const OrderWindow win = order_window(ka, kb, alpha, nscat);
-  if (win.count <= 0) return;
-  const double k2 = ka * kb;
+int RAYCOEF2(const RayleighOrders& o, const NodeColumns& nodes, const cplx* F, cplx* R, cplx* W) {
+  int status = 0;
+  const int n = nodes.n, ld = nodes.ld, stride = nodes.stride;
+  const double* T = nodes.T;
+  const double alpha = o.alpha;
+  const OrderWindow win = order_window(o.ka, o.kb, alpha, o.nscat);
+  if (win.count <= 0) return status;
+  const double k2 = o.ka * o.kb;
   for (int i = 0; i < win.count; ++i) {
     const int m = win.first + i;
     const cplx beta = beta_of(k2, alpha + m);
@@ -94,8 +100,9 @@ void RAYCOEF2(int n, int ld, int stride, int nscat, int& status, double alpha, d
     const cplx scale = kI / (static_cast<double>(n) * beta);
     cplx r[4];
     for (int q = 0; q < 4; ++q) r[q] = scale * dotu(n, W, F + static_cast<std::int64_t>(q) * n);
-    if (!store(r, R, win.count, i, status)) return;
+    if (!store(r, R, win.count, i, status)) return status;
   }
+  return status;
 }
 
 }  // namespace grating::coupled

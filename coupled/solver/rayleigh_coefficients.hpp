@@ -32,6 +32,21 @@ struct OrderWindow {
 };
 OrderWindow order_window(double ka, double kb, double alpha, int nscat);
 
+// The orders a coefficient routine forms: the window
+// order_window(ka, kb, alpha, nscat), order m with exponent
+// beta = sqrt(ka kb - (alpha + m)^2).
+struct RayleighOrders {
+  int nscat;
+  double alpha, ka, kb;
+};
+
+// The node columns the coefficients read: n nodes, the x, y (and x', y')
+// columns of T with ld rows each, node j (from 0) at row j * stride.
+struct NodeColumns {
+  int n, ld, stride;
+  const double* T;
+};
+
 // RAYCOEF1: D := [A w_1, -P w_1, A w_2, -P w_2] (eight n-segments, formed
 // also when the window is empty); then, per order of the cover's window,
 //   R1 = i/(2n) (c1 <E, D1>/beta + <U, D3> - c3 <V, D4>)
@@ -40,15 +55,15 @@ OrderWindow order_window(double ka, double kb, double alpha, int nscat);
 // with E_j = exp(-i (m x_j + beta y_j)), U_j = -i (t y'_j/beta - x'_j) E_j,
 // V_j = -i (t x'_j/beta + y'_j) E_j, t = alpha + m, <a, b> = sum a_j b_j.
 // P and A are 2n x 2n (leading dimension 2n), w the two solution columns
-// (4n values), R 4B values, D 8n and W 3n values of work. status 0 or
+// (4n values), R 4B values, D 8n and W 3n values of work. Returns 0 or
 // kCoefficientNaN (coefficients stored so far stay, the rest is untouched).
-void RAYCOEF1(int n, int ld, int stride, int nscat, int& status, double alpha, double ka, const Coupling& c,
-              double kb, const double* T, const cplx* w, const cplx* P, const cplx* A, cplx* R, cplx* D, cplx* W);
+int RAYCOEF1(const RayleighOrders& o, const NodeColumns& nodes, const Coupling& c, const cplx* w, const cplx* P,
+             const cplx* A, cplx* R, cplx* D, cplx* W);
 
 // RAYCOEF2: per order of the substrate's window, R_q = i <E, F_q>/(n beta)
 // with E_j = exp(-i (m x_j - beta y_j)), from the x and y columns of T (ld
 // rows) and the four n-segments F_1..F_4 of the densities F. W: n values.
-void RAYCOEF2(int n, int ld, int stride, int nscat, int& status, double alpha, double ka, double kb,
-              const double* T, const cplx* F, cplx* R, cplx* W);
+// Returns 0 or kCoefficientNaN as RAYCOEF1.
+int RAYCOEF2(const RayleighOrders& o, const NodeColumns& nodes, const cplx* F, cplx* R, cplx* W);
 
 }  // namespace grating::coupled

@@ -82,9 +82,7 @@ int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, const NodeView& nod
                      const EwaldRecords& ew, const GradedFillSetup& setup) {
   if ((!fill_pq && !fill_qp) || np < 1 || nq < 1) return 0;
   const NodeView p = nodes_p, q = nodes_q;
-  const KernelMedium& km = setup.kernels.lower;
-  const KernelConstants& kk = setup.kernels.lowerConstants;
-  const double alpha = setup.kernels.alpha, eps = setup.eps;
+  const MediumKernels kernels = medium_kernels(setup, 2, kappa2, rayleigh2, ew);
   const double sq = -1.0 / nq, sp = 1.0 / np;
   std::atomic<int32_t> failed{0};
   // A thread owns whole columns i (the nodes of p) of every block.
@@ -93,7 +91,7 @@ int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, const NodeView& nod
     for (int32_t j = 1; j <= nq; ++j) {
       if (failed.load(std::memory_order_relaxed) != 0) break;
       KernelValues6 v;
-      const int32_t st = pair_kernel6(q, j, p, i, kappa2, 0, km, kk, alpha, rayleigh2, ew, eps, v);
+      const int32_t st = pair_kernel6(kernels, q, j, p, i, 0, v);
       if (st != 0) {
         int32_t none = 0;
         failed.compare_exchange_strong(none, st, std::memory_order_relaxed);

@@ -142,13 +142,13 @@ int32_t FILPQSPLINE(bool pq, const CornerWindowCall& c, const ProfilePair& pair,
       int kst;
       if (pq) {
         KernelValues6 v;
-        kst = cardinal::kernel6(c, m, 0, x - s.x, y - s.y, s.xp, s.yp, ox, oy, v);
+        kst = cardinal::kernel6(m, 0, x - s.x, y - s.y, s.xp, s.yp, ox, oy, v);
         P.G1[k] = v(1);
         P.G2[k] = v(2);
         P.G5[k] = v(5);
       } else {
         KernelValues4 v;
-        kst = cardinal::kernel4(c, m, 0, x - s.x, y - s.y, s.y, s.xp, s.yp, ox, oy, v);
+        kst = cardinal::kernel4(m, 0, x - s.x, y - s.y, s.xp, s.yp, ox, oy, v);
         P.G1[k] = v(1);
       }
       if (kst != 0) failed.set(kst);

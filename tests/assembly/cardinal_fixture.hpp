@@ -140,11 +140,11 @@ inline cplx kernel4_value(const Fixture& f, int med, int i, double tau, int valu
   SAMEPIECE(piece, (i - 1) * h, std::fmod(tau + 4 * kPi, 2 * kPi), f.corners.count, f.corners.t.data());
   KernelValues4 v;
   const int st = km.complexFlag == 1
-                     ? GREEN1C(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, f.kc.alpha,
-                               km, reinterpret_cast<const cplx*>(table), kk, v, ew.complex, ew.counts,
-                               ew.coeffsComplex, f.eps)
-                     : GREEN1R(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, f.kc.alpha,
-                               km, table, kk, v, ew.real, ew.counts, ew.coeffs, f.eps);
+                     ? GREEN1C(KernelSetupC{k2, f.kc.alpha, km, reinterpret_cast<const cplx*>(table), kk, ew.complex,
+                                            ew.counts, ew.coeffsComplex, f.eps},
+                               KernelPair4{piece, dx, std::fabs(dy), sg * P.xp, sg * Q.xp, P.yp, Q.yp}, v)
+                     : GREEN1R(KernelSetupR{k2, f.kc.alpha, km, table, kk, ew.real, ew.counts, ew.coeffs, f.eps},
+                               KernelPair4{piece, dx, std::fabs(dy), sg * P.xp, sg * Q.xp, P.yp, Q.yp}, v);
   EXPECT_EQ(st, 0) << "row " << i << " tau " << tau;
   return v(value);
 }

@@ -35,7 +35,7 @@ cplx value5(const Fixture& f, const CornerWindowCall& c, const Row& row, double 
   EXPECT_TRUE(cardinal::row_offset(c, q, row, tau, s, dx, dy));
   const cardinal::Point& o = row.tangent(cardinal::near_offset(row.t, tau));
   KernelValues6 v;
-  EXPECT_EQ(cardinal::kernel6(c, cardinal::medium_of(c, 1), piece, dx, dy, s.xp, s.yp, o.xp, o.yp, v), 0);
+  EXPECT_EQ(cardinal::kernel6(cardinal::medium_of(c, 1), piece, dx, dy, s.xp, s.yp, o.xp, o.yp, v), 0);
   return v(5);
 }
 

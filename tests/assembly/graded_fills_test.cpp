@@ -302,10 +302,12 @@ TEST(GradedFills, TwoCirclesBlockStructure) {
   const int i = 2, j = d + 3;
   const double dx = p[i - 1] - p[j - 1], dy = p[i - 1 + N] - p[j - 1 + N];
   KernelValues4 kv;
-  ASSERT_EQ(GREENMAT1R(m.k1, 0, dx, std::fabs(dy), 0.0, (dy >= 0 ? 1 : -1) * p[j - 1 + 2 * N],
-                       (dy >= 0 ? 1 : -1) * p[i - 1 + 2 * N], 0.0, p[j - 1 + 3 * N], p[i - 1 + 3 * N], m.kc.alpha,
-                       m.kc.upper, m.t1.data(), m.kc.upperConstants, kv, m.ew1.real, m.ew1.counts, m.ew1.coeffs,
-                       m.eps), 0);
+  ASSERT_EQ(GREENMAT1R(KernelSetupR{m.k1, m.kc.alpha, m.kc.upper, m.t1.data(), m.kc.upperConstants, m.ew1.real,
+                                    m.ew1.counts, m.ew1.coeffs, m.eps},
+                       KernelPair4{0, dx, std::fabs(dy), (dy >= 0 ? 1 : -1) * p[j - 1 + 2 * N],
+                                   (dy >= 0 ? 1 : -1) * p[i - 1 + 2 * N], p[j - 1 + 3 * N], p[i - 1 + 3 * N]},
+                       kv),
+            0);
   EXPECT_NEAR(std::abs(outer.v(i, j) - kv(1) / double(N)), 0.0, 1e-14);
   EXPECT_NEAR(std::abs(outer.d(i, j) - kv(2) / double(N)), 0.0, 1e-14);
   // Inside each circle the blocks are half those of that circle alone on

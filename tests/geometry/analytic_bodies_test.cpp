@@ -177,8 +177,9 @@ TEST(RecProfile, SquareDistributionCornersAndTable) {
   EXPECT_NEAR(-signed_area2(tab.data, n, 1, n) / 2, a * a, 1e-12);
   // Away from the corners the table is the graded closed polygon.
   auto curve = [&rec](double t, double& x, double& y) {
-    double xd, yd;
-    ASSERT_EQ(CLOSEDCURVE1(rec.corners, rec.grading, t, 2.0, x, y, xd, yd), kSegmentOk);
+    GradedPoint p;
+    ASSERT_EQ(CLOSEDCURVE1(rec.corners, rec.grading, t, 2.0, p), kSegmentOk);
+    x = p.x, y = p.y;
   };
   expect_columns_match_curve(tab.data, n, curve, corner_rows(c), 2e-5);
 }

@@ -43,8 +43,9 @@ std::set<int> corner_rows(const CornerTable& c) {
 // evaluator (not the one the set-ups build their tables with).
 testing::Curve polygon_curve(ProfileRecords& rec, double q) {
   return [&rec, q](double t, double& x, double& y) {
-    double xd, yd;
-    ASSERT_EQ(POLYCURVE1(rec.corners, rec.grading, t, q, x, y, xd, yd), kSegmentOk);
+    GradedPoint p;
+    ASSERT_EQ(POLYCURVE1(rec.corners, rec.grading, t, q, p), kSegmentOk);
+    x = p.x, y = p.y;
   };
 }
 

@@ -76,12 +76,16 @@ class SegmentMap : public testing::TestWithParam<double> {
     for (int k = 0; k < 60 && err == kSegmentRegrade; ++k) eval1(seg.ta + 0.1, err, x, y, xd, yd);
     ASSERT_EQ(err, kSegmentOk);
   }
+  SegmentEnds ends() const { return {seg.ta, seg.tb, seg.xa, seg.ya, seg.xb, seg.yb}; }
   void eval1(double t, std::uint8_t& err, double& x, double& y, double& xd, double& yd) {
-    SEGCURVE1(*g, 3, seg.q, seg.ta, seg.tb, seg.xa, seg.ya, seg.xb, seg.yb, t, err, x, y, xd, yd);
+    GradedPoint p;
+    SEGCURVE1(*g, 3, seg.q, ends(), t, err, p);
+    x = p.x, y = p.y, xd = p.xd, yd = p.yd;
   }
   void eval2(double t, std::uint8_t& err, double* out) {
-    SEGCURVE2(*g, 3, seg.q, seg.ta, seg.tb, seg.xa, seg.ya, seg.xb, seg.yb, t, err, out[0], out[1],
-              out[2], out[3], out[4], out[5]);
+    GradedPoint p;
+    SEGCURVE2(*g, 3, seg.q, ends(), t, err, p);
+    out[0] = p.x, out[1] = p.y, out[2] = p.xd, out[3] = p.yd, out[4] = p.xdd, out[5] = p.ydd;
   }
   // Graded fraction at s, read off the x coordinate.
   double f(double s) {
@@ -202,17 +206,18 @@ TEST(SegmentGrading, BlendFailureHalvesScaleAndLeavesOutputs) {
   // sigma c1 T^q / L >= 0.3 at scale 10: T = 1, L = 1.
   const double c1 = GRADEMESH(1.0, q);
   std::uint8_t err = 0;
-  double x = -7, y = -7, xd = -7, yd = -7;
-  SEGCURVE1(*g, 1, q, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.25, err, x, y, xd, yd);
+  const SegmentEnds unit{0.0, 1.0, 0.0, 0.0, 1.0, 0.0};
+  GradedPoint p{-7, -7, -7, -7};
+  SEGCURVE1(*g, 1, q, unit, 0.25, err, p);
   EXPECT_EQ(err, kSegmentRegrade);
   EXPECT_EQ(g->scale, 5.0);
   EXPECT_TRUE(g->reset);
-  EXPECT_EQ(x, -7.0);
-  EXPECT_EQ(xd, -7.0);
+  EXPECT_EQ(p.x, -7.0);
+  EXPECT_EQ(p.xd, -7.0);
   // Retrying settles at the first scale 10*2^-k with 1 - 2 scale c1 > 0.4.
   int tries = 1;
   while (err == kSegmentRegrade && tries < 60) {
-    SEGCURVE1(*g, 1, q, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.25, err, x, y, xd, yd);
+    SEGCURVE1(*g, 1, q, unit, 0.25, err, p);
     ++tries;
   }
   ASSERT_EQ(err, kSegmentOk);
@@ -236,21 +241,21 @@ TEST(SegmentGrading, DegenerateSegmentsGiveStatusNotNaN) {
   };
   for (const auto& c : cases) {
     std::uint8_t err = 0;
-    double o[6] = {-7, -7, -7, -7, -7, -7};
-    SEGCURVE1(*g, 2, 2.0, c.ta, c.tb, c.xa, c.ya, c.xb, c.yb, 1.0, err, o[0], o[1], o[2], o[3]);
+    GradedPoint o{-7, -7, -7, -7, -7, -7};
+    const SegmentEnds ends{c.ta, c.tb, c.xa, c.ya, c.xb, c.yb};
+    SEGCURVE1(*g, 2, 2.0, ends, 1.0, err, o);
     EXPECT_EQ(err, kSegmentDegenerate);
-    SEGCURVE2(*g, 2, 2.0, c.ta, c.tb, c.xa, c.ya, c.xb, c.yb, 1.0, err, o[0], o[1], o[2], o[3],
-              o[4], o[5]);
+    SEGCURVE2(*g, 2, 2.0, ends, 1.0, err, o);
     EXPECT_EQ(err, kSegmentDegenerate);
-    for (double v : o) EXPECT_EQ(v, -7.0);
+    for (double v : {o.x, o.y, o.xd, o.yd, o.xdd, o.ydd}) EXPECT_EQ(v, -7.0);
     EXPECT_EQ(g->scale, 10.0);
   }
   // A parameter outside the segment: the second-derivative form refuses it.
   std::uint8_t err = 0;
-  double o[6] = {-7, -7, -7, -7, -7, -7};
-  SEGCURVE2(*g, 2, 2.0, 0.0, 0.1, 0.0, 0.0, 1.0, 0.0, 0.2, err, o[0], o[1], o[2], o[3], o[4], o[5]);
+  GradedPoint o{-7, -7, -7, -7, -7, -7};
+  SEGCURVE2(*g, 2, 2.0, SegmentEnds{0.0, 0.1, 0.0, 0.0, 1.0, 0.0}, 0.2, err, o);
   EXPECT_EQ(err, kSegmentDegenerate);
-  for (double v : o) EXPECT_EQ(v, -7.0);
+  for (double v : {o.x, o.y, o.xd, o.yd, o.xdd, o.ydd}) EXPECT_EQ(v, -7.0);
 }
 
 TEST(SegmentGrading, ParameterGradingOfACornerInterval) {

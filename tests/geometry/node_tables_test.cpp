@@ -97,9 +97,10 @@ TEST(Regrading, ExponentOneCornerRowsHoldOneSidedMeans) {
   for (int i = 1; i <= p.c().count; ++i) {
     double logd[2], stretch[2];
     for (int side = 0; side < 2; ++side) {
-      double x, y, xd, yd, xdd, ydd;
+      GradedPoint pt;
       const double t = p.c().t(i) + (side == 0 ? -2e-13 : 2e-13);
-      ASSERT_EQ(POLYCURVE2(p.c(), p.rec->grading, t, 1.0, x, y, xd, yd, xdd, ydd), 0);
+      ASSERT_EQ(POLYCURVE2(p.c(), p.rec->grading, t, 1.0, pt), 0);
+      const double xd = pt.xd, yd = pt.yd, xdd = pt.xdd, ydd = pt.ydd;
       const double d = xd * xd + yd * yd;
       logd[side] = std::log(d);
       stretch[side] = (xd * xdd + yd * ydd) / d;
@@ -210,13 +211,14 @@ TEST(CornerWindows, SkipsWithoutEvaluating) {
 // tau, measured on the polygon evaluator itself.
 bool moves(SetUpProfile& p, double tau, double g) {
   const double q = p.c().refinement(1);
-  double x0, y0, x, y, xd, yd;
-  POLYCURVE1(p.c(), p.rec->grading, tau, q, x0, y0, xd, yd);
+  GradedPoint p0, pt;
+  POLYCURVE1(p.c(), p.rec->grading, tau, q, p0);
+  const double x0 = p0.x, y0 = p0.y;
   const double tol = graded_step_tolerance(x0, y0);
   bool any = false;
   for (double t : {tau + g, tau - g < 0 ? tau - g + kTwoPi : tau - g}) {
-    POLYCURVE1(p.c(), p.rec->grading, t, q, x, y, xd, yd);
-    any = any || std::fabs(x - x0) + std::fabs(y - y0) > tol;
+    POLYCURVE1(p.c(), p.rec->grading, t, q, pt);
+    any = any || std::fabs(pt.x - x0) + std::fabs(pt.y - y0) > tol;
   }
   return any;
 }

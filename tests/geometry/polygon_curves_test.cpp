@@ -42,16 +42,14 @@ struct Curve {
   }
   // x, y, x', y', x'', y'', status
   std::array<double, 7> eval(double t, int order = 2) {
-    std::array<double, 7> o{};
+    GradedPoint p;
     std::uint8_t err;
     if (order == 1) {
-      err = open ? POLYCURVE1(*c, *g, t, q, o[0], o[1], o[2], o[3])
-                 : CLOSEDCURVE1(*c, *g, t, q, o[0], o[1], o[2], o[3]);
+      err = open ? POLYCURVE1(*c, *g, t, q, p) : CLOSEDCURVE1(*c, *g, t, q, p);
     } else {
-      err = open ? POLYCURVE2(*c, *g, t, q, o[0], o[1], o[2], o[3], o[4], o[5])
-                 : CLOSEDCURVE2(*c, *g, t, q, o[0], o[1], o[2], o[3], o[4], o[5]);
+      err = open ? POLYCURVE2(*c, *g, t, q, p) : CLOSEDCURVE2(*c, *g, t, q, p);
     }
-    o[6] = err;
+    const std::array<double, 7> o{p.x, p.y, p.xd, p.yd, p.xdd, p.ydd, static_cast<double>(err)};
     EXPECT_EQ(g->last_error(), err);
     return o;
   }
@@ -61,12 +59,10 @@ struct Curve {
     const int e = k == m ? 1 : k + 1;
     const double tb = k == m ? c->t(1) + kTwoPi : c->t(k + 1);
     const double xb = c->x(e) + (k == m && open ? kTwoPi : 0.0);
-    std::array<double, 7> o{};
+    GradedPoint p;
     std::uint8_t err;
-    SEGCURVE2(*g, k, q, c->t(k), tb, c->x(k), c->y(k), xb, c->y(e), t, err, o[0], o[1], o[2], o[3],
-              o[4], o[5]);
-    o[6] = err;
-    return o;
+    SEGCURVE2(*g, k, q, SegmentEnds{c->t(k), tb, c->x(k), c->y(k), xb, c->y(e)}, t, err, p);
+    return {p.x, p.y, p.xd, p.yd, p.xdd, p.ydd, static_cast<double>(err)};
   }
 };
 
@@ -208,10 +204,10 @@ TEST(PolygonCurves, ConcurrentEvaluationMatchesSerial) {
   const double scale = cv.g->scale;
 #pragma omp parallel for schedule(static) num_threads(8)
   for (int j = 0; j < n; ++j) {
-    double x, y, xd, yd;
-    POLYCURVE1(*cv.c, *cv.g, j * kTwoPi / n, cv.q, x, y, xd, yd);
-    parallel[2 * j] = x;
-    parallel[2 * j + 1] = yd;
+    GradedPoint p;
+    POLYCURVE1(*cv.c, *cv.g, j * kTwoPi / n, cv.q, p);
+    parallel[2 * j] = p.x;
+    parallel[2 * j + 1] = p.yd;
   }
   EXPECT_EQ(serial, parallel);
   EXPECT_EQ(cv.g->scale, scale);

@@ -128,9 +128,10 @@ TEST(Green4, StronglyAbsorbingMediaAgreeWithEwaldAndModeSums) {
         const double cy1 = -0.6, cy2 = 0.25, cx1 = 0.9, cx2 = 0.5;
         const KernelValues4 v = m.four(dx, y, cy1, cy2, cx1, cx2);
         KernelValues4 ew{};
-        ASSERT_EQ(EWALD1C(k2, 1, m.nu, dx, y, cy1, cy2, cx1, cx2, ew, m.kc.upper, m.ctable(), m.kc.upperConstants,
-                          m.epc, m.ec, m.ecoc, m.eps),
-                  0);
+        ASSERT_EQ(
+            EWALD1C(KernelSetupC{k2, 0.0, m.kc.upper, m.ctable(), m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps},
+                    m.nu, KernelPair4{1, dx, y, cy1, cy2, cx1, cx2}, ew),
+            0);
         cplx ref[4] = {};
         if (y >= 0.05)
           four_from_ref(mode_sum(k2, c.nu, dx, y), mode_sum(k2, c.nu, -dx, y), c.nu, dx, cy1, cy2, cx1, cx2, ref);
@@ -171,8 +172,9 @@ TEST(Green4, ImageSumTakesItsReachFromMatchingRecordsOnly) {
         const KernelValues4 v = m.four(dx, y, -0.6, 0.25, 0.9, 0.5);
         for (const EwaldParamsComplex* ep : {&none, &other, &shifted}) {
           KernelValues4 w{};
-          ASSERT_EQ(GREEN1C(k2, 1, dx, y, 0.0, -0.6, 0.25, 0.0, 0.9, 0.5, m.kc.alpha, m.kc.upper, m.ctable(),
-                            m.kc.upperConstants, w, *ep, m.ec, m.ecoc, m.eps),
+          ASSERT_EQ(GREEN1C(KernelSetupC{k2, m.kc.alpha, m.kc.upper, m.ctable(), m.kc.upperConstants, *ep, m.ec, m.ecoc,
+                                         m.eps},
+                            KernelPair4{1, dx, y, -0.6, 0.25, 0.9, 0.5}, w),
                     0);
           for (int k = 0; k < 4; ++k) EXPECT_EQ(v.value[k], w.value[k]) << eps << " " << y << " " << dx << " " << k;
         }
@@ -191,8 +193,8 @@ TEST(Green4, StronglyAbsorbingMediumAtACoincidentImageTakesTheEwaldLimits) {
     const double dx = 2.0 * kPi - 2e-6, y = 1e-7;
     const KernelValues4 v = m.four(dx, y, 0.3, 0.2, 1.0, 1.0, piece);
     KernelValues4 ew{};
-    ASSERT_EQ(EWALD1C(k2, piece, m.nu, dx, y, 0.3, 0.2, 1.0, 1.0, ew, m.kc.upper, m.ctable(),
-                      m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps),
+    ASSERT_EQ(EWALD1C(KernelSetupC{k2, 0.0, m.kc.upper, m.ctable(), m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps},
+                      m.nu, KernelPair4{piece, dx, y, 0.3, 0.2, 1.0, 1.0}, ew),
               0);
     for (int k = 0; k < 4; ++k) {
       EXPECT_TRUE(std::isfinite(std::abs(v.value[k]))) << piece << " value" << k + 1;
@@ -208,10 +210,12 @@ TEST(Green4, StronglyAbsorbingMediumAtAHugeOffsetEndsWithTheImageCap) {
   const Medium m(k2, 0.5, 60, 1e-8);
   for (double dx : {1e12, -1e12, 1e300}) {
     KernelValues4 v{}, ew{};
-    const int32_t st = GREEN1C(k2, 1, dx, 0.0, 0.0, 0.3, 0.2, 0.0, 1.0, 1.0, m.kc.alpha, m.kc.upper, m.ctable(),
-                               m.kc.upperConstants, v, m.epc, m.ec, m.ecoc, m.eps);
-    const int32_t stEwald = EWALD1C(k2, 1, m.nu, dx, 0.0, 0.3, 0.2, 1.0, 1.0, ew, m.kc.upper, m.ctable(),
-                                    m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps);
+    const int32_t st =
+        GREEN1C(KernelSetupC{k2, m.kc.alpha, m.kc.upper, m.ctable(), m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps},
+                KernelPair4{1, dx, 0.0, 0.3, 0.2, 1.0, 1.0}, v);
+    const int32_t stEwald =
+        EWALD1C(KernelSetupC{k2, 0.0, m.kc.upper, m.ctable(), m.kc.upperConstants, m.epc, m.ec, m.ecoc, m.eps}, m.nu,
+                KernelPair4{1, dx, 0.0, 0.3, 0.2, 1.0, 1.0}, ew);
     EXPECT_NE(st, 0) << dx;
     EXPECT_EQ(st, stEwald) << dx;
     EXPECT_TRUE(std::isnan(v(1).real())) << dx;
@@ -249,10 +253,14 @@ TEST(Green4, IndependentOfTheSplittingParameter) {
     for (double y : {0.0, 0.05, 0.3}) {
       for (double dx : {0.2, -1.9, 3.1}) {
         KernelValues4 v1{}, v2{};
-        ASSERT_EQ(GREENMAT1R(a, 1, dx, y, 0, 0.3, -0.7, 0, 0.45, 0.2, m.alpha(), m.kc.upper, m.table.data(),
-                             m.kc.upperConstants, v1, p1, n1, c1, eps), 0);
-        ASSERT_EQ(GREENMAT1R(a, 1, dx, y, 0, 0.3, -0.7, 0, 0.45, 0.2, m.alpha(), m.kc.upper, m.table.data(),
-                             m.kc.upperConstants, v2, p2, n2, c2, eps), 0);
+        ASSERT_EQ(
+            GREENMAT1R(KernelSetupR{a, m.alpha(), m.kc.upper, m.table.data(), m.kc.upperConstants, p1, n1, c1, eps},
+                       KernelPair4{1, dx, y, 0.3, -0.7, 0.45, 0.2}, v1),
+            0);
+        ASSERT_EQ(
+            GREENMAT1R(KernelSetupR{a, m.alpha(), m.kc.upper, m.table.data(), m.kc.upperConstants, p2, n2, c2, eps},
+                       KernelPair4{1, dx, y, 0.3, -0.7, 0.45, 0.2}, v2),
+            0);
         for (int k = 0; k < 4; ++k)
           EXPECT_LE(rel_err(v1.value[k], v2.value[k]), 1e-11) << a << " y=" << y << " dx=" << dx << " " << k + 1;
       }
@@ -358,16 +366,21 @@ TEST(Green4, ReducedFormsMatchTheFullKernel) {
   const Medium m(5.3, 0.37, 60, 1e-12);
   for (double y : {0.3, 1.0}) {
     KernelValues4 full{}, two{}, ew{};
-    ASSERT_EQ(GREENMAT1R(5.3, 1, 0.7, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.alpha(), m.kc.upper, m.table.data(),
-                         m.kc.upperConstants, full, m.ep, m.ec, m.eco, m.eps), 0);
+    ASSERT_EQ(GREENMAT1R(KernelSetupR{5.3, m.alpha(), m.kc.upper, m.table.data(), m.kc.upperConstants, m.ep, m.ec,
+                                      m.eco, m.eps},
+                         KernelPair4{1, 0.7, y, 0.3, 0.2, 0.45, 0.1}, full),
+              0);
     two.value[2] = two.value[3] = cplx(-5, -5);
-    ASSERT_EQ(GREEN1R(5.3, 1, 0.7, y, 0, 0.3, 0.2, 0, 0.45, 0.1, m.alpha(), m.kc.upper, m.table.data(),
-                      m.kc.upperConstants, two, m.ep, m.ec, m.eco, m.eps), 0);
+    ASSERT_EQ(
+        GREEN1R(KernelSetupR{5.3, m.alpha(), m.kc.upper, m.table.data(), m.kc.upperConstants, m.ep, m.ec, m.eco, m.eps},
+                KernelPair4{1, 0.7, y, 0.3, 0.2, 0.45, 0.1}, two),
+        0);
     EXPECT_EQ(two(1), full(1));
     EXPECT_EQ(two(2), full(2));
     EXPECT_EQ(two(3), cplx(-5, -5));  // left as it was
-    ASSERT_EQ(EWALD1R(5.3, 1, m.nu, 0.7, y, 0.3, 0.2, 0.45, 0.1, ew, m.kc.upper, m.table.data(), m.kc.upperConstants,
-                      m.ep, m.ec, m.eco, m.eps), 0);
+    ASSERT_EQ(EWALD1R(KernelSetupR{5.3, 0.0, m.kc.upper, m.table.data(), m.kc.upperConstants, m.ep, m.ec, m.eco, m.eps},
+                      m.nu, KernelPair4{1, 0.7, y, 0.3, 0.2, 0.45, 0.1}, ew),
+              0);
     EXPECT_LE(rel_err(ew(1), full(1)), 1e-11);
     EXPECT_LE(rel_err(ew(2), full(2)), 1e-11);
   }

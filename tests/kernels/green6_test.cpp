@@ -100,10 +100,13 @@ TEST(Green6, ReducedAndComplexFormsAgreeWithTheFullRealKernel) {
       const double X = -1.4, sg = Y >= 0 ? 1 : -1, xs = 0.8, ys = -0.35, xo = 1.1, yo = 0.6;
       const KernelValues6 full = m.six(X, Y, xs, ys, xo, yo);
       KernelValues6 reduced{}, cx{};
-      ASSERT_EQ(GREEN3R(k2, 1, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, m.alpha(), m.kc.upper,
-                        m.table.data(), m.kc.upperConstants, reduced, m.ep, m.ec, m.eco, m.eps), 0);
-      ASSERT_EQ(GREEN3C(k2, 1, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, m.alpha(), cm, ct.data(), cc, cx,
-                        epc, ecc, coc, m.eps), 0);
+      ASSERT_EQ(GREEN3R(KernelSetupR{k2, m.alpha(), m.kc.upper, m.table.data(), m.kc.upperConstants, m.ep, m.ec, m.eco,
+                                     m.eps},
+                        KernelPair6{1, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo}, reduced),
+                0);
+      ASSERT_EQ(GREEN3C(KernelSetupC{k2, m.alpha(), cm, ct.data(), cc, epc, ecc, coc, m.eps},
+                        KernelPair6{1, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo}, cx),
+                0);
       for (int k : {1, 2, 5}) EXPECT_EQ(reduced(k), full(k)) << k2 << " " << Y;
       for (int k = 1; k <= 6; ++k) EXPECT_LE(rel_err(cx(k), full(k)), 1e-11) << k2 << " Y=" << Y << " " << k;
     }

@@ -56,10 +56,10 @@ struct Medium {
   KernelValues4 four(double dx, double y, double cy1, double cy2, double cx1, double cx2, int piece = 1) const {
     KernelValues4 v{};
     const int32_t st =
-        complex() ? GREEN1C(k2, piece, dx, y, 0.0, cy1, cy2, 0.0, cx1, cx2, kc.alpha, kc.upper, ctable(),
-                            kc.upperConstants, v, epc, ec, ecoc, eps)
-                  : GREENMAT1R(k2, piece, dx, y, 0.0, cy1, cy2, 0.0, cx1, cx2, kc.alpha, kc.upper, table.data(),
-                               kc.upperConstants, v, ep, ec, eco, eps);
+        complex() ? GREEN1C(KernelSetupC{k2, kc.alpha, kc.upper, ctable(), kc.upperConstants, epc, ec, ecoc, eps},
+                            KernelPair4{piece, dx, y, cy1, cy2, cx1, cx2}, v)
+                  : GREENMAT1R(KernelSetupR{k2, kc.alpha, kc.upper, table.data(), kc.upperConstants, ep, ec, eco, eps},
+                               KernelPair4{piece, dx, y, cy1, cy2, cx1, cx2}, v);
     if (st != 0) throw std::runtime_error("four-value kernel status " + std::to_string(st));
     return v;
   }
@@ -69,10 +69,10 @@ struct Medium {
     const double sg = Y >= 0.0 ? 1.0 : -1.0;
     KernelValues6 v{};
     const int32_t st =
-        complex() ? GREEN3C(k2, piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, kc.alpha, kc.upper,
-                            ctable(), kc.upperConstants, v, epc, ec, ecoc, eps)
-                  : GREENMAT3R(k2, piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo, kc.alpha, kc.upper,
-                               table.data(), kc.upperConstants, v, ep, ec, eco, eps);
+        complex() ? GREEN3C(KernelSetupC{k2, kc.alpha, kc.upper, ctable(), kc.upperConstants, epc, ec, ecoc, eps},
+                            KernelPair6{piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo}, v)
+                  : GREENMAT3R(KernelSetupR{k2, kc.alpha, kc.upper, table.data(), kc.upperConstants, ep, ec, eco, eps},
+                               KernelPair6{piece, X, Y, std::fabs(Y), sg * xs, sg * xo, xs, xo, ys, yo}, v);
     if (st != 0) throw std::runtime_error("six-value kernel status " + std::to_string(st));
     return v;
   }

@@ -50,7 +50,8 @@ struct ComplexMedium {
     EWALDINITC(k2, kAlpha, ep, ec, eco, eps);
   }
   int32_t four(double dx, double y, KernelValues4& v, double eps = kEps) const {
-    return GREEN1C(k2, 1, dx, y, 0.0, 0.3, 0.2, 0.0, 0.45, 0.1, kAlpha, md, table, kc, v, ep, ec, eco, eps);
+    return GREEN1C(KernelSetupC{k2, kAlpha, md, table, kc, ep, ec, eco, eps},
+                   KernelPair4{1, dx, y, 0.3, 0.2, 0.45, 0.1}, v);
   }
 };
 
@@ -71,7 +72,8 @@ struct RealMedium {
     EWALDINITR(k2, kAlpha, ep, ec, eco, eps);
   }
   int32_t four(double dx, double y, KernelValues4& v) const {
-    return GREENMAT1R(k2, 1, dx, y, 0.0, 0.3, 0.2, 0.0, 0.45, 0.1, kAlpha, md, table, kc, v, ep, ec, eco, kEps);
+    return GREENMAT1R(KernelSetupR{k2, kAlpha, md, table, kc, ep, ec, eco, kEps},
+                      KernelPair4{1, dx, y, 0.3, 0.2, 0.45, 0.1}, v);
   }
 };
 
@@ -186,15 +188,17 @@ TEST(KernelStatus, NonFiniteOffsetOrWaveNumber) {
 TEST(KernelStatus, SixValueAndReducedFormsPassTheStatusOn) {
   const ComplexMedium m(cplx(1e16, 1.0));
   KernelValues6 v6;
-  EXPECT_EQ(GREEN3C(m.k2, 1, 0.5, 1e-6, 1e-6, 1, 1, 1, 1, 0, 0, kAlpha, m.md, m.table, m.kc, v6, m.ep, m.ec, m.eco,
-                    kEps),
+  EXPECT_EQ(GREEN3C(KernelSetupC{m.k2, kAlpha, m.md, m.table, m.kc, m.ep, m.ec, m.eco, kEps},
+                    KernelPair6{1, 0.5, 1e-6, 1e-6, 1, 1, 1, 1, 0, 0}, v6),
             status::kKernelSeriesCap);
   const RealMedium r(0.05);
   KernelValues4 v4;
-  EXPECT_EQ(GREEN1R(r.k2, 1, kNaN, 0.1, 0, 0, 0, 0, 0, 0, kAlpha, r.md, r.table, r.kc, v4, r.ep, r.ec, r.eco, kEps),
+  EXPECT_EQ(GREEN1R(KernelSetupR{r.k2, kAlpha, r.md, r.table, r.kc, r.ep, r.ec, r.eco, kEps},
+                    KernelPair4{1, kNaN, 0.1, 0, 0, 0, 0}, v4),
             status::kKernelNonFinite);
-  EXPECT_EQ(RAYLEIGHSERR(r.k2, kAlpha, kNaN, 0.1, 0, 0, 0, 0, 5, v4, r.md, r.table, r.kc), status::kKernelNonFinite);
-  EXPECT_EQ(RAYLEIGHSERR(r.k2, kAlpha, 0.7, 0.1, 0, 0, 0, 0, 5, v4, r.md, r.table, r.kc), 0);
+  const KernelSetupR rs{r.k2, kAlpha, r.md, r.table, r.kc, r.ep, r.ec, r.eco, kEps};
+  EXPECT_EQ(RAYLEIGHSERR(rs, KernelPair4{0, kNaN, 0.1, 0, 0, 0, 0}, 5, v4), status::kKernelNonFinite);
+  EXPECT_EQ(RAYLEIGHSERR(rs, KernelPair4{0, 0.7, 0.1, 0, 0, 0, 0}, 5, v4), 0);
 }
 
 }  // namespace

@@ -209,8 +209,10 @@ Film compose_film(const Config& top, const Config& bottom, const OrderWindow& wc
   std::vector<cplx> X(room), Y(room);
   std::vector<int32_t> ipiv(2 * P);
   const auto bf = top.betas(top.below, wf);
-  const int st = compose_layer(L, P, M, top.gamma, h, bf.data(), b.R.data(), b.T.data(), b.Tp.data(), b.Rp.data(),
-                               f.Racc.data(), f.Tacc.data(), X.data(), Y.data(), ipiv.data(), unit);
+  const int st =
+      compose_layer(L, P, M, top.gamma, h, bf.data(),
+                    LayerBlocks{b.R.data(), b.T.data(), b.Tp.data(), b.Rp.data(), f.Racc.data(), f.Tacc.data()},
+                    LayerScratch{X.data(), Y.data(), ipiv.data()}, unit);
   if (status != nullptr) *status = st;
   f.Racc.rows = f.Racc.cols = 2 * L;
   f.Racc.v.resize(4 * L * L);
@@ -280,13 +282,11 @@ TEST(LayerRecursion, SingularLayerAndCancellationAreStatuses) {
   for (int i : {0, 3}) Rp[i] = Racc[i] = 1.0;
   std::vector<int32_t> ipiv(2);
   const cplx beta(1.0);
-  EXPECT_EQ(compose_layer(L, P, M, 0.0, 0.0, &beta, R.data(), T.data(), Tp.data(), Rp.data(), Racc.data(), nullptr,
-                          X.data(), Y.data(), ipiv.data(), kOpenUnit),
-            status::kLayerSingular);
+  const LayerBlocks blocks{R.data(), T.data(), Tp.data(), Rp.data(), Racc.data(), nullptr};
+  const LayerScratch scratch{X.data(), Y.data(), ipiv.data()};
+  EXPECT_EQ(compose_layer(L, P, M, 0.0, 0.0, &beta, blocks, scratch, kOpenUnit), status::kLayerSingular);
   for (int i : {0, 3}) Rp[i] = 0.5;
-  EXPECT_EQ(compose_layer(L, P, M, 0.0, 0.0, &beta, R.data(), T.data(), Tp.data(), Rp.data(), Racc.data(), nullptr,
-                          X.data(), Y.data(), ipiv.data(), kClosedUnit),
-            status::kCancelled);
+  EXPECT_EQ(compose_layer(L, P, M, 0.0, 0.0, &beta, blocks, scratch, kClosedUnit), status::kCancelled);
 }
 
 TEST(LayerRecursion, PhaseOfEvanescentOrdersAndClassicalQuarters) {

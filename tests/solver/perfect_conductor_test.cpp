@@ -65,20 +65,20 @@ Block conductor_reflection(const Config& c, const OrderWindow& wa, const std::ve
     }
   const auto ba = c.betas(c.above, wa);
   Block B(2 * N, 2 * wa.count, cplx(7.0)), unused(1, 1);
-  RHPERF(false, N, a.nodes, wa, ba.data(), B.data(), unused.data());
+  const InterfaceOrders orders{N, a.nodes, c.alpha, 0.0, wa, OrderWindow{}, ba.data(), nullptr};
+  RHPERF(orders, false, B.data(), unused.data());
   EXPECT_EQ(unused(1, 1), 0.0);  // the second block is left alone
   std::vector<int32_t> ipiv(2 * N);
   EXPECT_EQ(SOLVEPERF(false, false, N, wa.count, ipiv.data(), A.data(), D.data(), B.data(), unused.data(), kOpenUnit),
             0);
   Block R(2 * wa.count, 2 * wa.count, cplx(7.0));
   std::vector<cplx> scratch(rayleigh_scratch);
-  RAYLCOEF(true, 1, N, a.nodes, wa, 0, c.alpha, ba.data(), B.data(), R.data(), unused.data(), scratch.data(),
-           rayleigh_scratch);
+  RAYLCOEF(orders, true, 1, 0, B.data(), R.data(), unused.data(), scratch.data(), rayleigh_scratch);
   // Outgoing orders done a few at a time or all in one product agree.
   Block wide(2 * wa.count, 2 * wa.count);
   std::vector<cplx> wide_scratch(static_cast<std::size_t>(N) * N);
-  RAYLCOEF(true, 1, N, a.nodes, wa, 0, c.alpha, ba.data(), B.data(), wide.data(), unused.data(),
-           wide_scratch.data(), static_cast<std::int64_t>(wide_scratch.size()));
+  RAYLCOEF(orders, true, 1, 0, B.data(), wide.data(), unused.data(), wide_scratch.data(),
+           static_cast<std::int64_t>(wide_scratch.size()));
   EXPECT_LT(max_diff(R, wide), 1e-12);  // rounding only: the evanescent entries reach 10
   return R;
 }

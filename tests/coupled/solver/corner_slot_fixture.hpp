@@ -142,20 +142,20 @@ inline cplx kernel_value(const CornerSlot& f, const Media& md, int medium, Form 
   int st = 0;
   if (form == Form::kSix) {
     KernelValues6 v;
-    st = cx ? GREEN3C(k2, piece, dx, dy, std::fabs(dy), sg * s.xp, sg * o.xp, s.xp, o.xp, s.yp, o.yp, md.kc.alpha, km,
-                      ctable, kk, v, ew.complex, ew.counts, ew.coeffsComplex, md.eps)
-            : GREEN3R(k2, piece, dx, dy, std::fabs(dy), sg * s.xp, sg * o.xp, s.xp, o.xp, s.yp, o.yp, md.kc.alpha, km,
-                      table, kk, v, ew.real, ew.counts, ew.coeffs, md.eps);
+    st = cx ? GREEN3C(KernelSetupC{k2, md.kc.alpha, km, ctable, kk, ew.complex, ew.counts, ew.coeffsComplex, md.eps},
+                      KernelPair6{piece, dx, dy, std::fabs(dy), sg * s.xp, sg * o.xp, s.xp, o.xp, s.yp, o.yp}, v)
+            : GREEN3R(KernelSetupR{k2, md.kc.alpha, km, table, kk, ew.real, ew.counts, ew.coeffs, md.eps},
+                      KernelPair6{piece, dx, dy, std::fabs(dy), sg * s.xp, sg * o.xp, s.xp, o.xp, s.yp, o.yp}, v);
     EXPECT_EQ(st, 0);
     return defined(v(value));
   }
   const Pt& P = form == Form::kFourSource ? s : o;  // the tangent of the derivative
   const Pt& Q = form == Form::kFourSource ? o : s;
   KernelValues4 v;
-  st = cx ? GREEN1C(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, md.kc.alpha, km, ctable,
-                    kk, v, ew.complex, ew.counts, ew.coeffsComplex, md.eps)
-          : GREEN1R(k2, piece, dx, std::fabs(dy), s.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, md.kc.alpha, km, table,
-                    kk, v, ew.real, ew.counts, ew.coeffs, md.eps);
+  st = cx ? GREEN1C(KernelSetupC{k2, md.kc.alpha, km, ctable, kk, ew.complex, ew.counts, ew.coeffsComplex, md.eps},
+                    KernelPair4{piece, dx, std::fabs(dy), sg * P.xp, sg * Q.xp, P.yp, Q.yp}, v)
+          : GREEN1R(KernelSetupR{k2, md.kc.alpha, km, table, kk, ew.real, ew.counts, ew.coeffs, md.eps},
+                    KernelPair4{piece, dx, std::fabs(dy), sg * P.xp, sg * Q.xp, P.yp, Q.yp}, v);
   EXPECT_EQ(st, 0);
   return defined(v(value));
 }

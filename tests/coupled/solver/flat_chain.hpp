@@ -67,8 +67,8 @@ inline FlatStackOutput solve_flat_stack(const FlatStackInput& in) {
     FLATOP(cl, n, medium(in.eps_f), c1, B42.data(), B39.data(), B40.data(), B41.data(), X2.data(), B38.data(),
            X1.data(), ipiv.data(), out.info);
     if (out.info != 0) return out;
-    PQOP_FLAT(cl, n, n, in.y0, in.y0 + in.film, 3, pool, medium(in.eps_f), B38.data(), B41.data(), B42.data(), W1.data(),
-              W2.data(), st);
+    PQOP_FLAT(cl, FlatPair{n, n, in.y0, in.y0 + in.film}, 3, pool, medium(in.eps_f), B38.data(), B41.data(), B42.data(),
+              W1.data(), W2.data(), st);
     if (st != 0) return out;
     pool_put(3, pool, 8LL * n * n, reinterpret_cast<const double*>(B38.data()));
     BLOCKELIM(cl, n, n, st, c1, B38.data(), B39.data(), B40.data(), B41.data(), B42.data());
@@ -96,8 +96,8 @@ inline FlatStackOutput solve_flat_stack(const FlatStackInput& in) {
   out.top = order_window(in.kappa2, Kc, in.alpha, 0);
   out.R.assign(4 * std::max(out.top.count, 0), 0.0);
   std::vector<cplx> D(8 * n), W(3 * n);
-  RAYCOEF1(n, n, 1, 0, st, in.alpha, in.kappa2, ctop, Kc, top.data(), w.data(), B39.data(), B40.data(),
-           out.R.data(), D.data(), W.data());
+  st = RAYCOEF1(RayleighOrders{0, in.alpha, in.kappa2, Kc}, NodeColumns{n, n, 1, top.data()}, ctop, w.data(),
+                B39.data(), B40.data(), out.R.data(), D.data(), W.data());
   if (st != 0 || in.eps_s.imag() != 0) return out;
   if (film) {
     // The densities of the lowest profile: X of the top profile times its own.
@@ -110,7 +110,8 @@ inline FlatStackOutput solve_flat_stack(const FlatStackInput& in) {
   }
   out.bottom = order_window(in.kappa2, Ks, in.alpha, 0);
   out.T.assign(4 * std::max(out.bottom.count, 0), 0.0);
-  RAYCOEF2(n, n, 1, 0, st, in.alpha, in.kappa2, Ks, bottom.data(), w1.data(), out.T.data(), W.data());
+  st = RAYCOEF2(RayleighOrders{0, in.alpha, in.kappa2, Ks}, NodeColumns{n, n, 1, bottom.data()}, w1.data(),
+                out.T.data(), W.data());
   return out;
 }
 

@@ -67,8 +67,8 @@ TEST(RayleighCoefficients, TransmittedOrdersOfPlaneWaveDensities) {
   }
   const OrderWindow win = order_window(ka, kb, alpha, nscat);
   std::vector<cplx> R(4 * win.count), W(n);
-  int status = 7;
-  RAYCOEF2(n, n * stride, stride, nscat, status, alpha, ka, kb, T.data(), F.data(), R.data(), W.data());
+  const int status = RAYCOEF2(RayleighOrders{nscat, alpha, ka, kb}, NodeColumns{n, n * stride, stride, T.data()},
+                              F.data(), R.data(), W.data());
   ASSERT_EQ(status, 0);
   for (int i = 0; i < win.count; ++i) {
     const int order = win.first + i;
@@ -99,9 +99,8 @@ TEST(RayleighCoefficients, ReflectedOrdersOfPlaneWaveDensities) {
   }
   const OrderWindow win = order_window(ka, kb, alpha, nscat);
   std::vector<cplx> R(4 * win.count), D(8 * n), W(3 * n);
-  int status = 7;
-  RAYCOEF1(n, n * stride, stride, nscat, status, alpha, ka, c, kb, T.data(), w.data(), P.data(), A.data(),
-           R.data(), D.data(), W.data());
+  const int status = RAYCOEF1(RayleighOrders{nscat, alpha, ka, kb}, NodeColumns{n, n * stride, stride, T.data()}, c,
+                              w.data(), P.data(), A.data(), R.data(), D.data(), W.data());
   ASSERT_EQ(status, 0);
   for (int i = 0; i < win.count; ++i) {
     const int order = win.first + i;
@@ -129,10 +128,9 @@ TEST(RayleighCoefficients, ProductsFormedWithoutOrdersAndStopAtNaN) {
   }
   for (int k = 0; k < 4 * n; ++k) w[k] = cplx(0.1 * k, 1.0 - 0.05 * k);
   std::vector<cplx> R(4, cplx(9, 9));
-  int status = 7;
   // No propagating order and nscat = 0: nothing stored, D still formed.
-  RAYCOEF1(n, n, 1, 0, status, 0.5, 1.0, Coupling{}, 0.04, T.data(), w.data(), P.data(), A.data(), R.data(),
-           D.data(), W.data());
+  int status = RAYCOEF1(RayleighOrders{0, 0.5, 1.0, 0.04}, NodeColumns{n, n, 1, T.data()}, Coupling{}, w.data(),
+                        P.data(), A.data(), R.data(), D.data(), W.data());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(R[0], cplx(9, 9));
   for (int col = 0; col < 2; ++col)
@@ -150,8 +148,8 @@ TEST(RayleighCoefficients, ProductsFormedWithoutOrdersAndStopAtNaN) {
   for (int k = 2 * n; k < 4 * n; ++k) w[k] = std::numeric_limits<double>::quiet_NaN();
   const OrderWindow win = order_window(1.0, 2.25, 0.3, 0);
   std::vector<cplx> R2(4 * win.count, cplx(9, 9));
-  RAYCOEF1(n, n, 1, 0, status, 0.3, 1.0, Coupling{}, 2.25, T.data(), w.data(), P.data(), A.data(), R2.data(),
-           D.data(), W.data());
+  status = RAYCOEF1(RayleighOrders{0, 0.3, 1.0, 2.25}, NodeColumns{n, n, 1, T.data()}, Coupling{}, w.data(), P.data(),
+                    A.data(), R2.data(), D.data(), W.data());
   EXPECT_EQ(status, kCoefficientNaN);
   EXPECT_NE(R2[0], cplx(9, 9));
   EXPECT_NE(R2[win.count], cplx(9, 9));

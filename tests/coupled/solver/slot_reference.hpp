@@ -57,8 +57,8 @@ inline cplx reference(const Media& m, bool lower, bool six, int which, const Cur
     cplx g;
     if (six) {
       KernelValues6 v;
-      EXPECT_EQ(GREENMAT3R(kappa, 0, dx, dy, sg * dy, sg * p.xp, sg * o.xp, p.xp, o.xp, p.yp, o.yp, m.kc.alpha, km,
-                           table, kk, v, ew.real, ew.counts, ew.coeffs, m.eps),
+      EXPECT_EQ(GREENMAT3R(KernelSetupR{kappa, m.kc.alpha, km, table, kk, ew.real, ew.counts, ew.coeffs, m.eps},
+                           KernelPair6{0, dx, dy, sg * dy, sg * p.xp, sg * o.xp, p.xp, o.xp, p.yp, o.yp}, v),
                 0);
       g = v(which);
     } else {
@@ -66,8 +66,8 @@ inline cplx reference(const Media& m, bool lower, bool six, int which, const Cur
       const CurvePt& P = adjoint ? o : p;
       const CurvePt& Q = adjoint ? p : o;
       KernelValues4 v;
-      EXPECT_EQ(GREENMAT1R(kappa, 0, dx, sg * dy, p.y, sg * P.xp, sg * Q.xp, P.xp, P.yp, Q.yp, m.kc.alpha, km,
-                           table, kk, v, ew.real, ew.counts, ew.coeffs, m.eps),
+      EXPECT_EQ(GREENMAT1R(KernelSetupR{kappa, m.kc.alpha, km, table, kk, ew.real, ew.counts, ew.coeffs, m.eps},
+                           KernelPair4{0, dx, sg * dy, sg * P.xp, sg * Q.xp, P.yp, Q.yp}, v),
                 0);
       g = v(which);
     }
