@@ -223,12 +223,9 @@ bool QuelHooks::solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) {
   call.substrate_switch = r.switch_bottom;
   call.outmat = e_.outmat;
   call.charge = [](int t) { add_time(static_cast<Timer>(t)); };
-  call.block38 = w_.kwork.get();
-  call.block38_size = w_.size[10];
-  call.upper = w_.block41.get();
-  call.upper_size = w_.size[13];
-  call.lower = w_.block42.get();
-  call.lower_size = w_.size[11];
+  call.block38 = ComplexSpan::over_doubles(w_.kwork.get(), w_.size[10]);
+  call.upper = ComplexSpan::over_doubles(w_.block41.get(), w_.size[13]);
+  call.lower = ComplexSpan::over_doubles(w_.block42.get(), w_.size[11]);
   int result = 0;
   {
     const SplineRelease release(e_);
