@@ -30,16 +30,14 @@ const char* const kMessages[6][2] = {{"  not enough data for lambda", "  cannot 
                                      {"  not enough data for psi", "  cannot read data for psi"},
                                      {"  not enough data for energy", "  cannot read data for energy"}};
 
-void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
-
 [[noreturn]] void refuse(const SweepWording& w, int sweep, int status) {
   const int m = status > 0 ? 0 : 1;
   const bool not_a_list = status == status::kSweepNotAList;
   const char* kNotAList = "  input does not start with V";
-  console(fmt::ListRecord() << "  Error reading input file:");
+  frame_console(fmt::ListRecord() << "  Error reading input file:");
   for (const char* s : {kMessages[sweep][m], not_a_list ? kNotAList : nullptr}) {
     if (s == nullptr) continue;
-    console(w.list_directed_messages ? std::string(fmt::ListRecord() << s) : std::string(s));
+    frame_console(w.list_directed_messages ? std::string(fmt::ListRecord() << s) : std::string(s));
   }
   log_append(w.log_header);
   log_append(w.log[sweep][m]);

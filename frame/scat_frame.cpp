@@ -35,13 +35,11 @@ using math::kTwoPi;
 // The solver reports no change of the evanescent margin with this value.
 constexpr int kNoMarginChange = -9999;
 
-void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
-void results(const std::string& text) { units().write_record(unit_table().results, text); }
 
 void release_spline_curve() { curve_free2(spline_curve()); }
 
 void nsc_line(int nsc, int lo, int hi) {
-  results(fmt::Record().A(" NSC:  ").I(nsc, 8).I(2LL * (hi - lo) + 4LL * nsc + 2, 8));
+  frame_results(fmt::Record().A(" NSC:  ").I(nsc, 8).I(2LL * (hi - lo) + 4LL * nsc + 2, 8));
 }
 
 // The failed solves of ostrelin's solver: the log's message and the code
@@ -200,7 +198,7 @@ void ScatHooks::orders(SweepRun& r, SweepConfig& c) {
     fatal_with_log(too_many_orders_text(r.n_top, r.n_bottom, r.setup.nmax).c_str(), status::kTooManyOrders);
   // The pool vector of a single-polarisation run needs room for 4 values.
   if (r.single && 4LL * r.setup.nmax < 40) {
-    console(fmt::ListRecord() << "Please choose larger nmax");
+    frame_console(fmt::ListRecord() << "Please choose larger nmax");
     fatal_with_log("Please choose larger nmax", status::kTooManyOrders);
   }
   // The margin is counted in 64 bits: a layer's order range saturates near
@@ -221,7 +219,7 @@ void ScatHooks::orders(SweepRun& r, SweepConfig& c) {
   }
   if (nsc > r.setup.nscat && nsc > r.setup.nmax) {
     const char* msg = "refraction index of layer material to large for discretization";
-    console(fmt::ListRecord() << msg);
+    frame_console(fmt::ListRecord() << msg);
     fatal_with_log(msg, status::kTooCoarse);
   }
   nsc_ = static_cast<int>(nsc);

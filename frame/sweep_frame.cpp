@@ -26,14 +26,14 @@ namespace grating {
 
 using cplx = std::complex<double>;
 
+void frame_console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
+void frame_results(const std::string& text) { units().write_record(unit_table().results, text); }
+
 namespace {
 
 // Rayleigh retries of one wavelength value: each multiplies lambda by
 // 1.0001; far fewer suffice to leave any anomaly of a real sweep.
 constexpr int kMaxRayleighRetries = 1000;
-
-void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
-void results(const std::string& text) { units().write_record(unit_table().results, text); }
 
 std::string amplitude(cplx z) {
   return fmt::Record().A(" (").F(z.real(), 7, 4).A(",").F(z.imag(), 7, 4).A(")");
@@ -89,8 +89,8 @@ struct Loops {
     FrameLevel lv;
     lv.n_level = n;
     for (lv.level = 1;; ++lv.level) {
-      if (form().basis_console_line) console(fmt::Record().A(" Basis discretization :").I(lv.n_level, 8));
-      results(fmt::Record().A(" DIS:  ").I(lv.n_level, 8));
+      if (form().basis_console_line) frame_console(fmt::Record().A(" Basis discretization :").I(lv.n_level, 8));
+      frame_results(fmt::Record().A(" DIS:  ").I(lv.n_level, 8));
       hooks.add_misc_time();
       hooks.level_opened(r, c, lv.level);
       lv.width = order_windows(r.nmax, c.lo_t, c.hi_t, c.lo_b, c.hi_b, c.transmission, lv.win);
@@ -117,7 +117,7 @@ struct Loops {
       incident(c, r.delta0, r.psi0, scale, c.A, c.B);
       rhs_line(form().single_rhs_label, scale, c.A, c.B);
     }
-    console(data_set_line(++r.data_set, c.lambda, c.theta, c.phi));
+    frame_console(data_set_line(++r.data_set, c.lambda, c.theta, c.phi));
     const cplx n = hooks.cover_index(r);
     c.beta0 = std::sqrt(c.kappa2 * ((n * n).real() - c.gamma * c.gamma) - c.alpha * c.alpha);
     if (form().phase_at_base) {
@@ -203,8 +203,8 @@ void run_sweep_frame(SweepRun& r, int& run_status, const LibraryTraits& traits, 
     return;
   }
   hooks.computing(r);
-  results(std::string(70, '-'));
-  results("");
+  frame_results(std::string(70, '-'));
+  frame_results("");
   check_sweeps(r, form, arrays);
   hooks.legend(r);
   hooks.add_misc_time();
@@ -276,8 +276,8 @@ Sweep checked_sweep(const double* v, std::int64_t n, double lo, double hi, const
   int status = 0;
   CHECKSWEEP(s.a, lo, hi, status);
   if (status < 0) {
-    console(fmt::ListRecord() << message);
-    console("");
+    frame_console(fmt::ListRecord() << message);
+    frame_console("");
     log_append(message);
     fatal_error(code);
   }
@@ -298,14 +298,14 @@ PeriodLine read_period_line(const char* line, bool blank_after_no_profiles) {
   if (ok && in.read(r.shift) == ReadStatus::Bad) ok = false;
   if (!ok || !(r.period > 0)) {
     const char* msg = "Error reading period and number of profiles!";
-    console(fmt::ListRecord() << msg);
+    frame_console(fmt::ListRecord() << msg);
     log_append(msg);
     fatal_error(status::kPeriodLine);
   }
   if (r.nprof <= 0) {
     const char* msg = "Nothing to do, grating has no profiles!";
-    console(fmt::ListRecord() << msg);
-    if (blank_after_no_profiles) console("");
+    frame_console(fmt::ListRecord() << msg);
+    if (blank_after_no_profiles) frame_console("");
     log_append(msg);
     fatal_error(status::kNoProfiles);
   }
@@ -313,16 +313,16 @@ PeriodLine read_period_line(const char* line, bool blank_after_no_profiles) {
 }
 
 void period_results_line(const PeriodLine& pl) {
-  results(fmt::Record().A("Period / profiles |").F(pl.period, 12, 4).I(pl.nprof, 4).F(pl.shift, 13, 4));
+  frame_results(fmt::Record().A("Period / profiles |").F(pl.period, 12, 4).I(pl.nprof, 4).F(pl.shift, 13, 4));
 }
 
 void grating_console(const PeriodLine& pl) {
   if (pl.nprof == 1)
-    console(" Simple grating with 1 profile");
+    frame_console(" Simple grating with 1 profile");
   else
-    console(fmt::Record().A(" Multilayer grating with").I(pl.nprof, 3).A(" profiles"));
-  console(fmt::Record().A(" Grating period :      ").F(pl.period, 10, 3).A(" nm"));
-  console(" " + std::string(70, '='));
+    frame_console(fmt::Record().A(" Multilayer grating with").I(pl.nprof, 3).A(" profiles"));
+  frame_console(fmt::Record().A(" Grating period :      ").F(pl.period, 10, 3).A(" nm"));
+  frame_console(" " + std::string(70, '='));
 }
 
 std::string data_set_line(int k, double lambda, double theta, double phi) {
@@ -339,30 +339,30 @@ std::string data_set_line(int k, double lambda, double theta, double phi) {
 
 void configuration_lines(double lambda0, double lambda, double phi, double theta, const std::string& blank) {
   if (lambda != lambda0) {
-    results(fmt::Record().A(" WAL:  ").F(lambda, 17, 10));
-    console(blank);
-    console(" Recause of Rayleigh frequency");
-    console(fmt::Record()
+    frame_results(fmt::Record().A(" WAL:  ").F(lambda, 17, 10));
+    frame_console(blank);
+    frame_console(" Recause of Rayleigh frequency");
+    frame_console(fmt::Record()
                 .A(" wavelength lambda changed from ")
                 .F(lambda0, 10, 3)
                 .A(" to ")
                 .F(lambda, 17, 10));
   }
-  results(fmt::Record().A(" PHI:  ").F(phi, 9, 4));
-  results(fmt::Record().A(" THE:  ").F(theta, 9, 4));
+  frame_results(fmt::Record().A(" PHI:  ").F(phi, 9, 4));
+  frame_results(fmt::Record().A(" THE:  ").F(theta, 9, 4));
 }
 
 void pol_line(double delta, double psi) {
-  results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
+  frame_results(fmt::Record().A(" POL:   ").F(delta, 8, 5).X(2).F(psi, 9, 5));
 }
 
 void rhs_line(const char* label, double scale, cplx A, cplx B) {
-  results(std::string(label) + amplitude(scale * A) + " " + amplitude(scale * B));
+  frame_results(std::string(label) + amplitude(scale * A) + " " + amplitude(scale * B));
 }
 
 void polarisation_console(const char* heading, double delta, double psi) {
-  console(fmt::ListRecord() << std::string(36, '-'));
-  console(fmt::Record().A(heading).A("delta = ").F(delta, 6, 3).A(",  psi = ").F(psi, 7, 3));
+  frame_console(fmt::ListRecord() << std::string(36, '-'));
+  frame_console(fmt::Record().A(heading).A("delta = ").F(delta, 6, 3).A(",  psi = ").F(psi, 7, 3));
 }
 
 void incident_amplitudes(double delta, double psi, double sin_phi, double phi, double theta, double a,
@@ -388,7 +388,7 @@ bool walk_wavelength(double lambda0, double period, const Sweep& phi, const Swee
   p.lambda0 = p.lambda = lambda0;
   for (int retry = 0;; ++retry) {
     p.kappa2 = (period / p.lambda) * (period / p.lambda);
-    if (p.lambda == p.lambda0) results(fmt::Record().A(" WAL:  ").F(p.lambda, 10, 3));
+    if (p.lambda == p.lambda0) frame_results(fmt::Record().A(" WAL:  ").F(p.lambda, 10, 3));
     walk.attempt(p);
     int anomaly = 0;
     for (int ip = 0; ip < phi.count && anomaly == 0; ++ip) {
@@ -403,9 +403,9 @@ bool walk_wavelength(double lambda0, double period, const Sweep& phi, const Swee
         const cplx k2 = walk.prepare(p);
         RAYLEIGHTEST(p.kappa2 * k2, p.alpha, anomaly);
         if (anomaly == 130) {
-          console(data_set_line(++data_set, p.lambda, p.theta, p.phi));
-          console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
-          console("");
+          frame_console(data_set_line(++data_set, p.lambda, p.theta, p.phi));
+          frame_console(" Incidence angles lead to mode 0 surface waves, which can not be handled!");
+          frame_console("");
           fatal_with_log("Incidence angles lead to mode 0 surface waves, which can not be handled",
                          status::kSurfaceWave);
         }

@@ -45,6 +45,11 @@ void SCATFRAME(const RunSetup& setup, int& run_status, const RunLines& lines, Ra
 
 // --- The pieces of the sweep frame both libraries' frames walk alike ---
 
+// One record to the console, one to the results unit: the writers every
+// frame's lines go through.
+void frame_console(const std::string& text);
+void frame_results(const std::string& text);
+
 // A checked sweep as the frames walk it: values 0 .. count - 1.
 struct Sweep {
   SweepArray a;

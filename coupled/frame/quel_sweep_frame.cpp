@@ -31,10 +31,8 @@ using math::kTwoPi;
 // The efficiency buffer starts here in array 11 (0-based: 64 Nmax).
 constexpr std::int64_t kEfficiencyOffset = 64;
 
-void console(const std::string& text) { units().write_record(UnitRegistry::kConsole, text); }
-
 [[noreturn]] void refuse(const std::string& console_text, const std::string& log_text, int code) {
-  console(fmt::ListRecord() << console_text);
+  frame_console(fmt::ListRecord() << console_text);
   WRITELOG(log_text);
   fatal_error(code);
 }
@@ -167,8 +165,8 @@ void QuelHooks::check_pass(SweepRun& r, int& run_status) {
   run_status = g.status;
   if (run_status >= 1) refuse("error in quelgeometry", "error in geometry", 40);
   if (g.nmax < r.nmax) {
-    console("");
-    console(fmt::Record().A(" Maximal number of nodes reduces from").I(r.nmax, 6).A(" to ").I(g.nmax, 6));
+    frame_console("");
+    frame_console(fmt::Record().A(" Maximal number of nodes reduces from").I(r.nmax, 6).A(" to ").I(g.nmax, 6));
     r.nmax = g.nmax;
   }
   r.y0 = r.pl.shift;
@@ -179,10 +177,10 @@ void QuelHooks::orders(SweepRun& r, SweepConfig& c) {
   c.hi_b = c.lo_b = 0;
   propagating_orders(r, c, c.transmission);
   if (std::max(r.n_top, r.n_bottom) + 1 > r.nmax) {
-    console("");
-    console(" Choose finer discretization - ");
-    console(fmt::Record().A(" number of orders").A("  top:").I(r.n_top, 6).X(3).A("bottom:").I(r.n_bottom, 6));
-    console(fmt::Record().A(" to large for discretization ").A("number").I(r.nmax, 6));
+    frame_console("");
+    frame_console(" Choose finer discretization - ");
+    frame_console(fmt::Record().A(" number of orders").A("  top:").I(r.n_top, 6).X(3).A("bottom:").I(r.n_bottom, 6));
+    frame_console(fmt::Record().A(" to large for discretization ").A("number").I(r.nmax, 6));
     fatal_with_log(too_many_orders_text(r.n_top, r.n_bottom, r.nmax).c_str(), status::kTooManyOrders);
   }
   // nscat has no upper bound of its own: the window of propagating plus
@@ -193,7 +191,7 @@ void QuelHooks::orders(SweepRun& r, SweepConfig& c) {
     const std::int64_t top = 2LL * r.n_top + 4LL * r.setup.nscat;
     const std::int64_t bottom = c.transmission ? 2LL * r.n_bottom + 4LL * r.setup.nscat : 0;
     if (4 * top > w_.size[13] || 4 * bottom > w_.size[11]) {
-      console(fmt::ListRecord() << "Too many evanescent orders for the work arrays");
+      frame_console(fmt::ListRecord() << "Too many evanescent orders for the work arrays");
       fatal_with_log("Too many evanescent orders for the work arrays", status::kTooManyOrders);
     }
   }
@@ -223,12 +221,9 @@ bool QuelHooks::solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) {
   call.substrate_switch = r.switch_bottom;
   call.outmat = e_.outmat;
   call.charge = [](int t) { add_time(static_cast<Timer>(t)); };
-  call.block38 = w_.kwork.get();
-  call.block38_size = w_.size[10];
-  call.upper = w_.block41.get();
-  call.upper_size = w_.size[13];
-  call.lower = w_.block42.get();
-  call.lower_size = w_.size[11];
+  call.block38 = ComplexSpan::over_doubles(w_.kwork.get(), w_.size[10]);
+  call.upper = ComplexSpan::over_doubles(w_.block41.get(), w_.size[13]);
+  call.lower = ComplexSpan::over_doubles(w_.block42.get(), w_.size[11]);
   int result = 0;
   {
     const SplineRelease release(e_);

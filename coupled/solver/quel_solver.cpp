@@ -245,8 +245,8 @@ int kernel_setup(Loop& s, bool first, int l, int n_check, int pc_layer) {
     const std::int64_t table = (s.kc.upper.complexFlag == 1 ? 8LL : 4LL) * c.nsum;
     std::copy_n(s.ray_upper, table, s.ray_lower);
   }
-  double* work = c.block38;
-  if (c.block38_size < 8LL * c.nsum) {
+  double* work = c.block38.doubles();
+  if (c.block38.size() < 4LL * c.nsum) {
     s.kernel_scratch.resize(8 * static_cast<std::size_t>(c.nsum));
     work = s.kernel_scratch.data();
   }
@@ -532,7 +532,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   if (poll_cancelled()) return cancelled(s);
   charge(s, kSolving);
   const double kc = s.upper.K.real();
-  if (!fits(order_window(s.call.kappa2, kc, s.call.alpha, s.call.nscat), s.call.upper_size)) too_many_orders();
+  if (!fits(order_window(s.call.kappa2, kc, s.call.alpha, s.call.nscat), 2 * s.call.upper.size())) too_many_orders();
   st = RAYCOEF1(RayleighOrders{s.call.nscat, s.call.alpha, s.call.kappa2, kc}, NodeColumns{n, ld, 1, T}, s.c, s.X49,
                 s.B39, s.B40, s.B41, s.B38, s.B38 + 8 * n);
   if (st == kCoefficientNaN) {
@@ -557,7 +557,7 @@ int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) 
   }
   const int n1 = nodes[0];
   const double ks = s.call.K_b.real();
-  if (!fits(order_window(s.call.kappa2, ks, s.call.alpha, s.call.nscat), s.call.lower_size)) too_many_orders();
+  if (!fits(order_window(s.call.kappa2, ks, s.call.alpha, s.call.nscat), 2 * s.call.lower.size())) too_many_orders();
   st = RAYCOEF2(RayleighOrders{s.call.nscat, s.call.alpha, s.call.kappa2, ks},
                 NodeColumns{n1, n1, 1, s.w.lowest_xy.get()}, s.X49, s.B42, s.B38);
   if (st == kCoefficientNaN) {
@@ -609,7 +609,8 @@ int solve(SolverCall& call, SolverWork& w) {
     s.gamma2 = g * g;
   }
   const int N = call.n, j = std::max(call.level, 1);
-  if (call.block38_size < 8LL * N * N || call.upper == nullptr || call.lower == nullptr || call.run == nullptr)
+  if (call.block38.size() < 4LL * N * N || call.upper.data() == nullptr || call.lower.data() == nullptr ||
+      call.run == nullptr)
     return status::kQuelSolverNoMemory;
   RahmenWork& run = *call.run;
   // The run's arrays for the graded mesh: log weights (3N), their transform
@@ -617,13 +618,13 @@ int solve(SolverCall& call, SolverWork& w) {
   if (run.size[1] < 3LL * N || run.size[15] < log_weights_work_size(N) || run.size[3] < 7LL * N ||
       run.size[12] < 16LL * call.nsum || call.nsum < 1)
     return status::kQuelSolverNoMemory;
-  // The run's blocks 38, 41 and 42 come as doubles (the frame uses them so
-  // too); the level's complex arrays come as views.
-  s.B38 = ComplexSpan::over_doubles(call.block38, call.block38_size).data();
+  // The run's blocks 38, 41 and 42 and the level's complex arrays all come
+  // as views.
+  s.B38 = call.block38.data();
   s.B39 = w.zblock39.data();
   s.B40 = w.zblock40.data();
-  s.B41 = ComplexSpan::over_doubles(call.upper, call.upper_size).data();
-  s.B42 = ComplexSpan::over_doubles(call.lower, call.lower_size).data();
+  s.B41 = call.upper.data();
+  s.B42 = call.lower.data();
   s.X49 = w.zcolumns.data();
   s.X50 = w.zcolumn_work.data();
   // In classical mounting the operators fill only the diagonal n x n blocks
@@ -648,9 +649,9 @@ int solve(SolverCall& call, SolverWork& w) {
   s.ray_upper = run.rayleigh.get();
   s.ray_lower = run.rayleigh.get() + 8LL * call.nsum;
   s.kc.lower.switchWord = call.substrate_switch;
-  // B41 is an n x n block and B42 a 2n x 2n one while the profiles are
-  // built; the coefficients go there only at the end.
-  if (call.upper_size < 2LL * N * N || call.lower_size < 8LL * N * N) return status::kQuelSolverNoMemory;
+  // B41 is an n x n block and B42 a 2n x 2n one (complex elements) while
+  // the profiles are built; the coefficients go there only at the end.
+  if (call.upper.size() < 1LL * N * N || call.lower.size() < 4LL * N * N) return status::kQuelSolverNoMemory;
   call.absorbing = false;
   lower_profile().rec.corners.count = 0;
   if (int st = to_profiles()) return st;

@@ -77,18 +77,20 @@ struct SolverCall {
   RahmenWork* run = nullptr;     // arrays 3, 4, 16, 15, 2, 13, 11, 14, 12
   // What the solver reads of the run besides its level arrays: the
   // substrate's perfect-conductor word, the material-line writer of the
-  // results side, the phase timers, and the run's arrays it works in, with their element
-  // counts (doubles): the kernel work that is also the block buffer (11),
-  // the top and bottom coefficient arrays (14, 12).
+  // results side, the phase timers, and the run's arrays it works in: the
+  // kernel work that is also the block buffer (11), the top and bottom
+  // coefficient arrays (14, 12). These three come as complex views, made by
+  // the frame where it fills the call, so that the solver reads complex
+  // values without converting the pointers itself; their sizes are complex
+  // elements (twice as many doubles).
   int substrate_switch = 0;
   void (*outmat)(bool top, int conductor, int layer, cplx n, cplx m) = nullptr;
   // Charges the time since the last reading to a phase timer (0 kernels,
   // 1 solving, 2 miscellaneous, 3 matrices, 4 inversions).
   void (*charge)(int timer) = nullptr;
-  double* block38 = nullptr;
-  double* upper = nullptr;
-  double* lower = nullptr;
-  std::int64_t block38_size = 0, upper_size = 0, lower_size = 0;
+  ComplexSpan block38;
+  ComplexSpan upper;
+  ComplexSpan lower;
 };
 using SolverFn = void (*)(SolverCall& call, SolverWork& work);
 
