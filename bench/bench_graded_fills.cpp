@@ -48,7 +48,7 @@ struct Setup {
       above[j + N] += 1.2;  // a copy lifted clear of the profile
     }
     int32_t code, nterms;
-    KERNPARAM(kc, true, 0.31, 1.0, 5.3, 2.2, work.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
+    KERNPARAM(kc, true, 0.31, 1.0, {5.3, 2.2}, {t1.data(), t2.data()}, {work.data(), 0, 80, eps}, code, nterms);
     EWALDINITR(5.3, 0.31, ew.real, ew.counts, ew.coeffs, eps);
     EWALDINITR(2.2, 0.31, ew2.real, ew2.counts, ew2.coeffs, eps);
     LOGWEIGHTS(N, wlog.data(), wcot.data(), wwork.data());
@@ -174,7 +174,7 @@ struct MetalWindows {
     status = LAMELLARPROFILE(profile_records(), n, n, par, Mat1<double>(table.data(), n, 7), xt, yh, yl);
     const cplx k1 = 1.0, k2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
     int32_t code = 0, nterms = 0;
-    KERNPARAM(kc, true, 0.5, 1.0, k1, k2, work.data(), 0, code, 200, nterms, t1.data(), t2.data(), kEps);
+    KERNPARAM(kc, true, 0.5, 1.0, {k1, k2}, {t1.data(), t2.data()}, {work.data(), 0, 200, kEps}, code, nterms);
     if (code != 0) status = code;
     EWALDINITR(1.0, kc.upper.u + kc.alpha, ew1.real, ew1.counts, ew1.coeffs, kEps);
     EWALDINITC(k2, kc.lower.u + kc.alpha, ew2.complex, ew2.counts, ew2.coeffsComplex, kEps);

@@ -251,8 +251,8 @@ int kernel_setup(Loop& s, bool first, int l, int n_check, int pc_layer) {
     work = s.kernel_scratch.data();
   }
   int32_t code = 0, nterms = 0;
-  KERNPARAM(s.kc, first, c.alpha, c.kappa2, s.upper.K, s.lower.K, work, pc_layer, code, c.nsum, nterms, s.ray_upper,
-            s.ray_lower, run_accuracy().kernel_accuracy);
+  KERNPARAM(s.kc, first, c.alpha, c.kappa2, {s.upper.K, s.lower.K}, {s.ray_upper, s.ray_lower},
+            {work, pc_layer, c.nsum, run_accuracy().kernel_accuracy}, code, nterms);
   switch (code) {
     case 0:
       return 0;

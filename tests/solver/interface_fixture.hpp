@@ -111,8 +111,8 @@ inline InterfaceBlocks curved_blocks(const Config& c, const OrderWindow& wa, con
   std::vector<double> t1(8 * nsum), t2(8 * nsum), work(8 * nsum);
   const InterfaceMaterials mat = c.materials();
   int32_t code = -1, nterms = 0;
-  KERNPARAM(kc, true, c.alpha, c.kappa2, mat.m1, mat.m2, work.data(), 0, code, nsum, nterms, t1.data(), t2.data(),
-            eps);
+  KERNPARAM(kc, true, c.alpha, c.kappa2, {mat.m1, mat.m2}, {t1.data(), t2.data()}, {work.data(), 0, nsum, eps}, code,
+            nterms);
   EXPECT_EQ(code, 0);
   std::vector<double> wlog(N), lwork(log_weights_work_size(N));
   std::vector<cplx> wcot(N);
