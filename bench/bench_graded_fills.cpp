@@ -96,9 +96,10 @@ void BM_Filpqmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    const int32_t st = coupled::FILPQMATRIX3(true, true, s.N, NodeView{s.table.data(), s.N, 1}, s.N,
-                                             NodeView{s.above.data(), s.N, 1}, 2.2, s.t2.data(), s.V.data(),
-                                             s.D.data(), s.T.data(), s.ew2, g);
+    const int32_t st = coupled::FILPQMATRIX3(
+        true, true,
+        {.np = s.N, .nq = s.N, .p = NodeView{s.table.data(), s.N, 1}, .q = NodeView{s.above.data(), s.N, 1}}, 2.2,
+        s.t2.data(), {s.V.data(), s.D.data(), s.T.data()}, s.ew2, g);
     if (st != 0) state.SkipWithError("FILPQMATRIX3 failed");
     benchmark::ClobberMemory();
   }
@@ -144,9 +145,9 @@ void BM_QuelCornerWindows(benchmark::State& state) {
   const coupled::SlotWindowCurve curve = c.curve();
   const GradedFillSetup g{c.s.kc, c.record->current.rec.corners, c.s.eps};
   for (auto _ : state) {
-    const int st = coupled::ECKDRIVER3(1, c.s.N, NodeView{c.table.data(), c.s.N, 1}, Corners::kHalfWidth,
-                                       {5.3, 2.2, c.s.t1.data(), c.s.t2.data()}, c.s.V.data(), c.s.D.data(),
-                                       c.s.T.data(), c.s.ew, g, c.work, curve);
+    const int st = coupled::ECKDRIVER3(1, {c.s.N, NodeView{c.table.data(), c.s.N, 1}, Corners::kHalfWidth},
+                                       {5.3, 2.2, c.s.t1.data(), c.s.t2.data()},
+                                       {c.s.V.data(), c.s.D.data(), c.s.T.data()}, c.s.ew, g, c.work, curve);
     if (st != 0 || c.status != 0) state.SkipWithError("ECKDRIVER3 failed");
     benchmark::ClobberMemory();
   }

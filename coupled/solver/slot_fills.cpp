@@ -77,11 +77,12 @@ int32_t QUELFILVKHDOWN3(int32_t n, const NodeView& nodes, const double* W, const
                         GradedFillSetup{kc, setup.corners, setup.eps});
 }
 
-int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, const NodeView& nodes_p, int32_t nq,
-                     const NodeView& nodes_q, cplx kappa2, const double* rayleigh2, cplx* A, cplx* B, cplx* Tpq,
-                     const EwaldRecords& ew, const GradedFillSetup& setup) {
+int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, const ProfilePair& pair, cplx kappa2, const double* rayleigh2,
+                     const FillBlocks& blocks, const EwaldRecords& ew, const GradedFillSetup& setup) {
+  const int32_t np = pair.np, nq = pair.nq;
   if ((!fill_pq && !fill_qp) || np < 1 || nq < 1) return 0;
-  const NodeView p = nodes_p, q = nodes_q;
+  const NodeView p = pair.p, q = pair.q;
+  cplx *A = blocks.V, *B = blocks.K, *Tpq = blocks.T;
   const MediumKernels kernels = medium_kernels(setup, 2, kappa2, rayleigh2, ew);
   const double sq = -1.0 / nq, sp = 1.0 / np;
   std::atomic<int32_t> failed{0};
