@@ -85,7 +85,7 @@ void BM_QuelFilmatrix3(benchmark::State& state) {
   for (auto _ : state) {
     const int32_t st =
         coupled::QUELFILMATRIX3(1, s.N, NodeView{s.table.data(), s.N, 1}, s.wlog.data(), s.wcot.data(),
-                                {5.3, 2.2, s.t1.data(), s.t2.data()}, s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+                                {5.3, 2.2, s.t1.data(), s.t2.data()}, {s.V.data(), s.D.data(), s.T.data()}, s.ew, g);
     if (st != 0) state.SkipWithError("QUELFILMATRIX3 failed");
     benchmark::ClobberMemory();
   }

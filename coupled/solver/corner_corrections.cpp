@@ -87,9 +87,12 @@ int ECKDRIVERHDOWN(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2,
   return st == kCornerMeshTooCoarse ? kQuadCapacityDown : st;
 }
 
-int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+int ECKSERIAL1(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2, const FillBlocks& b,
                const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve) {
+  const int n = mesh.n, m = mesh.m;
+  const NodeView& nodes = mesh.nodes;
+  cplx *V = b.V, *K = b.K;
   const int ND = nodes.ND;
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup second{kc, setup.corners, setup.eps};

@@ -94,8 +94,8 @@ int ECKDRIVERHDOWN(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2,
 // of FILVK (V and the double layer K with the source's tangent, second
 // medium, both n x n with leading dimension n; setup.corners the current
 // slot's): V := -W_V, K := -W_K, the corner term theta added to W_K; no
-// sub-point formula, sine term or tangential table.
-int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+// sub-point formula, sine term or tangential table (b.T is not read).
+int ECKSERIAL1(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2, const FillBlocks& b,
                const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve = current_window_curve());
 

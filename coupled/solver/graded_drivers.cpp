@@ -114,7 +114,7 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   status = 0;
   const int n = p.n, ld = 2 * n;
   status = p.spline ? spline_blocks(2, p, m, B41, B42, nullptr)
-                    : QUELFILMATRIX3(2, n, p.nodes(), m.Wlog, m.Wcot, m, B41, B42, nullptr, *m.ew2, fill_setup(p, m));
+                    : QUELFILMATRIX3(2, n, p.nodes(), m.Wlog, m.Wcot, m, {B41, B42, nullptr}, *m.ew2, fill_setup(p, m));
   if (status == 0 && windowed(p))
     status = ECKDRIVER3(2, {n, p.nodes(), p.imod}, m, {B41, B42, nullptr}, *m.ew2, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
@@ -142,7 +142,7 @@ void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, con
   status = 0;
   const int n = p.n, ld = 2 * n;
   status = p.spline ? spline_blocks(1, p, m, B41, B42, col(B42, ld, n))
-                    : QUELFILMATRIX3(1, n, p.nodes(), m.Wlog, m.Wcot, m, B41, B42, col(B42, ld, n), *m.ew1,
+                    : QUELFILMATRIX3(1, n, p.nodes(), m.Wlog, m.Wcot, m, {B41, B42, col(B42, ld, n)}, *m.ew1,
                                      fill_setup(p, m));
   if (status == 0 && windowed(p))
     status =
@@ -162,7 +162,7 @@ void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const
   info = 0;
   const int n = b.n, ld = 2 * n;
   status = b.spline ? spline_hdown(b, m, B41, B38, col(B38, ld, n))
-                    : QUELFILVKHDOWN3(n, b.nodes(), m.Wlog, m.Wcot, m.kappa2, m.table2, B41, B38, col(B38, ld, n),
+                    : QUELFILVKHDOWN3(n, b.nodes(), m.Wlog, m.Wcot, m.kappa2, m.table2, {B41, B38, col(B38, ld, n)},
                                       *m.ew2, fill_setup(b, m));
   if (status == 0 && windowed(b))
     status = ECKDRIVERHDOWN({n, b.nodes(), b.imod}, m.kappa2, m.table2, {B41, B38, col(B38, ld, n)}, *m.ew2,
@@ -187,7 +187,7 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
   status = p.spline ? spline_vk(p, m, B41, E)
                     : FILVK(n, p.nodes(), m.Wlog, m.kappa2, m.table2, B41, E, *m.ew2, fill_setup(p, m));
   if (status == 0 && windowed(p))
-    status = ECKSERIAL1(n, p.nodes(), p.imod, m.kappa2, m.table2, B41, E, *m.ew2, fill_setup(p, m), *p.corner_work);
+    status = ECKSERIAL1({n, p.nodes(), p.imod}, m.kappa2, m.table2, {B41, E}, *m.ew2, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   ADDIDENT(n, n, 1.0, E);
   if (CANCELCHECK(status, unit) != 0) return;

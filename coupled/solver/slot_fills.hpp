@@ -63,15 +63,15 @@ KernelCommon second_as_first(const KernelCommon& kc);
 // nodes: the node table (LD rows x 7, node j at row (j-1)*ND+1); W and Ct
 // the log and cotangent weights of n points; media both media's kappa^2
 // and Rayleigh tables.
-[[nodiscard]] int32_t QUELFILMATRIX3(int32_t medium, int32_t n, const NodeView& nodes, const double* W,
-                                     const cplx* Ct, const FillMedia& media, cplx* V, cplx* K, cplx* T,
-                                     const EwaldRecords& ew, const GradedFillSetup& setup);
+[[nodiscard]] int32_t QUELFILMATRIX3(int32_t medium, int32_t n, const NodeView& nodes, const double* W, const cplx* Ct,
+                                     const FillMedia& media, const FillBlocks& b, const EwaldRecords& ew,
+                                     const GradedFillSetup& setup);
 
 // V, K and T of the profile below the layer in the second medium (six-value
 // kernels); setup.corners are the lower profile's.
-[[nodiscard]] int32_t QUELFILVKHDOWN3(int32_t n, const NodeView& nodes, const double* W, const cplx* Ct,
-                                      cplx kappa2, const double* rayleigh2, cplx* V, cplx* K, cplx* T,
-                                      const EwaldRecords& ew, const GradedFillSetup& setup);
+[[nodiscard]] int32_t QUELFILVKHDOWN3(int32_t n, const NodeView& nodes, const double* W, const cplx* Ct, cplx kappa2,
+                                      const double* rayleigh2, const FillBlocks& b, const EwaldRecords& ew,
+                                      const GradedFillSetup& setup);
 
 // The coupling of profile p (source, pair.p) and profile q (pair.q)
 // through the second medium; the curves of the pair are not read. The

@@ -54,9 +54,9 @@ struct Rig {
     const GradedFillSetup s{m.kc, smooth, m.eps};
     const int32_t st =
         top ? QUELFILMATRIX3(1, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
-                             {m.k1, m.k2, m.t1.data(), m.t2.data()}, V.data(), G.data(), T.data(), m.ew1, s)
+                             {m.k1, m.k2, m.t1.data(), m.t2.data()}, {V.data(), G.data(), T.data()}, m.ew1, s)
             : QUELFILVKHDOWN3(n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(),
-                              V.data(), G.data(), T.data(), m.ew2, s);
+                              {V.data(), G.data(), T.data()}, m.ew2, s);
     ASSERT_EQ(st, 0);
     for (int i = 0; i < n; ++i) G[i + i * 2 * n] += 1.0;
   }
@@ -137,7 +137,7 @@ TEST(GradedDrivers, LowestProfileBlocksCarryVAndTheAdjointBlockMinusI) {
   const int n = g.n, l = 2 * n;
   Mat V(n * n), K(2 * n * n);
   ASSERT_EQ(QUELFILMATRIX3(2, n, NodeView{g.table.data(), n, 1}, g.w.wlog.data(), g.w.wcot.data(),
-                           {g.m.k1, g.m.k2, g.m.t1.data(), g.m.t2.data()}, V.data(), K.data(), nullptr, g.m.ew2,
+                           {g.m.k1, g.m.k2, g.m.t1.data(), g.m.t2.data()}, {V.data(), K.data(), nullptr}, g.m.ew2,
                            GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
             0);
   for (bool classical : {false, true}) {

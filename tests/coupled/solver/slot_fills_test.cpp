@@ -51,11 +51,11 @@ int32_t fill_slot(int which, const Media& m, const std::vector<double>& table, i
     case 1:
     case 2:
       return QUELFILMATRIX3(which, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
-                            {m.k1, m.k2, m.t1.data(), m.t2.data()}, b.V.data(), b.K.data(), b.T.data(),
+                            {m.k1, m.k2, m.t1.data(), m.t2.data()}, {b.V.data(), b.K.data(), b.T.data()},
                             which == 2 ? m.ew2 : m.ew1, setup);
     default:
       return QUELFILVKHDOWN3(n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(),
-                             b.V.data(), b.K.data(), b.T.data(), m.ew2, setup);
+                             {b.V.data(), b.K.data(), b.T.data()}, m.ew2, setup);
   }
 }
 
