@@ -93,10 +93,9 @@ inline InterfaceBlocks flat_blocks(const Config& c, const OrderWindow& wa, const
   InterfaceBlocks b(wa.count, wb.count);
   const auto ba = c.betas(c.above, wa), bb = c.betas(c.below, wb);
   const InterfaceMaterials mat = c.materials();
-  EXPECT_EQ(PLANERAYCOEF(true, wa, wb, c.kappa2, c.alpha, c.gamma, mat, ba.data(), bb.data(), b.R.data(), b.T.data()), 0);
-  EXPECT_EQ(PLANERAYCOEF(false, wa, wb, c.kappa2, c.alpha, c.gamma, mat, ba.data(), bb.data(), b.Tp.data(),
-                         b.Rp.data()),
-            0);
+  const InterfaceOrders orders{0, {}, c.alpha, c.gamma, wa, wb, ba.data(), bb.data()};
+  EXPECT_EQ(PLANERAYCOEF(true, orders, c.kappa2, mat, b.R.data(), b.T.data()), 0);
+  EXPECT_EQ(PLANERAYCOEF(false, orders, c.kappa2, mat, b.Tp.data(), b.Rp.data()), 0);
   return b;
 }
 
