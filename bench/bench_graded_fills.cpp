@@ -48,7 +48,7 @@ struct Setup {
       above[j + N] += 1.2;  // a copy lifted clear of the profile
     }
     int32_t code, nterms;
-    KERNPARAM(kc, true, 0.31, 1.0, 5.3, 2.2, work.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
+    KERNPARAM(kc, true, 0.31, 1.0, {5.3, 2.2}, {t1.data(), t2.data()}, {work.data(), 0, 80, eps}, code, nterms);
     EWALDINITR(5.3, 0.31, ew.real, ew.counts, ew.coeffs, eps);
     EWALDINITR(2.2, 0.31, ew2.real, ew2.counts, ew2.coeffs, eps);
     LOGWEIGHTS(N, wlog.data(), wcot.data(), wwork.data());
@@ -85,7 +85,7 @@ void BM_QuelFilmatrix3(benchmark::State& state) {
   for (auto _ : state) {
     const int32_t st =
         coupled::QUELFILMATRIX3(1, s.N, NodeView{s.table.data(), s.N, 1}, s.wlog.data(), s.wcot.data(),
-                                {5.3, 2.2, s.t1.data(), s.t2.data()}, s.V.data(), s.D.data(), s.T.data(), s.ew, g);
+                                {5.3, 2.2, s.t1.data(), s.t2.data()}, {s.V.data(), s.D.data(), s.T.data()}, s.ew, g);
     if (st != 0) state.SkipWithError("QUELFILMATRIX3 failed");
     benchmark::ClobberMemory();
   }
@@ -96,9 +96,10 @@ void BM_Filpqmatrix3(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   const GradedFillSetup g{s.kc, s.ct, s.eps};
   for (auto _ : state) {
-    const int32_t st = coupled::FILPQMATRIX3(true, true, s.N, NodeView{s.table.data(), s.N, 1}, s.N,
-                                             NodeView{s.above.data(), s.N, 1}, 2.2, s.t2.data(), s.V.data(),
-                                             s.D.data(), s.T.data(), s.ew2, g);
+    const int32_t st = coupled::FILPQMATRIX3(
+        true, true,
+        {.np = s.N, .nq = s.N, .p = NodeView{s.table.data(), s.N, 1}, .q = NodeView{s.above.data(), s.N, 1}}, 2.2,
+        s.t2.data(), {s.V.data(), s.D.data(), s.T.data()}, s.ew2, g);
     if (st != 0) state.SkipWithError("FILPQMATRIX3 failed");
     benchmark::ClobberMemory();
   }
@@ -144,9 +145,9 @@ void BM_QuelCornerWindows(benchmark::State& state) {
   const coupled::SlotWindowCurve curve = c.curve();
   const GradedFillSetup g{c.s.kc, c.record->current.rec.corners, c.s.eps};
   for (auto _ : state) {
-    const int st = coupled::ECKDRIVER3(1, c.s.N, NodeView{c.table.data(), c.s.N, 1}, Corners::kHalfWidth,
-                                       {5.3, 2.2, c.s.t1.data(), c.s.t2.data()}, c.s.V.data(), c.s.D.data(),
-                                       c.s.T.data(), c.s.ew, g, c.work, curve);
+    const int st = coupled::ECKDRIVER3(1, {c.s.N, NodeView{c.table.data(), c.s.N, 1}, Corners::kHalfWidth},
+                                       {5.3, 2.2, c.s.t1.data(), c.s.t2.data()},
+                                       {c.s.V.data(), c.s.D.data(), c.s.T.data()}, c.s.ew, g, c.work, curve);
     if (st != 0 || c.status != 0) state.SkipWithError("ECKDRIVER3 failed");
     benchmark::ClobberMemory();
   }
@@ -174,7 +175,7 @@ struct MetalWindows {
     status = LAMELLARPROFILE(profile_records(), n, n, par, Mat1<double>(table.data(), n, 7), xt, yh, yl);
     const cplx k1 = 1.0, k2 = cplx(0.22, 6.71) * cplx(0.22, 6.71);
     int32_t code = 0, nterms = 0;
-    KERNPARAM(kc, true, 0.5, 1.0, k1, k2, work.data(), 0, code, 200, nterms, t1.data(), t2.data(), kEps);
+    KERNPARAM(kc, true, 0.5, 1.0, {k1, k2}, {t1.data(), t2.data()}, {work.data(), 0, 200, kEps}, code, nterms);
     if (code != 0) status = code;
     EWALDINITR(1.0, kc.upper.u + kc.alpha, ew1.real, ew1.counts, ew1.coeffs, kEps);
     EWALDINITC(k2, kc.lower.u + kc.alpha, ew2.complex, ew2.counts, ew2.coeffsComplex, kEps);

@@ -106,7 +106,7 @@ struct BenchMedium {
   explicit BenchMedium(cplx kappa2) : table(16000), lower(16000), work(16000), k2(kappa2) {
     kc.lower.switchWord = 1;
     int32_t code, nterms;
-    KERNPARAM(kc, true, 0.37, 1.0, k2, 1.0, work.data(), 0, code, 2000, nterms, table.data(), lower.data(), eps);
+    KERNPARAM(kc, true, 0.37, 1.0, {k2, 1.0}, {table.data(), lower.data()}, {work.data(), 0, 2000, eps}, code, nterms);
     if (code != 0) throw std::runtime_error("set-up");
     if (kc.upper.complexFlag) {
       EWALDINITC(k2, 0.37, epc, ec, ecoc, eps);

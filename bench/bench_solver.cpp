@@ -105,8 +105,8 @@ struct SineFills {
     const double alpha = std::sin(kTheta * std::numbers::pi / 180.0) * std::sqrt(kEpsCover) * kPeriod / kLambda;
     int32_t code = 0, nterms = 0;
     kc.lower.switchWord = 0;
-    KERNPARAM(kc, true, alpha, kappa2, cplx(kEpsCover), cplx(kEpsGlass), work.data(), 0, code, kNsum, nterms,
-              table_top.data(), table_bottom.data(), kKernelEps);
+    KERNPARAM(kc, true, alpha, kappa2, {cplx(kEpsCover), cplx(kEpsGlass)}, {table_top.data(), table_bottom.data()},
+              {work.data(), 0, kNsum, kKernelEps}, code, nterms);
     if (code != 0 || kc.upper.complexFlag != 0 || kc.lower.complexFlag != 0)
       throw std::runtime_error("kernel set-up of the sinusoid's media failed");
     k1 = kappa2 * kEpsCover;

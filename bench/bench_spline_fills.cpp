@@ -60,7 +60,7 @@ struct Setup {
     const double opar[2] = {0.3 / kPi, 0.0};
     SINPROFILE(profile_records(), n, opar, Mat1<double>(ost.data(), n, 7), xt, yh, yl);
     int32_t code, nterms;
-    KERNPARAM(kc, true, 0.31, 1.0, 5.3, 2.2, work.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
+    KERNPARAM(kc, true, 0.31, 1.0, {5.3, 2.2}, {t1.data(), t2.data()}, {work.data(), 0, 80, eps}, code, nterms);
     EWALDINITR(5.3, 0.31, ew1.real, ew1.counts, ew1.coeffs, eps);
     EWALDINITR(2.2, 0.31, ew2.real, ew2.counts, ew2.coeffs, eps);
     call.N = n;

@@ -216,40 +216,37 @@ namespace {
 // |m| below this (the single-precision constant 1e-6) is no medium at all.
 constexpr double kMinMaterialModulus = static_cast<double>(1e-6f);
 
-// Set-up of one medium; failCode is status::kZeroWaveNumber or
-// status::kLowerZeroWaveNumber. Leaves the records as they
-// were on every refusal (KernelConstants then hold the new beta0 for 160).
-void setup_medium(KernelMedium& medium, KernelConstants& constants, double alpha, double q, cplx m, double* work,
-                  int32_t switchWord, int32_t nsum, double* table, double eps, int32_t failCode, int32_t& code,
-                  int32_t& nterms) {
+// Set-up of one medium; returns 0 or its status, failCode
+// (status::kZeroWaveNumber or status::kLowerZeroWaveNumber) for a vanishing
+// material. Leaves the records as they were on every refusal
+// (KernelConstants then hold the new beta0 for 160).
+int32_t setup_medium(KernelMedium& medium, KernelConstants& constants, double alpha, double q, cplx m, double* table,
+                     const KernelSettings& set, int32_t failCode, int32_t& nterms) {
   const long double mr = m.real(), mi = m.imag();
   if (std::sqrt(mr * mr + mi * mi) < kMinMaterialModulus) {
-    code = failCode;
     if (failCode == status::kZeroWaveNumber) nterms = 0;
-    return;
+    return failCode;
   }
+  const int32_t nsum = set.nsum;
   const bool complexPath = m.imag() != 0.0 || m.real() < 0.0;
   int32_t M = 0, cut = 0, status;
   if (complexPath) {
     status = KERNSUMC(alpha, q, m.real(), m.imag(), nsum, M, cut, reinterpret_cast<cplx*>(table), constants,
-                      reinterpret_cast<cplx*>(work), eps);
+                      reinterpret_cast<cplx*>(set.work), set.eps);
   } else {
-    status = KERNSUMR(alpha, q * m.real(), nsum, M, cut, table, constants, work, eps);
+    status = KERNSUMR(alpha, q * m.real(), nsum, M, cut, table, constants, set.work, set.eps);
   }
-  if (status != 0) {
-    code = status;
-    return;
-  }
+  if (status != 0) return status;
   const int32_t u = medium.u;
-  medium = KernelMedium{nsum, 2 * nsum, 3 * nsum, M, u, -u, complexPath ? 0 : switchWord, complexPath ? 1 : 0};
+  medium = KernelMedium{nsum, 2 * nsum, 3 * nsum, M, u, -u, complexPath ? 0 : set.switchWord, complexPath ? 1 : 0};
   nterms = std::max(nterms, cut);
+  return 0;
 }
 
 }  // namespace
 
-void KERNPARAM(KernelCommon& kc, bool first, double v, double q, cplx mUpper, cplx mLower, double* work,
-               int32_t switchWord, int32_t& code, int32_t nsum, int32_t& nterms, double* tableUpper,
-               double* tableLower, double eps) {
+void KERNPARAM(KernelCommon& kc, bool first, double v, double q, KernelMaterials m, KernelTables tables,
+               const KernelSettings& set, int32_t& code, int32_t& nterms) {
   code = 0;
   nterms = 0;
   const int32_t lowerSwitch = kc.lower.switchWord;
@@ -262,21 +259,20 @@ void KERNPARAM(KernelCommon& kc, bool first, double v, double q, cplx mUpper, cp
     kc.lower = kc.upper;
     kc.lowerConstants = kc.upperConstants;
   }
-  setup_medium(kc.upper, kc.upperConstants, kc.alpha, q, mUpper, work, switchWord, nsum, tableUpper, eps,
-               status::kZeroWaveNumber, code, nterms);
+  code = setup_medium(kc.upper, kc.upperConstants, kc.alpha, q, m.upper, tables.upper, set, status::kZeroWaveNumber,
+                      nterms);
   if (code != 0 || !first || lowerSwitch == 1) return;
-  setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, mLower, work, switchWord, nsum, tableLower, eps,
-               status::kLowerZeroWaveNumber, code, nterms);
+  code = setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, m.lower, tables.lower, set,
+                      status::kLowerZeroWaveNumber, nterms);
 }
 
-void KERNPARAMC(KernelCommon& kc, double q, cplx m, double* work, int32_t switchWord, int32_t& code, int32_t nsum,
-                int32_t& nterms, double* table, double eps) {
+void KERNPARAMC(KernelCommon& kc, double q, cplx m, double* table, const KernelSettings& set, int32_t& code,
+                int32_t& nterms) {
   code = 0;
   nterms = 0;
   kc.lower.u = kc.upper.u;
   kc.lower.minusU = kc.upper.minusU;
-  setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, m, work, switchWord, nsum, table, eps,
-               status::kZeroWaveNumber, code, nterms);
+  code = setup_medium(kc.lower, kc.lowerConstants, kc.alpha, q, m, table, set, status::kZeroWaveNumber, nterms);
 }
 
 }  // namespace grating

@@ -29,18 +29,39 @@ namespace grating {
 
 constexpr int32_t kKernelSeriesCap = 100000000;
 
+// What every medium's set-up of one call shares: the work array (8*nsum
+// doubles), the kernel switch word of a real-path medium, the table length
+// nsum and the series accuracy.
+struct KernelSettings {
+  double* work;
+  int32_t switchWord;
+  int32_t nsum;
+  double eps;
+};
+
+// The materials m of the upper and the lower medium (kappa^2 = q*m).
+struct KernelMaterials {
+  cplx upper;
+  cplx lower;
+};
+
+// The caller's Rayleigh tables of the two media (8*nsum doubles each).
+struct KernelTables {
+  double* upper;
+  double* lower;
+};
+
 // Sets up the upper medium with mUpper; with first also the Bloch split of v
 // and the lower medium with mLower (skipped when the lower switch is 1).
 // With first false the upper records are first copied onto the lower ones.
 // nterms: the largest cut index of the series over the media set up.
-void KERNPARAM(KernelCommon& kc, bool first, double v, double q, cplx mUpper, cplx mLower, double* work,
-               int32_t switchWord, int32_t& code, int32_t nsum, int32_t& nterms, double* tableUpper,
-               double* tableLower, double eps);
+void KERNPARAM(KernelCommon& kc, bool first, double v, double q, KernelMaterials m, KernelTables tables,
+               const KernelSettings& set, int32_t& code, int32_t& nterms);
 
 // Sets up the lower medium alone with m (layer or inclusion material),
 // keeping alpha and u of the upper record.
-void KERNPARAMC(KernelCommon& kc, double q, cplx m, double* work, int32_t switchWord, int32_t& code, int32_t nsum,
-                int32_t& nterms, double* table, double eps);
+void KERNPARAMC(KernelCommon& kc, double q, cplx m, double* table, const KernelSettings& set, int32_t& code,
+                int32_t& nterms);
 
 // Complex-path core for one medium, kappa^2 = q*(mRe + i mIm). Returns 0,
 // 160 (M >= nsum: table untouched, constants hold the new beta0 only) or 170.

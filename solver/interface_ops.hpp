@@ -109,15 +109,15 @@ void PROFRAYCOEF(bool side, const InterfaceOrders& o, const InterfaceMaterials& 
 void INCLRAYCOEF(bool side, const InterfaceOrders& o, const InterfaceMaterials& mat, const cplx* V2,
                  const cplx* D2, const cplx* X, cplx* U, cplx* Lo, const RayleighScratch& scratch);
 
-// The four blocks of a flat interface (q the wave-number scale): side true
-// R (U) and T (Lo), side false T' (U) and R' (Lo); per order a 4 x 4 system.
+// The four blocks of a flat interface (q the wave-number scale; of the
+// orders o, the windows, alpha, gamma and the exponents are read, not the
+// nodes): side true R (U) and T (Lo), side false T' (U) and R' (Lo); per
+// order a 4 x 4 system.
 // Returns 0, or status::kSolveSingular when the system of some order is
 // exactly singular or its solution not finite (a surface-wave pole of the
 // two media); the blocks are then cleared up to that order and must not be
 // used.
-int PLANERAYCOEF(bool side, const OrderWindow& wa, const OrderWindow& wb, double q, double alpha,
-                  double gamma, const InterfaceMaterials& mat, const cplx* betaa,
-                  const cplx* betab, cplx* U, cplx* Lo);
+int PLANERAYCOEF(bool side, const InterfaceOrders& o, double q, const InterfaceMaterials& mat, cplx* U, cplx* Lo);
 
 // A flat perfect conductor: U (2M x 2M) := diag(-1 .. -1, +1 .. +1); when
 // M2 != 0, Lo (4 M M2 values) := 0.

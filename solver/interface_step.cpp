@@ -129,11 +129,9 @@ FillSetup fill_setup(WalkState& s) {
 // finite coefficients and ends the call as a singular system.
 bool flat_interface(WalkState& s) {
   const InterfaceMaterials mat = s.materials();
-  int st = PLANERAYCOEF(true, s.wa, s.wb, s.call.kappa2, s.call.alpha, s.call.sin_phi, mat, s.beta_a(),
-                        s.beta_b(), s.R(), s.T());
-  if (st == 0 && s.K >= 2)
-    st = PLANERAYCOEF(false, s.wa, s.wb, s.call.kappa2, s.call.alpha, s.call.sin_phi, mat, s.beta_a(),
-                      s.beta_b(), s.Tp(), s.Rp());
+  const InterfaceOrders orders = s.orders();
+  int st = PLANERAYCOEF(true, orders, s.call.kappa2, mat, s.R(), s.T());
+  if (st == 0 && s.K >= 2) st = PLANERAYCOEF(false, orders, s.call.kappa2, mat, s.Tp(), s.Rp());
   if (st == 0) return true;
   solver_console(fmt::Record().A(" ").A(" Linear system not solvable ").A("on layer").I(s.K, 4));
   s.call.status = status::kSolveSingular;

@@ -181,8 +181,8 @@ bool lowest_profile(WalkState& s) {
   if (!discretisation(s, 0, pc_bottom)) return false;
   int32_t code = 0, nterms = 0;
   kc.lower.switchWord = pc_bottom;
-  KERNPARAM(kc, true, s.call.alpha, s.call.kappa2, s.upper.q, s.lower.q, kernel_work(s), s.P, code,
-            s.call.nsum, nterms, s.call.betas_top, s.call.betas_bottom, s.call.eps);
+  KERNPARAM(kc, true, s.call.alpha, s.call.kappa2, {s.upper.q, s.lower.q}, {s.call.betas_top, s.call.betas_bottom},
+            {kernel_work(s), s.P, s.call.nsum, s.call.eps}, code, nterms);
   if (!kernel_code(s, code, true)) return false;
   if (kc.lower.switchWord == 1) {
     s.P = 1;
@@ -215,8 +215,8 @@ bool periodic_profile(WalkState& s) {
   layer_line(s);
   if (!discretisation(s, 0, 0)) return false;
   int32_t code = 0, nterms = 0;
-  KERNPARAM(kc, false, s.call.alpha, s.call.kappa2, s.upper.q, s.lower.q, kernel_work(s), s.P, code,
-            s.call.nsum, nterms, s.call.betas_top, s.call.betas_bottom, s.call.eps);
+  KERNPARAM(kc, false, s.call.alpha, s.call.kappa2, {s.upper.q, s.lower.q}, {s.call.betas_top, s.call.betas_bottom},
+            {kernel_work(s), s.P, s.call.nsum, s.call.eps}, code, nterms);
   return kernel_code(s, code, false);
 }
 
@@ -243,8 +243,8 @@ bool included_body(WalkState& s) {
   if (s.reuse) return true;
   if (!discretisation(s, 0, 0)) return false;
   int32_t code = 0, nterms = 0;
-  KERNPARAMC(solver_state().kernels, s.call.kappa2, s.lower.q, kernel_work(s), s.P, code, s.call.nsum, nterms,
-             s.call.betas_bottom, s.call.eps);
+  KERNPARAMC(solver_state().kernels, s.call.kappa2, s.lower.q, s.call.betas_bottom,
+             {kernel_work(s), s.P, s.call.nsum, s.call.eps}, code, nterms);
   if (code == status::kZeroWaveNumber) {
     solver_console(fmt::Record().A(" ").A(" k^2-gamma^2=0 ").A("for inclusion material").I(s.K, 4));
     results_line(fmt::ListRecord() << "   eps*mu=eps_0*mu_0 sin^2 phi");

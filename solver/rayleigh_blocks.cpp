@@ -220,9 +220,10 @@ void INCLRAYCOEF(bool side, const InterfaceOrders& o, const InterfaceMaterials& 
   for (int p = 0; p < 2 * Ma; ++p) through[p + p * ld] += 1.0;
 }
 
-int PLANERAYCOEF(bool side, const OrderWindow& wa, const OrderWindow& wb, double q, double alpha,
-                 double gamma, const InterfaceMaterials& mat, const cplx* betaa, const cplx* betab,
-                 cplx* U, cplx* Lo) {
+int PLANERAYCOEF(bool side, const InterfaceOrders& o, double q, const InterfaceMaterials& mat, cplx* U, cplx* Lo) {
+  const OrderWindow &wa = o.wa, &wb = o.wb;
+  const double alpha = o.alpha, gamma = o.gamma;
+  const cplx *betaa = o.beta_a, *betab = o.beta_b;
   const int Ma = std::max(wa.count, 0), Mb = std::max(wb.count, 0);
   const int W = side ? Ma : Mb;
   std::fill_n(U, 4 * static_cast<std::int64_t>(Ma) * W, cplx(0.0));

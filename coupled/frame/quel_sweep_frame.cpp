@@ -72,9 +72,7 @@ struct Kept {
   std::int64_t lt = 0, lb = 0;  // L_t and L_b in complex values
 };
 
-void combine(double* coef, const double* kept, std::int64_t l, cplx A1, cplx A2) {
-  cplx* z = reinterpret_cast<cplx*>(coef);
-  const cplx* k = reinterpret_cast<const cplx*>(kept);
+void combine(cplx* z, const cplx* k, std::int64_t l, cplx A1, cplx A2) {
   for (std::int64_t i = 0; i < l; ++i) z[i] = A1 * k[i] + A2 * k[l + i];
   for (std::int64_t i = l; i < 2 * l; ++i) z[i] = k[i];
 }
@@ -222,8 +220,8 @@ bool QuelHooks::solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) {
   call.outmat = e_.outmat;
   call.charge = [](int t) { add_time(static_cast<Timer>(t)); };
   call.block38 = ComplexSpan::over_doubles(w_.kwork.get(), w_.size[10]);
-  call.upper = ComplexSpan::over_doubles(w_.block41.get(), w_.size[13]);
-  call.lower = ComplexSpan::over_doubles(w_.block42.get(), w_.size[11]);
+  call.upper = w_.zblock41;
+  call.lower = w_.zblock42;
   int result = 0;
   {
     const SplineRelease release(e_);
@@ -263,8 +261,8 @@ bool QuelHooks::solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) {
 // and its results.
 void QuelHooks::pair(SweepRun& r, SweepConfig& c, const FrameLevel& lv, cplx A1, cplx A2) {
   if (conical_) {
-    combine(w_.block41.get(), w_.fft.get(), kept_.lt, A1, A2);
-    if (c.transmission) combine(w_.block42.get(), w_.fft.get() + 4 * kept_.lt, kept_.lb, A1, A2);
+    combine(w_.zblock41.data(), w_.zfft.data(), kept_.lt, A1, A2);
+    if (c.transmission) combine(w_.zblock42.data(), w_.zfft.data() + 2 * kept_.lt, kept_.lb, A1, A2);
   }
   EnergyCall ec;
   if (absorbing_) {

@@ -22,6 +22,9 @@ int allocate_run(RahmenWork& w) {
                             &w.block42, &w.rayleigh, &w.block41,      &w.operators, &w.fft};
   for (int k = 1; k < RahmenWork::kArrays; ++k)
     if (!obtain(*d[k - 1], w.size[k])) return k;
+  w.zblock42 = ComplexSpan::over_doubles(w.block42.get(), w.size[11]);
+  w.zblock41 = ComplexSpan::over_doubles(w.block41.get(), w.size[13]);
+  w.zfft = ComplexSpan::over_doubles(w.fft.get(), w.size[15]);
   return RahmenWork::kArrays;
 }
 

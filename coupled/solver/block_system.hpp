@@ -33,6 +33,17 @@ struct Coupling {
   cplx c1{1, 0}, c2{1, 0}, c3{0, 0}, c4{0, 0};
 };
 
+// The solver's blocks as an operator driver receives them (layout above).
+// The drivers only read B39 and B40; each says which of the others it
+// fills and which it uses as work.
+struct SolverBlocks {
+  cplx* B38 = nullptr;
+  const cplx* B39 = nullptr;
+  const cplx* B40 = nullptr;
+  cplx* B41 = nullptr;
+  cplx* B42 = nullptr;
+};
+
 // SETPMIDENT: the blocks of a lowest profile on a perfect conductor. Clears
 // both 2n x 2n blocks; then B40(k, k) = -1 and B39(n + k, n + k) = +1 for
 // k = 1..n. Quarter 11 of B39 and quarter 22 of B40 stay zero.

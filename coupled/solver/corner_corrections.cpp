@@ -53,9 +53,11 @@ int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* W
   return medium == 2 ? FILECK1(c, 2, p, WV, WK, side) : grating::FILECK3(c, p, WV, WK, WT, side);
 }
 
-int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia& media, cplx* V, cplx* K, cplx* T,
-               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
-               const SlotWindowCurve& curve) {
+int ECKDRIVER3(int medium, const CornerMesh& mesh, const FillMedia& media, const FillBlocks& b, const EwaldRecords& ew,
+               const GradedFillSetup& setup, const CornerWork& work, const SlotWindowCurve& curve) {
+  const int n = mesh.n, m = mesh.m;
+  const NodeView& nodes = mesh.nodes;
+  cplx *V = b.V, *K = b.K, *T = b.T;
   const int ND = nodes.ND;
   CornerWindowCall c = slot_call(n, nodes, m, media, ew, setup, work, curve);
   // Medium 2 integrates the single-layer density of the lowest profile,
@@ -74,20 +76,23 @@ int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia&
       });
 }
 
-int ECKDRIVERHDOWN(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
-                   cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKDRIVERHDOWN(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2, const FillBlocks& b,
+                   const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                    const SlotWindowCurve& curve) {
   // The window integrals read the first medium: the second takes its place.
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup lower{kc, setup.corners, setup.eps};
-  const int st = ECKDRIVER3(1, n, nodes, m, {kappa2, kappa2, rayleigh2, rayleigh2}, V, K, T, ew, lower, work, curve);
+  const int st = ECKDRIVER3(1, mesh, {kappa2, kappa2, rayleigh2, rayleigh2}, b, ew, lower, work, curve);
   // A mesh too coarse for any window is the lower slot's shortfall too.
   return st == kCornerMeshTooCoarse ? kQuadCapacityDown : st;
 }
 
-int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+int ECKSERIAL1(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2, const FillBlocks& b,
                const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve) {
+  const int n = mesh.n, m = mesh.m;
+  const NodeView& nodes = mesh.nodes;
+  cplx *V = b.V, *K = b.K;
   const int ND = nodes.ND;
   const KernelCommon kc = second_as_first(setup.kernels);
   const GradedFillSetup second{kc, setup.corners, setup.eps};

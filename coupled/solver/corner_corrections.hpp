@@ -28,6 +28,7 @@
 
 #include "assembly/corner_windows.hpp"
 #include "coupled/solver/corner_quadrature.hpp"
+#include "coupled/solver/slot_fills.hpp"
 
 namespace grating::coupled {
 
@@ -65,29 +66,36 @@ CornerWork corner_work_in(int n, std::int32_t* interval, double* tables, cplx* v
 int FILECK3(const CornerWindowCall& c, int medium, const WindowPiece& p, cplx* WV, cplx* WK, cplx* WT,
             int side = kWindowColumns);
 
+// The mesh the windows are laid on: n nodes, their node table (LD rows, ND
+// rows per node) and the window half width m >= 1.
+struct CornerMesh {
+  int n = 0;
+  NodeView nodes;
+  int m = 0;
+};
+
 // ECKDRIVER3: the windows of every corner of setup.corners (the current
-// slot's) over the blocks of QUELFILMATRIX3 with the same medium, n nodes,
-// node table `nodes` (LD rows, ND rows per node), window half width m >= 1
-// and media: medium 2, V := -W_V and K' := +W_K; otherwise V := -W_V, K :=
-// -W_K, T := +W_T. V has leading dimension n, K, K' and T 2n. ew: the
-// records of the medium corrected.
-int ECKDRIVER3(int medium, int n, const NodeView& nodes, int m, const FillMedia& media, cplx* V, cplx* K, cplx* T,
-               const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+// slot's) over the blocks V, K, T (b) of QUELFILMATRIX3 with the same
+// medium, mesh and media: medium 2, V := -W_V and K' := +W_K; otherwise
+// V := -W_V, K := -W_K, T := +W_T. V has leading dimension n, K, K' and T
+// 2n. ew: the records of the medium corrected.
+int ECKDRIVER3(int medium, const CornerMesh& mesh, const FillMedia& media, const FillBlocks& b, const EwaldRecords& ew,
+               const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve = current_window_curve());
 
 // ECKDRIVERHDOWN: the same over the blocks of QUELFILVKHDOWN3 (V, K, T of
 // the profile below in the second medium; setup.corners the lower slot's):
 // V := -W_V, K := -W_K, T := +W_T. A capacity shortfall is -40.
-int ECKDRIVERHDOWN(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
-                   cplx* T, const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
+int ECKDRIVERHDOWN(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2, const FillBlocks& b,
+                   const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                    const SlotWindowCurve& curve = lower_window_curve());
 
 // ECKSERIAL1: the corner step of the single-layer operator over the blocks
 // of FILVK (V and the double layer K with the source's tangent, second
 // medium, both n x n with leading dimension n; setup.corners the current
 // slot's): V := -W_V, K := -W_K, the corner term theta added to W_K; no
-// sub-point formula, sine term or tangential table.
-int ECKSERIAL1(int n, const NodeView& nodes, int m, cplx kappa2, const double* rayleigh2, cplx* V, cplx* K,
+// sub-point formula, sine term or tangential table (b.T is not read).
+int ECKSERIAL1(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2, const FillBlocks& b,
                const EwaldRecords& ew, const GradedFillSetup& setup, const CornerWork& work,
                const SlotWindowCurve& curve = current_window_curve());
 

@@ -62,8 +62,9 @@ int BLOCKFILL(int n, const FlatMedium& lower, cplx* B39, cplx* B40, cplx* B41, c
   return 0;
 }
 
-void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupling& c, cplx* B38, const cplx* B39,
-                    const cplx* B40, cplx* B41, cplx* B42, int& status, int unit) {
+void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupling& c, const SolverBlocks& k,
+                    int& status, int unit) {
+  cplx *B38 = k.B38, *B41 = k.B41, *B42 = k.B42;
   status = 0;
   const int n2 = 2 * n;
   // K = 0: the first n columns of B42 are cleared, so G = K + I = I.
@@ -76,11 +77,13 @@ void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupli
   }
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, n2, 1.0, B42);
-  BLOCKELIM(classical, n, n, status, c, B38, B39, B40, B41, B42, unit);
+  BLOCKELIM(classical, n, n, status, c, B38, k.B39, k.B40, B41, B42, unit);
 }
 
-void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, cplx* B42, const cplx* B39,
-            const cplx* B40, cplx* B41, cplx* X2, cplx* B38, cplx* X1, int* ipiv, int& info, int unit) {
+void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, const SolverBlocks& k,
+            const VectorWork& x, int* ipiv, int& info, int unit) {
+  cplx *B38 = k.B38, *B41 = k.B41, *B42 = k.B42, *X1 = x.X1, *X2 = x.X2;
+  const cplx *B39 = k.B39, *B40 = k.B40;
   info = 0;
   const int ld = 2 * nb;
   const std::int64_t all = static_cast<std::int64_t>(ld) * ld;
@@ -154,8 +157,9 @@ void couple_pair(bool classical, int nb, int na, int slot, VectorPool& pool, cpl
   for (int j = 0; j < nb; ++j) std::copy_n(col(B42, la, j) + na, na, col(B41, na, j));
 }
 
-void PQOP_FLAT(bool classical, const FlatPair& pair, int slot, VectorPool& pool, const FlatMedium& layer, cplx* B38,
-               cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status, int unit) {
+void PQOP_FLAT(bool classical, const FlatPair& pair, int slot, VectorPool& pool, const FlatMedium& layer,
+               const SolverBlocks& k, const VectorWork& x, int& status, int unit) {
+  cplx *B38 = k.B38, *B41 = k.B41, *B42 = k.B42, *W1 = x.X1, *W2 = x.X2;
   const int nb = pair.nb, na = pair.na;
   const double yb = pair.yb, ya = pair.ya;
   status = 0;

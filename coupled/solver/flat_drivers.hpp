@@ -32,8 +32,8 @@ int BLOCKFILL(int n, const FlatMedium& lower, cplx* B39, cplx* B40, cplx* B41, c
 // the diagonal quarters), into B38, for SOLVEPAIR. B39, B40 are the blocks
 // the profile below left for the top profile. status: 0, 300 on a
 // cancelled poll of `unit`, or the FFT wrapper's status.
-void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupling& c, cplx* B38, const cplx* B39,
-                    const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = kScratchUnit);
+void TWOPROFOP_FLAT(bool classical, int n, const FlatMedium& cover, const Coupling& c, const SolverBlocks& k,
+                    int& status, int unit = kScratchUnit);
 
 }  // namespace grating::coupled
 
@@ -59,6 +59,12 @@ void couple_pair(bool classical, int nb, int na, int slot, VectorPool& pool, cpl
 void add_to_diagonal_quarters(int n, const cplx* V, cplx* B39);
 void layer_map(bool classical, int n, const cplx* M, const cplx* B39, cplx* B40);
 
+// Two complex work vectors of a driver (the solver's X49 and X50).
+struct VectorWork {
+  cplx* X1 = nullptr;
+  cplx* X2 = nullptr;
+};
+
 // FLATOP: the flat profile b (n_b nodes) seen from the layer above it (the
 // medium `layer`): R := c (.) (V B40) - W B39 with V and T of the layer on
 // profile b and W = [[I, -c3 T], [c4 T, I]] (classical: the diagonal
@@ -68,8 +74,8 @@ void layer_map(bool classical, int n, const cplx* M, const cplx* B39, cplx* B40)
 // (n_b^2), X1 (2 n_b), X2 (2 n_b) complex values. info: 0; 1 or 2 when the
 // first or the second quarter is singular (classical), 4 when the system
 // is (conical); 300 on cancellation; a negative LAPACK info unchanged.
-void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, cplx* B42, const cplx* B39,
-            const cplx* B40, cplx* B41, cplx* X2, cplx* B38, cplx* X1, int* ipiv, int& info, int unit = kScratchUnit);
+void FLATOP(bool classical, int nb, const FlatMedium& layer, const Coupling& c, const SolverBlocks& k,
+            const VectorWork& x, int* ipiv, int& info, int unit = kScratchUnit);
 
 // Two flat profiles joined through the layer between them: b below (nb
 // nodes at height yb) and a above it (na nodes at height ya).
@@ -86,9 +92,10 @@ struct FlatPair {
 // allocated), X := -2 H Q^T (2n_b x 2n_a, Q the single-layer block from a
 // to b) is left in B38, R comes back into B42 and P into B41 (n_a x n_b).
 // status: 0, 110 when the slot cannot be had, 300 on cancellation, or the
-// FFT wrapper's status. Work: W1 3 max(n_a, n_b), W2 3 n_b complex values.
-void PQOP_FLAT(bool classical, const FlatPair& pair, int slot, VectorPool& pool, const FlatMedium& layer, cplx* B38,
-               cplx* B41, cplx* B42, cplx* W1, cplx* W2, int& status, int unit = kScratchUnit);
+// FFT wrapper's status. Work: W1 = x.X1 3 max(n_a, n_b), W2 = x.X2 3 n_b
+// complex values. B39 and B40 of `k` are not used.
+void PQOP_FLAT(bool classical, const FlatPair& pair, int slot, VectorPool& pool, const FlatMedium& layer,
+               const SolverBlocks& k, const VectorWork& x, int& status, int unit = kScratchUnit);
 
 // SINGLELAYEROP on a flat profile of n nodes over the layer below it: V of
 // the layer on the profile is added to the diagonal quarters of B39, its

@@ -92,8 +92,7 @@ int spline_pair(const GradedProfile& b, const GradedProfile& a, const GradedMedi
   const int la = 2 * a.n;
   const ProfilePair pair{b.n, a.n, NodeView{b.table, b.LD, b.ND}, NodeView{a.table, a.LD, a.ND}, b.spline, a.spline};
   auto graded = [&](bool pq, bool qp) {
-    return FILPQMATRIX3(pq, qp, b.n, b.nodes(), a.n, a.nodes(), m.kappa2, m.table2, B41, B38, col(B38, la, b.n),
-                        *m.ew2, fill_setup(b, m));
+    return FILPQMATRIX3(pq, qp, pair, m.kappa2, m.table2, {B41, B38, col(B38, la, b.n)}, *m.ew2, fill_setup(b, m));
   };
   auto b_blocks = [&] {
     return b.spline ? FILPQSPLINE(true, s.c, pair, nullptr, B38, col(B38, la, b.n)) : graded(true, false);
@@ -115,9 +114,9 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   status = 0;
   const int n = p.n, ld = 2 * n;
   status = p.spline ? spline_blocks(2, p, m, B41, B42, nullptr)
-                    : QUELFILMATRIX3(2, n, p.nodes(), m.Wlog, m.Wcot, m, B41, B42, nullptr, *m.ew2, fill_setup(p, m));
+                    : QUELFILMATRIX3(2, n, p.nodes(), m.Wlog, m.Wcot, m, {B41, B42, nullptr}, *m.ew2, fill_setup(p, m));
   if (status == 0 && windowed(p))
-    status = ECKDRIVER3(2, n, p.nodes(), p.imod, m, B41, B42, nullptr, *m.ew2, fill_setup(p, m), *p.corner_work);
+    status = ECKDRIVER3(2, {n, p.nodes(), p.imod}, m, {B41, B42, nullptr}, *m.ew2, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, -1.0, B42);
@@ -137,40 +136,42 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   }
 }
 
-void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, const Coupling& c, cplx* B38,
-               const cplx* B39, const cplx* B40, cplx* B41, cplx* B42, int& status, int unit) {
+void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, const Coupling& c, const SolverBlocks& k,
+               int& status, int unit) {
+  cplx *B38 = k.B38, *B41 = k.B41, *B42 = k.B42;
   status = 0;
   const int n = p.n, ld = 2 * n;
   status = p.spline ? spline_blocks(1, p, m, B41, B42, col(B42, ld, n))
-                    : QUELFILMATRIX3(1, n, p.nodes(), m.Wlog, m.Wcot, m, B41, B42, col(B42, ld, n), *m.ew1,
+                    : QUELFILMATRIX3(1, n, p.nodes(), m.Wlog, m.Wcot, m, {B41, B42, col(B42, ld, n)}, *m.ew1,
                                      fill_setup(p, m));
   if (status == 0 && windowed(p))
     status =
-        ECKDRIVER3(1, n, p.nodes(), p.imod, m, B41, B42, col(B42, ld, n), *m.ew1, fill_setup(p, m), *p.corner_work);
+        ECKDRIVER3(1, {n, p.nodes(), p.imod}, m, {B41, B42, col(B42, ld, n)}, *m.ew1, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B42);
   charge(m, kKernels);
-  BLOCKELIM(classical, n, n, status, c, B38, B39, B40, B41, B42, unit);
+  BLOCKELIM(classical, n, n, status, c, B38, k.B39, k.B40, B41, B42, unit);
   charge(m, kMatrix);
 }
 
-void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, cplx* B42,
-             const cplx* B39, const cplx* B40, cplx* B41, cplx* B38, int* ipiv, int& info, int& status, int unit) {
+void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, const SolverBlocks& k,
+             int* ipiv, int& info, int& status, int unit) {
+  cplx *B38 = k.B38, *B41 = k.B41, *B42 = k.B42;
   status = 0;
   info = 0;
   const int n = b.n, ld = 2 * n;
   status = b.spline ? spline_hdown(b, m, B41, B38, col(B38, ld, n))
-                    : QUELFILVKHDOWN3(n, b.nodes(), m.Wlog, m.Wcot, m.kappa2, m.table2, B41, B38, col(B38, ld, n),
+                    : QUELFILVKHDOWN3(n, b.nodes(), m.Wlog, m.Wcot, m.kappa2, m.table2, {B41, B38, col(B38, ld, n)},
                                       *m.ew2, fill_setup(b, m));
   if (status == 0 && windowed(b))
-    status = ECKDRIVERHDOWN(n, b.nodes(), b.imod, m.kappa2, m.table2, B41, B38, col(B38, ld, n), *m.ew2,
+    status = ECKDRIVERHDOWN({n, b.nodes(), b.imod}, m.kappa2, m.table2, {B41, B38, col(B38, ld, n)}, *m.ew2,
                             fill_setup(b, m), *b.corner_work);
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;
   ADDIDENT(n, ld, 1.0, B38);
   charge(m, kKernels);
-  BLOCKELIM(classical, n, n, status, c, B42, B39, B40, B41, B38, unit);
+  BLOCKELIM(classical, n, n, status, c, B42, k.B39, k.B40, B41, B38, unit);
   charge(m, kMatrix);
   if (status != 0) return;
   invert_coupling(classical, n, B42, ipiv, B38, info, unit);
@@ -186,7 +187,7 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
   status = p.spline ? spline_vk(p, m, B41, E)
                     : FILVK(n, p.nodes(), m.Wlog, m.kappa2, m.table2, B41, E, *m.ew2, fill_setup(p, m));
   if (status == 0 && windowed(p))
-    status = ECKSERIAL1(n, p.nodes(), p.imod, m.kappa2, m.table2, B41, E, *m.ew2, fill_setup(p, m), *p.corner_work);
+    status = ECKSERIAL1({n, p.nodes(), p.imod}, m.kappa2, m.table2, {B41, E}, *m.ew2, fill_setup(p, m), *p.corner_work);
   if (status != 0) return;
   ADDIDENT(n, n, 1.0, E);
   if (CANCELCHECK(status, unit) != 0) return;
@@ -206,15 +207,16 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
 }
 
 void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int slot, VectorPool& pool,
-          const GradedMedia& m, cplx* B38, cplx* B41, cplx* B42, int& status, int unit) {
+          const GradedMedia& m, const SolverBlocks& k, int& status, int unit) {
+  cplx *B38 = k.B38, *B41 = k.B41, *B42 = k.B42;
   status = 0;
   const int la = 2 * a.n;
   if (b.spline || a.spline) {
     status = spline_pair(b, a, m, B38, B41, unit);
     if (status != 0) return;
   } else {
-    status = FILPQMATRIX3(true, true, b.n, b.nodes(), a.n, a.nodes(), m.kappa2, m.table2, B41, B38, col(B38, la, b.n),
-                          *m.ew2, fill_setup(b, m));
+    status = FILPQMATRIX3(true, true, ProfilePair{.np = b.n, .nq = a.n, .p = b.nodes(), .q = a.nodes()}, m.kappa2,
+                          m.table2, {B41, B38, col(B38, la, b.n)}, *m.ew2, fill_setup(b, m));
   }
   if (status != 0) return;
   if (CANCELCHECK(status, unit) != 0) return;

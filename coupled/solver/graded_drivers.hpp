@@ -75,8 +75,9 @@ void SINGLELAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m,
 // couple_pair (flat_drivers.hpp): R kept in pool slot `slot`, X := -2 H Q^T
 // in B38, R back in B42 and P in B41. status: 0, 110, 300 or the fill's
 // kernel status.
+// B39 and B40 of `k` are not used.
 void PQOP(bool classical, const GradedProfile& b, const GradedProfile& a, int slot, VectorPool& pool,
-          const GradedMedia& m, cplx* B38, cplx* B41, cplx* B42, int& status, int unit = kScratchUnit);
+          const GradedMedia& m, const SolverBlocks& k, int& status, int unit = kScratchUnit);
 
 // LAYEROP: the lowest curved profile over the substrate (the second
 // medium): B41 := V (n x n), quarter 11 of B42 := K' - I; B39 := V and
@@ -91,15 +92,14 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
 // V into B41, K + I and T into quarters 11 and 12 of B42, and the final
 // system c (.) (V B40) - W B39 into B38 (classical: quarters 11 and 22).
 // status as LAYEROP.
-void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, const Coupling& c, cplx* B38,
-               const cplx* B39, const cplx* B40, cplx* B41, cplx* B42, int& status, int unit = kScratchUnit);
+void TWOPROFOP(bool classical, const GradedProfile& p, const GradedMedia& m, const Coupling& c, const SolverBlocks& k,
+               int& status, int unit = kScratchUnit);
 
 // HDOWNOP: the curved profile b below the layer (the second medium of `m`)
 // with its blocks B39, B40 and coupling c: V into B41, K + I and T into
 // quarters 11 and 12 of B38, R := c (.) (V B40) - W B39 and B42 := R^-1
 // (invert_coupling; work B38). status as LAYEROP; info as invert_coupling.
-void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, cplx* B42,
-             const cplx* B39, const cplx* B40, cplx* B41, cplx* B38, int* ipiv, int& info, int& status,
-             int unit = kScratchUnit);
+void HDOWNOP(bool classical, const GradedProfile& b, const GradedMedia& m, const Coupling& c, const SolverBlocks& k,
+             int* ipiv, int& info, int& status, int unit = kScratchUnit);
 
 }  // namespace grating::coupled

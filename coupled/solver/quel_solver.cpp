@@ -79,6 +79,9 @@ struct Loop {
   cplx* X49 = nullptr;
   cplx* X50 = nullptr;
   int* ipiv = nullptr;
+  // The blocks and the two work vectors as the operator drivers take them.
+  SolverBlocks blocks() const { return SolverBlocks{B38, B39, B40, B41, B42}; }
+  VectorWork vectors() const { return VectorWork{X49, X50}; }
   Medium lower, upper;
   // The profile below: node count, coupling, height of its plane, whether
   // it is plane, and its node table (n_below rows x 7).
@@ -251,8 +254,8 @@ int kernel_setup(Loop& s, bool first, int l, int n_check, int pc_layer) {
     work = s.kernel_scratch.data();
   }
   int32_t code = 0, nterms = 0;
-  KERNPARAM(s.kc, first, c.alpha, c.kappa2, s.upper.K, s.lower.K, work, pc_layer, code, c.nsum, nterms, s.ray_upper,
-            s.ray_lower, run_accuracy().kernel_accuracy);
+  KERNPARAM(s.kc, first, c.alpha, c.kappa2, {s.upper.K, s.lower.K}, {s.ray_upper, s.ray_lower},
+            {work, pc_layer, c.nsum, run_accuracy().kernel_accuracy}, code, nterms);
   switch (code) {
     case 0:
       return 0;
@@ -458,10 +461,10 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   if (!both_plane) ewald_below(s);
   int info = 0, st = 0;
   if (s.flat_below) {
-    FLATOP(s.classical, nb, layer, s.c_below, s.B42, s.B39, s.B40, s.B41, s.X50, s.B38, s.X49, s.ipiv, info);
+    FLATOP(s.classical, nb, layer, s.c_below, s.blocks(), s.vectors(), s.ipiv, info);
   } else {
     if ((st = weights_for(s, nb)) != 0) return st;
-    HDOWNOP(s.classical, b, graded_media(s), s.c_below, s.B42, s.B39, s.B40, s.B41, s.B38, s.ipiv, info, st);
+    HDOWNOP(s.classical, b, graded_media(s), s.c_below, s.blocks(), s.ipiv, info, st);
     if (st != 0 && st != status::kCancelled) return driver_status(s, st, true);
   }
   if (st == status::kCancelled || info == status::kCancelled || poll_cancelled()) return cancelled(s);
@@ -473,10 +476,9 @@ int coupled_blocks(Loop& s, int l, int na, const double* T, bool plane) {
   }
   const int slot = s.call.transmission ? l + 1 : 1;
   if (both_plane)
-    PQOP_FLAT(s.classical, FlatPair{nb, na, s.y_below, T[na]}, slot, s.w.pool, layer, s.B38, s.B41, s.B42, s.X49, s.X50,
-              st);
+    PQOP_FLAT(s.classical, FlatPair{nb, na, s.y_below, T[na]}, slot, s.w.pool, layer, s.blocks(), s.vectors(), st);
   else
-    PQOP(s.classical, b, a, slot, s.w.pool, graded_media(s), s.B38, s.B41, s.B42, st);
+    PQOP(s.classical, b, a, slot, s.w.pool, graded_media(s), s.blocks(), st);
   if ((st = driver_status(s, st)) != 0) return st;
   pool_put(slot, s.w.pool, 8LL * nb * na, s.B38);
   BLOCKELIM(s.classical, nb, na, st, s.c_below, s.B38, s.B39, s.B40, s.B41, s.B42);
@@ -508,13 +510,13 @@ bool fits(const OrderWindow& ow, std::int64_t size) { return 8LL * std::max(ow.c
 int top_and_results(Loop& s, int P, int n, const double* T, int ld, bool plane) {
   int st = 0, info = 0;
   if (plane) {
-    TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
+    TWOPROFOP_FLAT(s.classical, n, flat(s, s.upper.K), s.c, s.blocks(), st);
   } else {
     if ((st = weights_for(s, n)) != 0) return st;
     SERIESCOEFZC(s.call.kappa2, s.upper.K, s.call.alpha, s.ew_upper, run_accuracy().kernel_accuracy);
     const SlotNearCurve curve = current_curve();
     TWOPROFOP(s.classical, with_windows(s, graded(n, T, current_profile(), s.spline ? &curve : nullptr), s.imod),
-              graded_media(s), s.c, s.B38, s.B39, s.B40, s.B41, s.B42, st);
+              graded_media(s), s.c, s.blocks(), st);
   }
   if ((st = driver_status(s, st)) != 0) return st;
   charge(s, kMatrix);

@@ -47,9 +47,10 @@ int32_t FILVK(int32_t n, const NodeView& nodes, const double* W, cplx kappa2, co
 }
 
 int32_t QUELFILMATRIX3(int32_t medium, int32_t n, const NodeView& nodes, const double* W, const cplx* Ct,
-                       const FillMedia& media, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
+                       const FillMedia& media, const FillBlocks& b, const EwaldRecords& ew,
                        const GradedFillSetup& setup) {
   if (n < 1) return 0;
+  cplx *V = b.V, *K = b.K, *T = b.T;
   const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   std::vector<cplx> k(nn);
   int32_t st = 0;
@@ -70,18 +71,19 @@ int32_t QUELFILMATRIX3(int32_t medium, int32_t n, const NodeView& nodes, const d
 }
 
 int32_t QUELFILVKHDOWN3(int32_t n, const NodeView& nodes, const double* W, const cplx* Ct, cplx kappa2,
-                        const double* rayleigh2, cplx* V, cplx* K, cplx* T, const EwaldRecords& ew,
+                        const double* rayleigh2, const FillBlocks& b, const EwaldRecords& ew,
                         const GradedFillSetup& setup) {
   const KernelCommon kc = second_as_first(setup.kernels);
-  return QUELFILMATRIX3(1, n, nodes, W, Ct, {kappa2, kappa2, rayleigh2, rayleigh2}, V, K, T, ew,
+  return QUELFILMATRIX3(1, n, nodes, W, Ct, {kappa2, kappa2, rayleigh2, rayleigh2}, b, ew,
                         GradedFillSetup{kc, setup.corners, setup.eps});
 }
 
-int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, int32_t np, const NodeView& nodes_p, int32_t nq,
-                     const NodeView& nodes_q, cplx kappa2, const double* rayleigh2, cplx* A, cplx* B, cplx* Tpq,
-                     const EwaldRecords& ew, const GradedFillSetup& setup) {
+int32_t FILPQMATRIX3(bool fill_pq, bool fill_qp, const ProfilePair& pair, cplx kappa2, const double* rayleigh2,
+                     const FillBlocks& blocks, const EwaldRecords& ew, const GradedFillSetup& setup) {
+  const int32_t np = pair.np, nq = pair.nq;
   if ((!fill_pq && !fill_qp) || np < 1 || nq < 1) return 0;
-  const NodeView p = nodes_p, q = nodes_q;
+  const NodeView p = pair.p, q = pair.q;
+  cplx *A = blocks.V, *B = blocks.K, *Tpq = blocks.T;
   const MediumKernels kernels = medium_kernels(setup, 2, kappa2, rayleigh2, ew);
   const double sq = -1.0 / nq, sp = 1.0 / np;
   std::atomic<int32_t> failed{0};

@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "assembly/corner_windows.hpp"
+#include "coupled/solver/slot_fills.hpp"
 
 namespace grating::coupled {
 
@@ -52,15 +53,6 @@ using cplx = std::complex<double>;
 // V (n x n), K and T (2n rows) of the profile below in the second medium
 // (six-value kernels): c describes the lower slot.
 [[nodiscard]] int32_t FILSPLINEVKHDOWN(const CornerWindowCall& c, bool* corner_flags, cplx* V, cplx* K, cplx* T);
-
-// The two profiles of a coupling: p below (nodes, curve) and q the current
-// one, n_p and n_q nodes.
-struct ProfilePair {
-  int32_t np = 0, nq = 0;
-  NodeView p, q;
-  const NearCurve* curve_p = nullptr;
-  const NearCurve* curve_q = nullptr;
-};
 
 // The coupling through the second medium (c.kappa2, c.table2, the lower
 // kernel records, c.ewald the second medium's; c.nodes and c.curve are not

@@ -30,6 +30,10 @@ struct RahmenWork {
   WorkArray<double> operators;     // 15: 6M^2 operator work
   WorkArray<double> fft;           // 16: max(14U, 1500) FFT work / kept conical vectors
   std::int64_t size[kArrays] = {};  // element counts in table order; -1 beyond 64 bits
+  // The complex arrays 12, 14 and 16 as typed views, made by the run memory
+  // where it obtains them, so that the frame combines the kept conical
+  // vectors without converting the pointers itself.
+  ComplexSpan zblock42, zblock41, zfft;
 };
 
 // A level's eleven arrays and its block pool (P + 1 slots).

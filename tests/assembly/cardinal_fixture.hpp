@@ -56,7 +56,7 @@ struct Fixture {
     profile_records() = *prof.rec;
     corners = prof.rec->corners;
     int32_t code = -1, nterms = 0;
-    KERNPARAM(kc, true, nu, 1.0, k1, k2, kwork.data(), 0, code, 80, nterms, t1.data(), t2.data(), eps);
+    KERNPARAM(kc, true, nu, 1.0, {k1, k2}, {t1.data(), t2.data()}, {kwork.data(), 0, 80, eps}, code, nterms);
     EXPECT_EQ(code, 0);
     init(ew1, kc.upper, k1);
     init(ew2, kc.lower, k2);

@@ -30,7 +30,7 @@ struct Media {
   Media(cplx kappa1, cplx kappa2, double bloch, int nsum = 80)
       : t1(8 * nsum), t2(8 * nsum), work(8 * nsum), k1(kappa1), k2(kappa2), nu(bloch) {
     int32_t code = -1, nterms = 0;
-    KERNPARAM(kc, true, nu, 1.0, k1, k2, work.data(), 0, code, nsum, nterms, t1.data(), t2.data(), eps);
+    KERNPARAM(kc, true, nu, 1.0, {k1, k2}, {t1.data(), t2.data()}, {work.data(), 0, nsum, eps}, code, nterms);
     EXPECT_EQ(code, 0);
     init(ew1, kc.upper, k1);
     init(ew2, kc.lower, k2);

@@ -42,7 +42,7 @@ struct Interface {
         wcot(n), S(4 * n * n, kSentinel), V1(n * n), V2(n * n), D1(n * n), D2(n * n), T1(n * n) {
     mat = {std::sqrt(m1), std::sqrt(m2), 1.0, 1.0, m1, m2, 1.0, 1.0};
     int32_t code = -1, nterms = 0;
-    KERNPARAM(kc, true, alpha, kappa2, m1, m2, work.data(), 0, code, 100, nterms, t1.data(), t2.data(), eps);
+    KERNPARAM(kc, true, alpha, kappa2, {m1, m2}, {t1.data(), t2.data()}, {work.data(), 0, 100, eps}, code, nterms);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(LOGWEIGHTS(N, wlog.data(), wcot.data(), lwork.data()), 0);
     for (int j = 0; j < N; ++j) {  // y = 0.4 sin t

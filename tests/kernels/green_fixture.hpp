@@ -41,7 +41,7 @@ struct Medium {
       : table(8 * nsum), lower(8 * nsum), work(8 * nsum), eps(accuracy), k2(kappa2), nu(bloch) {
     kc.lower.switchWord = 1;  // only the medium under test
     int32_t code, nterms;
-    KERNPARAM(kc, true, nu, 1.0, k2, 1.0, work.data(), 0, code, nsum, nterms, table.data(), lower.data(), eps);
+    KERNPARAM(kc, true, nu, 1.0, {k2, 1.0}, {table.data(), lower.data()}, {work.data(), 0, nsum, eps}, code, nterms);
     if (code != 0) throw std::runtime_error("kernel set-up failed");
     if (complex()) {
       EWALDINITC(k2, nu, epc, ec, ecoc, eps);

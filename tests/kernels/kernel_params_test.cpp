@@ -50,8 +50,8 @@ TEST(KernelParams, BlochSplit) {
     KernelCommon kc;
     Medium up(60), lo(60);
     int32_t code, nterms;
-    KERNPARAM(kc, true, c.v, 1.0, 7.3, 2.0, up.work.data(), 0, code, 60, nterms, up.table.data(), lo.table.data(),
-              1e-8);
+    KERNPARAM(kc, true, c.v, 1.0, {7.3, 2.0}, {up.table.data(), lo.table.data()}, {up.work.data(), 0, 60, 1e-8}, code,
+              nterms);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(kc.upper.u, c.u) << c.v;
     EXPECT_EQ(kc.lower.u, c.u) << c.v;
@@ -145,8 +145,8 @@ TEST(KernelParams, ComplexPathWorkedExamples) {
   KernelCommon kc;
   Medium up(60), lo(60);
   int32_t code;
-  KERNPARAM(kc, true, 0.3, 1.0, -3.0, 2.0, up.work.data(), 5, code, 60, nterms, up.table.data(), lo.table.data(),
-            1e-8);
+  KERNPARAM(kc, true, 0.3, 1.0, {-3.0, 2.0}, {up.table.data(), lo.table.data()}, {up.work.data(), 5, 60, 1e-8}, code,
+            nterms);
   ASSERT_EQ(code, 0);
   EXPECT_EQ(kc.upper.complexFlag, 1);
   EXPECT_EQ(kc.upper.switchWord, 0);
@@ -166,8 +166,8 @@ TEST(KernelParams, SetUpRecordsAndSwitches) {
   kc.lowerConstants.c[0] = 42.0;
   Medium up(60), lo(60);
   int32_t code, nterms;
-  KERNPARAM(kc, true, 0.3, 1.0, 7.3, 2.0, up.work.data(), 0, code, 60, nterms, up.table.data(), lo.table.data(),
-            1e-8);
+  KERNPARAM(kc, true, 0.3, 1.0, {7.3, 2.0}, {up.table.data(), lo.table.data()}, {up.work.data(), 0, 60, 1e-8}, code,
+            nterms);
   ASSERT_EQ(code, 0);
   EXPECT_GT(nterms, 60);
   const KernelMedium expected{60, 120, 180, 4, 0, 0, 0, 0};
@@ -180,8 +180,8 @@ TEST(KernelParams, SetUpRecordsAndSwitches) {
   // Next interface: the upper records move down, the upper medium is new.
   const KernelMedium oldUpper = kc.upper;
   const KernelConstants oldConst = kc.upperConstants;
-  KERNPARAM(kc, false, 99.0, 1.0, cplx(2.0, 0.1), 0.0, up.work.data(), 0, code, 60, nterms, up.table.data(),
-            lo.table.data(), 1e-8);
+  KERNPARAM(kc, false, 99.0, 1.0, {cplx(2.0, 0.1), 0.0}, {up.table.data(), lo.table.data()},
+            {up.work.data(), 0, 60, 1e-8}, code, nterms);
   ASSERT_EQ(code, 0);
   EXPECT_EQ(std::memcmp(&kc.lower, &oldUpper, sizeof oldUpper), 0);
   EXPECT_EQ(std::memcmp(&kc.lowerConstants, &oldConst, sizeof oldConst), 0);
@@ -191,7 +191,7 @@ TEST(KernelParams, SetUpRecordsAndSwitches) {
   // A layer below: u copied from the upper record.
   kc.upper.u = 4;
   kc.upper.minusU = -4;
-  KERNPARAMC(kc, 1.0, 3.0, up.work.data(), 0, code, 60, nterms, lo.table.data(), 1e-8);
+  KERNPARAMC(kc, 1.0, 3.0, lo.table.data(), {up.work.data(), 0, 60, 1e-8}, code, nterms);
   ASSERT_EQ(code, 0);
   EXPECT_EQ(kc.lower.u, 4);
   EXPECT_EQ(kc.lower.minusU, -4);
@@ -205,8 +205,8 @@ TEST(KernelParams, StatusCodes) {
   {
     KernelCommon kc;
     kc.upper.M = 17;
-    KERNPARAM(kc, true, 0.3, 1.0, 5e-7, 2.0, up.work.data(), 0, code, 60, nterms, up.table.data(),
-              lo.table.data(), 1e-8);
+    KERNPARAM(kc, true, 0.3, 1.0, {5e-7, 2.0}, {up.table.data(), lo.table.data()}, {up.work.data(), 0, 60, 1e-8}, code,
+              nterms);
     EXPECT_EQ(code, 150);
     EXPECT_EQ(nterms, 0);
     EXPECT_EQ(kc.upper.M, 17);
@@ -215,8 +215,8 @@ TEST(KernelParams, StatusCodes) {
   // Lower one too small: 140, the upper medium is set up.
   {
     KernelCommon kc;
-    KERNPARAM(kc, true, 0.3, 1.0, 7.3, cplx(3e-7, 4e-7), up.work.data(), 0, code, 60, nterms, up.table.data(),
-              lo.table.data(), 1e-8);
+    KERNPARAM(kc, true, 0.3, 1.0, {7.3, cplx(3e-7, 4e-7)}, {up.table.data(), lo.table.data()},
+              {up.work.data(), 0, 60, 1e-8}, code, nterms);
     EXPECT_EQ(code, 140);
     EXPECT_EQ(kc.upper.M, 4);
     EXPECT_EQ(kc.lower.M, 0);
@@ -225,7 +225,7 @@ TEST(KernelParams, StatusCodes) {
   // KERNPARAMC refuses with 150.
   {
     KernelCommon kc;
-    KERNPARAMC(kc, 1.0, 5e-7, up.work.data(), 0, code, 60, nterms, lo.table.data(), 1e-8);
+    KERNPARAMC(kc, 1.0, 5e-7, lo.table.data(), {up.work.data(), 0, 60, 1e-8}, code, nterms);
     EXPECT_EQ(code, 150);
     EXPECT_EQ(kc.lower.nsum, 0);
   }
@@ -233,8 +233,8 @@ TEST(KernelParams, StatusCodes) {
   for (cplx m : {cplx(7.3, 0.0), cplx(7.3, 0.5), cplx(1e12, 0.0), cplx(1e12, 1.0)}) {
     KernelCommon kc;
     Medium u4(4), l4(4);
-    KERNPARAM(kc, true, 0.3, 1.0, m, 2.0, u4.work.data(), 0, code, 4, nterms, u4.table.data(), l4.table.data(),
-              1e-8);
+    KERNPARAM(kc, true, 0.3, 1.0, {m, 2.0}, {u4.table.data(), l4.table.data()}, {u4.work.data(), 0, 4, 1e-8}, code,
+              nterms);
     EXPECT_EQ(code, 160) << m;
     EXPECT_EQ(kc.upper.nsum, 0);
     EXPECT_EQ(u4.table[0], -77.0);
@@ -242,8 +242,8 @@ TEST(KernelParams, StatusCodes) {
   // One more table entry is enough.
   KernelCommon kc;
   Medium u5(5), l5(5);
-  KERNPARAM(kc, true, 0.3, 1.0, 7.3, 2.0, u5.work.data(), 0, code, 5, nterms, u5.table.data(), l5.table.data(),
-            1e-8);
+  KERNPARAM(kc, true, 0.3, 1.0, {7.3, 2.0}, {u5.table.data(), l5.table.data()}, {u5.work.data(), 0, 5, 1e-8}, code,
+            nterms);
   EXPECT_EQ(code, 0);
 }
 

@@ -93,10 +93,9 @@ inline InterfaceBlocks flat_blocks(const Config& c, const OrderWindow& wa, const
   InterfaceBlocks b(wa.count, wb.count);
   const auto ba = c.betas(c.above, wa), bb = c.betas(c.below, wb);
   const InterfaceMaterials mat = c.materials();
-  EXPECT_EQ(PLANERAYCOEF(true, wa, wb, c.kappa2, c.alpha, c.gamma, mat, ba.data(), bb.data(), b.R.data(), b.T.data()), 0);
-  EXPECT_EQ(PLANERAYCOEF(false, wa, wb, c.kappa2, c.alpha, c.gamma, mat, ba.data(), bb.data(), b.Tp.data(),
-                         b.Rp.data()),
-            0);
+  const InterfaceOrders orders{0, {}, c.alpha, c.gamma, wa, wb, ba.data(), bb.data()};
+  EXPECT_EQ(PLANERAYCOEF(true, orders, c.kappa2, mat, b.R.data(), b.T.data()), 0);
+  EXPECT_EQ(PLANERAYCOEF(false, orders, c.kappa2, mat, b.Tp.data(), b.Rp.data()), 0);
   return b;
 }
 
@@ -111,8 +110,8 @@ inline InterfaceBlocks curved_blocks(const Config& c, const OrderWindow& wa, con
   std::vector<double> t1(8 * nsum), t2(8 * nsum), work(8 * nsum);
   const InterfaceMaterials mat = c.materials();
   int32_t code = -1, nterms = 0;
-  KERNPARAM(kc, true, c.alpha, c.kappa2, mat.m1, mat.m2, work.data(), 0, code, nsum, nterms, t1.data(), t2.data(),
-            eps);
+  KERNPARAM(kc, true, c.alpha, c.kappa2, {mat.m1, mat.m2}, {t1.data(), t2.data()}, {work.data(), 0, nsum, eps}, code,
+            nterms);
   EXPECT_EQ(code, 0);
   std::vector<double> wlog(N), lwork(log_weights_work_size(N));
   std::vector<cplx> wcot(N);

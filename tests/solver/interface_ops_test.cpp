@@ -164,7 +164,8 @@ TEST(FlatInterface, SurfaceWavePoleIsReportedNotReturnedAsNaN) {
   const cplx beta = cplx(0, 0.5);
   Block U(2, 2, cplx(7)), Lo(2, 2, cplx(7));
   for (bool side : {true, false}) {
-    EXPECT_EQ(PLANERAYCOEF(side, w, w, 1.0, 0.0, 0.0, mat, &beta, &beta, U.data(), Lo.data()), status::kSolveSingular);
+    EXPECT_EQ(PLANERAYCOEF(side, InterfaceOrders{0, {}, 0.0, 0.0, w, w, &beta, &beta}, 1.0, mat, U.data(), Lo.data()),
+              status::kSolveSingular);
     for (const Block* B : {&U, &Lo})
       for (const cplx v : B->v) EXPECT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag()));
   }
@@ -199,9 +200,8 @@ Film compose_film(const Config& top, const Config& bottom, const OrderWindow& wc
     IDENTRAYCOEF(P, 0, f.Racc.data(), nullptr);
   } else {
     const auto bf = bottom.betas(bottom.above, wf), bs = bottom.betas(bottom.below, ws);
-    EXPECT_EQ(PLANERAYCOEF(true, wf, ws, bottom.kappa2, bottom.alpha, bottom.gamma, bottom.materials(), bf.data(),
-                           bs.data(), f.Racc.data(), f.Tacc.data()),
-              0);
+    const InterfaceOrders orders{0, {}, bottom.alpha, bottom.gamma, wf, ws, bf.data(), bs.data()};
+    EXPECT_EQ(PLANERAYCOEF(true, orders, bottom.kappa2, bottom.materials(), f.Racc.data(), f.Tacc.data()), 0);
   }
   InterfaceBlocks b = flat_blocks(top, wc, wf);
   b.R.v.resize(room);

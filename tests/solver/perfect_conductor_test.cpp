@@ -35,7 +35,7 @@ Block conductor_reflection(const Config& c, const OrderWindow& wa, const std::ve
   std::vector<double> t1(8 * nsum), t2(8 * nsum), work(8 * nsum);
   const cplx m1 = c.m(c.above);
   int32_t code = -1, nterms = 0;
-  KERNPARAM(kc, true, c.alpha, c.kappa2, m1, 1.0, work.data(), 0, code, nsum, nterms, t1.data(), t2.data(), eps);
+  KERNPARAM(kc, true, c.alpha, c.kappa2, {m1, 1.0}, {t1.data(), t2.data()}, {work.data(), 0, nsum, eps}, code, nterms);
   EXPECT_EQ(code, 0);
   std::vector<double> wlog(N), lwork(log_weights_work_size(N));
   std::vector<cplx> wcot(N);

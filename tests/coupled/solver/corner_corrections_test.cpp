@@ -53,14 +53,15 @@ int run(Driver d, CornerSlot& f, const Media& md, Blocks& b) {
   switch (d) {
     case kFirst:
     case kSecond:
-      return ECKDRIVER3(d == kFirst ? 1 : 2, f.n, NodeView{t, f.n, 1}, f.m, {md.k1, md.k2, md.t1.data(), md.t2.data()},
-                        b.V.data(), b.K.data(), b.T.data(), d == kFirst ? md.ew1 : md.ew2, s, f.work, *f.curve);
+      return ECKDRIVER3(d == kFirst ? 1 : 2, {f.n, NodeView{t, f.n, 1}, f.m},
+                        {md.k1, md.k2, md.t1.data(), md.t2.data()}, {b.V.data(), b.K.data(), b.T.data()},
+                        d == kFirst ? md.ew1 : md.ew2, s, f.work, *f.curve);
     case kDown:
-      return ECKDRIVERHDOWN(f.n, NodeView{t, f.n, 1}, f.m, md.k2, md.t2.data(), b.V.data(), b.K.data(), b.T.data(),
+      return ECKDRIVERHDOWN({f.n, NodeView{t, f.n, 1}, f.m}, md.k2, md.t2.data(), {b.V.data(), b.K.data(), b.T.data()},
                             md.ew2, s, f.work, *f.down);
     default:
-      return ECKSERIAL1(f.n, NodeView{t, f.n, 1}, f.m, md.k2, md.t2.data(), b.V.data(), b.K.data(), md.ew2, s, f.work,
-                        *f.curve);
+      return ECKSERIAL1({f.n, NodeView{t, f.n, 1}, f.m}, md.k2, md.t2.data(), {b.V.data(), b.K.data()}, md.ew2, s,
+                        f.work, *f.curve);
   }
 }
 
@@ -215,11 +216,11 @@ int fill(Driver d, CornerSlot& f, const Media& md, const Weights& w, Blocks& b) 
     case kFirst:
     case kSecond:
       return QUELFILMATRIX3(d == kFirst ? 1 : 2, f.n, NodeView{t, f.n, 1}, w.wlog.data(), w.wcot.data(),
-                            {md.k1, md.k2, md.t1.data(), md.t2.data()}, b.V.data(), b.K.data(), b.T.data(),
+                            {md.k1, md.k2, md.t1.data(), md.t2.data()}, {b.V.data(), b.K.data(), b.T.data()},
                             d == kFirst ? md.ew1 : md.ew2, s);
     case kDown:
-      return QUELFILVKHDOWN3(f.n, NodeView{t, f.n, 1}, w.wlog.data(), w.wcot.data(), md.k2, md.t2.data(), b.V.data(),
-                             b.K.data(), b.T.data(), md.ew2, s);
+      return QUELFILVKHDOWN3(f.n, NodeView{t, f.n, 1}, w.wlog.data(), w.wcot.data(), md.k2, md.t2.data(),
+                             {b.V.data(), b.K.data(), b.T.data()}, md.ew2, s);
     default:
       return FILVK(f.n, NodeView{t, f.n, 1}, w.wlog.data(), md.k2, md.t2.data(), b.V.data(), b.K.data(), md.ew2, s);
   }

@@ -64,11 +64,11 @@ inline FlatStackOutput solve_flat_stack(const FlatStackInput& in) {
   if (st != 0) return out;
   if (film) {
     const Coupling c1 = flat_coupling(in, in.eps_s, in.eps_f);
-    FLATOP(cl, n, medium(in.eps_f), c1, B42.data(), B39.data(), B40.data(), B41.data(), X2.data(), B38.data(),
-           X1.data(), ipiv.data(), out.info);
+    FLATOP(cl, n, medium(in.eps_f), c1, {B38.data(), B39.data(), B40.data(), B41.data(), B42.data()},
+           {X1.data(), X2.data()}, ipiv.data(), out.info);
     if (out.info != 0) return out;
-    PQOP_FLAT(cl, FlatPair{n, n, in.y0, in.y0 + in.film}, 3, pool, medium(in.eps_f), B38.data(), B41.data(), B42.data(),
-              W1.data(), W2.data(), st);
+    PQOP_FLAT(cl, FlatPair{n, n, in.y0, in.y0 + in.film}, 3, pool, medium(in.eps_f),
+              {.B38 = B38.data(), .B41 = B41.data(), .B42 = B42.data()}, {W1.data(), W2.data()}, st);
     if (st != 0) return out;
     pool_put(3, pool, 8LL * n * n, reinterpret_cast<const double*>(B38.data()));
     BLOCKELIM(cl, n, n, st, c1, B38.data(), B39.data(), B40.data(), B41.data(), B42.data());
@@ -77,7 +77,7 @@ inline FlatStackOutput solve_flat_stack(const FlatStackInput& in) {
     if (st != 0) return out;
   }
   const Coupling ctop = flat_coupling(in, film ? in.eps_f : in.eps_s, in.eps_c);
-  TWOPROFOP_FLAT(cl, n, medium(in.eps_c), ctop, B38.data(), B39.data(), B40.data(), B41.data(), B42.data(), st);
+  TWOPROFOP_FLAT(cl, n, medium(in.eps_c), ctop, {B38.data(), B39.data(), B40.data(), B41.data(), B42.data()}, st);
   if (st != 0) return out;
 
   std::vector<double> top(7 * n, 0.0), bottom(7 * n, 0.0);

@@ -195,23 +195,23 @@ TEST(FlatDrivers, PoolAndCancellationStatuses) {
     ScratchOpen scratch;
     VectorPool small(2);  // slot 1 never allocated, slot 3 beyond the table
     for (int slot : {1, 3}) {
-      PQOP_FLAT(true, FlatPair{n, n, 0.0, 0.5}, slot, small, layer, B38.data(), B41.data(), B42.data(), W1.data(),
-                W2.data(), status);
+      PQOP_FLAT(true, FlatPair{n, n, 0.0, 0.5}, slot, small, layer,
+                {.B38 = B38.data(), .B41 = B41.data(), .B42 = B42.data()}, {W1.data(), W2.data()}, status);
       EXPECT_EQ(status, status::kQuelSolverNoMemory) << slot;
     }
   }
   // No scratch unit: cancelled.
   VectorPool pool(3);
-  PQOP_FLAT(true, FlatPair{n, n, 0.0, 0.5}, 3, pool, layer, B38.data(), B41.data(), B42.data(), W1.data(), W2.data(),
-            status);
+  PQOP_FLAT(true, FlatPair{n, n, 0.0, 0.5}, 3, pool, layer, {.B38 = B38.data(), .B41 = B41.data(), .B42 = B42.data()},
+            {W1.data(), W2.data()}, status);
   EXPECT_EQ(status, status::kCancelled);
   EXPECT_EQ(pool.slot(3).size, 0);  // nothing was put into the pool
-  FLATOP(false, n, layer, Coupling{}, B42.data(), B39.data(), B40.data(), B41.data(), X2.data(), B38.data(), X1.data(),
-         ipiv.data(), info);
+  FLATOP(false, n, layer, Coupling{}, {B38.data(), B39.data(), B40.data(), B41.data(), B42.data()},
+         {X1.data(), X2.data()}, ipiv.data(), info);
   EXPECT_EQ(info, status::kCancelled);
   SINGLELAYEROP_FLAT(true, n, layer, B39.data(), B40.data(), B41.data(), B42.data(), status);
   EXPECT_EQ(status, status::kCancelled);
-  TWOPROFOP_FLAT(true, n, layer, Coupling{}, B38.data(), B39.data(), B40.data(), B41.data(), B42.data(), status);
+  TWOPROFOP_FLAT(true, n, layer, Coupling{}, {B38.data(), B39.data(), B40.data(), B41.data(), B42.data()}, status);
   EXPECT_EQ(status, status::kCancelled);
 }
 

@@ -54,9 +54,9 @@ struct Rig {
     const GradedFillSetup s{m.kc, smooth, m.eps};
     const int32_t st =
         top ? QUELFILMATRIX3(1, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
-                             {m.k1, m.k2, m.t1.data(), m.t2.data()}, V.data(), G.data(), T.data(), m.ew1, s)
+                             {m.k1, m.k2, m.t1.data(), m.t2.data()}, {V.data(), G.data(), T.data()}, m.ew1, s)
             : QUELFILVKHDOWN3(n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(),
-                              V.data(), G.data(), T.data(), m.ew2, s);
+                              {V.data(), G.data(), T.data()}, m.ew2, s);
     ASSERT_EQ(st, 0);
     for (int i = 0; i < n; ++i) G[i + i * 2 * n] += 1.0;
   }
@@ -99,7 +99,7 @@ TEST(GradedDrivers, TopProfileSystemIsTheCombinationOfItsBlocks) {
           if (!diagonal_quarter(r, s, n)) R[r + s * l] = kMark;
     Mat B38(l * l, kMark), B41(n * n), B42(l * l);
     int status = -1;
-    TWOPROFOP(classical, g.p, g.media, g.c, B38.data(), g.B39.data(), g.B40.data(), B41.data(), B42.data(), status);
+    TWOPROFOP(classical, g.p, g.media, g.c, {B38.data(), g.B39.data(), g.B40.data(), B41.data(), B42.data()}, status);
     ASSERT_EQ(status, 0);
     for (int k = 0; k < l * l; ++k) ASSERT_NEAR(std::abs(B38[k] - R[k]), 0.0, 1e-12 * (1 + std::abs(R[k]))) << k;
   }
@@ -116,8 +116,8 @@ TEST(GradedDrivers, ProfileBelowALayerGivesTheInverseOfItsSystem) {
     Mat B38(l * l), B41(n * n), B42(l * l, kMark);
     std::vector<int> ipiv(l);
     int info = -1, status = -1;
-    HDOWNOP(classical, g.p, g.media, g.c, B42.data(), g.B39.data(), g.B40.data(), B41.data(), B38.data(),
-            ipiv.data(), info, status);
+    HDOWNOP(classical, g.p, g.media, g.c, {B38.data(), g.B39.data(), g.B40.data(), B41.data(), B42.data()}, ipiv.data(),
+            info, status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(info, 0);
     // H R = I over the whole system (conical) or per diagonal quarter.
@@ -137,7 +137,7 @@ TEST(GradedDrivers, LowestProfileBlocksCarryVAndTheAdjointBlockMinusI) {
   const int n = g.n, l = 2 * n;
   Mat V(n * n), K(2 * n * n);
   ASSERT_EQ(QUELFILMATRIX3(2, n, NodeView{g.table.data(), n, 1}, g.w.wlog.data(), g.w.wcot.data(),
-                           {g.m.k1, g.m.k2, g.m.t1.data(), g.m.t2.data()}, V.data(), K.data(), nullptr, g.m.ew2,
+                           {g.m.k1, g.m.k2, g.m.t1.data(), g.m.t2.data()}, {V.data(), K.data(), nullptr}, g.m.ew2,
                            GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
             0);
   for (bool classical : {false, true}) {
@@ -205,10 +205,11 @@ TEST(GradedDrivers, CouplingOfTwoCurvedProfilesFormsXFromHAndTheSingleLayer) {
   const auto ta = sine_table(na, 0.25, 1.3);
   const GradedProfile a{na, na, 1, ta.data(), &g.smooth};
   Mat A(na * nb), B(la * nb), T(la * nb);
-  ASSERT_EQ(FILPQMATRIX3(true, true, nb, NodeView{g.table.data(), nb, 1}, na, NodeView{ta.data(), na, 1}, g.m.k2,
-                         g.m.t2.data(), A.data(), B.data(), T.data(), g.m.ew2,
-                         GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
-            0);
+  ASSERT_EQ(
+      FILPQMATRIX3(true, true,
+                   {.np = nb, .nq = na, .p = NodeView{g.table.data(), nb, 1}, .q = NodeView{ta.data(), na, 1}}, g.m.k2,
+                   g.m.t2.data(), {A.data(), B.data(), T.data()}, g.m.ew2, GradedFillSetup{g.m.kc, g.smooth, g.m.eps}),
+      0);
   Mat H(lb * lb);
   for (int k = 0; k < lb * lb; ++k) H[k] = cplx(std::cos(0.3 * k), std::sin(0.17 * k));
   for (bool classical : {false, true}) {
@@ -216,7 +217,7 @@ TEST(GradedDrivers, CouplingOfTwoCurvedProfilesFormsXFromHAndTheSingleLayer) {
     VectorPool pool(3);
     Mat B38(lb * la), B41(na * nb), B42 = H;
     int status = -1;
-    PQOP(classical, g.p, a, 2, pool, g.media, B38.data(), B41.data(), B42.data(), status);
+    PQOP(classical, g.p, a, 2, pool, g.media, {.B38 = B38.data(), .B41 = B41.data(), .B42 = B42.data()}, status);
     ASSERT_EQ(status, 0);
     for (int r = 0; r < lb; ++r)
       for (int s = 0; s < la; ++s) {
@@ -254,12 +255,12 @@ TEST(GradedDrivers, EveryDriverReportsACancellation) {
       },
       [&] {
         int st = 0;
-        TWOPROFOP(false, g.p, g.media, g.c, B38.data(), B39.data(), B40.data(), B41.data(), B42.data(), st);
+        TWOPROFOP(false, g.p, g.media, g.c, {B38.data(), B39.data(), B40.data(), B41.data(), B42.data()}, st);
         return st;
       },
       [&] {
         int st = 0, info = 0;
-        HDOWNOP(false, g.p, g.media, g.c, B42.data(), B39.data(), B40.data(), B41.data(), B38.data(), ipiv.data(),
+        HDOWNOP(false, g.p, g.media, g.c, {B38.data(), B39.data(), B40.data(), B41.data(), B42.data()}, ipiv.data(),
                 info, st);
         return st;
       },
@@ -270,7 +271,7 @@ TEST(GradedDrivers, EveryDriverReportsACancellation) {
       },
       [&] {
         int st = 0;
-        PQOP(false, g.p, g.p, 2, pool, g.media, B38.data(), B41.data(), B42.data(), st);
+        PQOP(false, g.p, g.p, 2, pool, g.media, {.B38 = B38.data(), .B41 = B41.data(), .B42 = B42.data()}, st);
         return st;
       },
   };

@@ -51,11 +51,11 @@ int32_t fill_slot(int which, const Media& m, const std::vector<double>& table, i
     case 1:
     case 2:
       return QUELFILMATRIX3(which, n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(),
-                            {m.k1, m.k2, m.t1.data(), m.t2.data()}, b.V.data(), b.K.data(), b.T.data(),
+                            {m.k1, m.k2, m.t1.data(), m.t2.data()}, {b.V.data(), b.K.data(), b.T.data()},
                             which == 2 ? m.ew2 : m.ew1, setup);
     default:
       return QUELFILVKHDOWN3(n, NodeView{table.data(), n, 1}, w.wlog.data(), w.wcot.data(), m.k2, m.t2.data(),
-                             b.V.data(), b.K.data(), b.T.data(), m.ew2, setup);
+                             {b.V.data(), b.K.data(), b.T.data()}, m.ew2, setup);
   }
 }
 
@@ -100,14 +100,16 @@ TEST(SlotFills, CouplingOfTwoProfilesMatchesAdaptiveIntegrals) {
   const GradedFillSetup setup{m.kc, kSmooth, m.eps};
   const cplx mark(7, 7);
   std::vector<cplx> A(nq * np, mark), B(2 * nq * np, mark), T(2 * nq * np, mark);
-  ASSERT_EQ(FILPQMATRIX3(false, false, np, NodeView{tp.data(), np, 1}, nq, NodeView{tq.data(), nq, 1}, m.k2,
-                         m.t2.data(), A.data(), B.data(), T.data(), m.ew2, setup),
-            0);
+  ASSERT_EQ(
+      FILPQMATRIX3(false, false, {.np = np, .nq = nq, .p = NodeView{tp.data(), np, 1}, .q = NodeView{tq.data(), nq, 1}},
+                   m.k2, m.t2.data(), {A.data(), B.data(), T.data()}, m.ew2, setup),
+      0);
   for (const auto* blk : {&A, &B, &T})
     for (const cplx v : *blk) ASSERT_EQ(v, mark);
-  ASSERT_EQ(FILPQMATRIX3(true, true, np, NodeView{tp.data(), np, 1}, nq, NodeView{tq.data(), nq, 1}, m.k2, m.t2.data(),
-                         A.data(), B.data(), T.data(), m.ew2, setup),
-            0);
+  ASSERT_EQ(
+      FILPQMATRIX3(true, true, {.np = np, .nq = nq, .p = NodeView{tp.data(), np, 1}, .q = NodeView{tq.data(), nq, 1}},
+                   m.k2, m.t2.data(), {A.data(), B.data(), T.data()}, m.ew2, setup),
+      0);
   for (int j : {1, 9, 20}) {
     const double t0 = 2 * kPi * (j - 1) / nq;
     for (auto w : {&density, &one}) {
@@ -207,8 +209,9 @@ TEST(SlotFills, OneAndEightThreadsGiveTheSameBlocks) {
       SlotBlocks b(n);
       if (which == 4) {
         b.V.assign(nq * n, 0);
-        ASSERT_EQ(FILPQMATRIX3(true, true, n, NodeView{table.data(), n, 1}, nq, NodeView{tq.data(), nq, 1}, m.k2,
-                               m.t2.data(), b.V.data(), b.K.data(), b.T.data(), m.ew2,
+        ASSERT_EQ(FILPQMATRIX3(true, true,
+                               {.np = n, .nq = nq, .p = NodeView{table.data(), n, 1}, .q = NodeView{tq.data(), nq, 1}},
+                               m.k2, m.t2.data(), {b.V.data(), b.K.data(), b.T.data()}, m.ew2,
                                GradedFillSetup{m.kc, kSmooth, m.eps}),
                   0);
       } else {
