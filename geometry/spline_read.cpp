@@ -161,7 +161,7 @@ int READSPLNODES(CornerTable& ct, int unit, int n, double* nodes, int* marks) {
 
 int SPLINECHECK(SplineCurve& cv, CornerTable& ct, bool report, int profile, int Ntot,
                 const double* p, int n, double* table, double* final_nodes, double* xext,
-                int* marks, double& xtop, double& ymax, double& ymin) {
+                int* marks, ProfileExtent& extent) {
   std::vector<double> t(n), x(n), y(n);
   for (int j = 1; j <= n; ++j) {
     t[j - 1] = node_parameter(j, n);
@@ -232,9 +232,9 @@ int SPLINECHECK(SplineCurve& cv, CornerTable& ct, bool report, int profile, int 
   const SplineExtents ext = spline_table_ungraded(cv, ct, Ntot, table, kSplineTwoPi * p[3]);
   xext[0] = ext.xmax;
   xext[1] = ext.xmin;
-  xtop = ext.x_at_ymax;
-  ymax = ext.ymax;
-  ymin = ext.ymin;
+  extent.xtop = ext.x_at_ymax;
+  extent.ymax = ext.ymax;
+  extent.ymin = ext.ymin;
 
   int status = POLYCROSS(ct.kind, Ntot, table, table + Ntot);
   // A body must run clockwise (total turning -2, in units of pi).

@@ -64,11 +64,12 @@ int READSPLNODES(CornerTable& ct, int unit, int n, double* nodes, int* marks);
 // where the tangent vanishes, drops flat corners, and tests the table
 // polygon for self-crossing and (kind 16) the orientation. final_nodes gets
 // the final node list (x at 0..n-1, y at n..2n-1, period units, no shift);
-// marks are updated. xext = (largest x, smallest x). The spline module is
-// left empty. Returns 0, kSplineSelfCrossing, kSplineAnticlockwise, or a
-// positive spline module status when the spline cannot be built.
+// marks are updated. xext = (largest x, smallest x) and `extent` are
+// written once the table is filled, before the crossing tests. The spline
+// module is left empty. Returns 0, kSplineSelfCrossing, kSplineAnticlockwise,
+// or a positive spline module status when the spline cannot be built.
 int SPLINECHECK(SplineCurve& cv, CornerTable& ct, bool report, int profile, int Ntot,
                 const double* p, int n, double* table, double* final_nodes, double* xext,
-                int* marks, double& xtop, double& ymax, double& ymin);
+                int* marks, ProfileExtent& extent);
 
 }  // namespace grating

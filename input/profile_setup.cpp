@@ -97,8 +97,13 @@ void spline(ProfileSetup& s, std::size_t from, int G) {
   layer(s);
   if (s.status != 0) return;
   double xext[2] = {0.0, 0.0};
+  // Seeded with the record's values, which the set-up overwrites only on success.
+  ProfileExtent extent{s.xtop, s.ymax, s.ymin};
   s.status = SPLINEPROFILE(cv, rec.corners, rec.grading, s.N, s.n, s.param, m, s.table.data(), xext,
-                           s.work2.data(), s.xtop, s.ymax, s.ymin);
+                           s.work2.data(), extent);
+  s.xtop = extent.xtop;
+  s.ymax = extent.ymax;
+  s.ymin = extent.ymin;
   if (rec.corners.count == 0 && s.w > 0) s.w = 0;
 }
 

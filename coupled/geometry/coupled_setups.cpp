@@ -98,18 +98,17 @@ int READSPLNODES(ProfileSlot& slot, int unit, int n, double* nodes, int* marks) 
 
 int SPLINECHECK(ProfileSlot& slot, SplineCurve& cv, bool verbose, int profile, int ns,
                 const double* par, int n, double* nodes, double* cleaned, double* work, int* marks,
-                double& xtop, double& ymax, double& ymin) {
+                ProfileExtent& extent) {
   const int status = grating::SPLINECHECK(cv, slot.rec.corners, verbose, profile, ns, par, n, nodes,
-                                          cleaned, work, marks, xtop, ymax, ymin);
+                                          cleaned, work, marks, extent);
   slot.q = par[2];
   return status;
 }
 
 int SPLINEPROFILE(ProfileSlot& slot, SplineCurve& cv, int Np, int NT, const double* par, int n,
-                  double* nodes, double* xext, const int* marks, double y0, double& xtop,
-                  double& ymax, double& ymin) {
+                  double* nodes, double* xext, const int* marks, double y0, ProfileExtent& extent) {
   const int status = grating::SPLINEPROFILE(cv, slot.rec.corners, slot.rec.grading, Np, NT, par, n,
-                                            nodes, xext, marks, xtop, ymax, ymin, GRADEMESH, y0);
+                                            nodes, xext, marks, extent, GRADEMESH, y0);
   if (slot.rec.corners.count >= 1) slot.q = par[2];
   return status;
 }

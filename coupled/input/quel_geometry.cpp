@@ -318,8 +318,12 @@ void spline(Pass& pass, Built& b) {
   // The check builds its own curve on an empty module.
   curve_free2(spline_curve());
   // Messages about corners the check adds or drops only in a check-only run.
+  ProfileExtent extent{b.xtop, b.ymax, b.ymin};
   const int status = SPLINECHECK(slot, spline_curve(), pass.c.check_only, pass.k + 1, nN, p, m, nodes.data(),
-                                 cleaned.data(), xext, marks.data(), b.xtop, b.ymax, b.ymin);
+                                 cleaned.data(), xext, marks.data(), extent);
+  b.xtop = extent.xtop;
+  b.ymax = extent.ymax;
+  b.ymin = extent.ymin;
   if (status == kPolygonCrossing)
     self_crossing(pass, true);
   else

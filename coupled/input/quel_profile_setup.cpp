@@ -118,8 +118,12 @@ void spline(QuelProfileSetup& s, int word_end, int w) {
   layer(s);
   if (s.status != 0) return;
   double xext[2] = {0.0, 0.0};
-  s.status = SPLINEPROFILE(slot, cv, s.n, s.nN, s.param, m, s.table.data(), xext, s.marks.data(), s.y0, s.xtop,
-                           s.ymax, s.ymin);
+  // Seeded with the record's values, which the set-up overwrites only on success.
+  ProfileExtent extent{s.xtop, s.ymax, s.ymin};
+  s.status = SPLINEPROFILE(slot, cv, s.n, s.nN, s.param, m, s.table.data(), xext, s.marks.data(), s.y0, extent);
+  s.xtop = extent.xtop;
+  s.ymax = extent.ymax;
+  s.ymin = extent.ymin;
   if (slot.rec.corners.count == 0 && s.e > 0) s.e = 0;
 }
 
