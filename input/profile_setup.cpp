@@ -129,15 +129,9 @@ void memory(ProfileSetup& s, int word_first, int word_last) {
   s.w = 0;
   int last = 0;
   const std::string address = word_after(s.line, word_last, last);
-  const std::string text = s.line.substr(static_cast<std::size_t>(last));
-  int block_nodes = 0;
-  READMEMARGS(text.data(), static_cast<int>(text.size()), s.param[0], block_nodes, s.N, s.status);
-  if (s.status != 0) return;
-  s.N *= s.r;
-  sized_table(s, s.N);
   int kind = body ? 18 : 8, count = 0;
-  s.status = hex_mem_inclusion(address.data(), static_cast<int>(address.size()), block_nodes, s.N, s.param[0],
-                               s.table.data(), kind, count);
+  s.status = read_memory_record(address, s.line.substr(static_cast<std::size_t>(last)), s.r, s.param[0], s.N,
+                                s.table, kind, count);
   if (s.status != 0) return;
   ProfileRecords& rec = profile_records();
   rec.corners.kind = body ? 18 : 8;
