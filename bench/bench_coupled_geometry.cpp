@@ -77,8 +77,9 @@ void BM_ProfQPointSpline(benchmark::State& st) {
   cur.rec.corners.count = 2;
   curve_free2(spline_curve());
   const double par[4] = {double(n), 2.0, 2.0, 0.0};
-  double xext[2], xt, yh, yl;
-  SPLINEPROFILE(cur, spline_curve(), Np, NT, par, n, nodes.data(), xext, marks.data(), 0.0, xt, yh, yl);
+  double xext[2];
+  ProfileExtent extent;
+  SPLINEPROFILE(cur, spline_curve(), Np, NT, par, n, nodes.data(), xext, marks.data(), 0.0, extent);
   save_lower_spline();
   std::vector<double> low(nodes.size());
   SAVELOWERPROFILE(NT, nodes.data(), low.data());

@@ -71,9 +71,9 @@ void BM_ProfCurveSpline(benchmark::State& state) {
   rec->corners.kind = kKindSpline;
   rec->corners.count = 2;
   const double p[4] = {nodes, 2.0, 2.0, 0.0};
-  double xext[2], xtop, ymax, ymin;
-  SPLINEPROFILE(cv, rec->corners, rec->grading, N, Ntot, p, nodes, table.data(), xext, marks.data(), xtop,
-                ymax, ymin);
+  double xext[2];
+  ProfileExtent extent;
+  SPLINEPROFILE(cv, rec->corners, rec->grading, N, Ntot, p, nodes, table.data(), xext, marks.data(), extent);
   double t = 0.0, x, y, xd, yd;
   for (auto _ : state) {
     double u = t;

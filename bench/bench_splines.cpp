@@ -37,8 +37,9 @@ struct Profile {
     ct.count = 0;
     for (int j = 0; j < n - 1; ++j) ct.count += marks[j];
     const double p[4] = {static_cast<double>(n), q, q, 0.0};
-    double xext[2], xtop, ymax, ymin;
-    status = SPLINEPROFILE(cv, ct, g, N, N, p, n, nodes.data(), xext, marks.data(), xtop, ymax, ymin);
+    double xext[2];
+    ProfileExtent extent;
+    status = SPLINEPROFILE(cv, ct, g, N, N, p, n, nodes.data(), xext, marks.data(), extent);
   }
 };
 

@@ -45,11 +45,7 @@ struct PolygonArgs {
   std::int32_t* intervals = nullptr;
 };
 
-struct PolygonExtent {
-  double xtop = 0.0;
-  double ymax = 0.0;
-  double ymin = 0.0;
-};
+using PolygonExtent = ProfileExtent;
 
 // Base intervals k_i of m segments of lengths L[0..m-1] (all > 0), N >= m in
 // all: k_i = trunc(L_i M / S), S the total length, for the first M >= N with

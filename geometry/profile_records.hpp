@@ -120,6 +120,14 @@ struct CornerGrading {
   void set_error(std::uint8_t e) { error.store(e, std::memory_order_relaxed); }
 };
 
+// What a profile set-up reports of its extent: the abscissa of the highest
+// point, the highest and the lowest ordinate.
+struct ProfileExtent {
+  double xtop = 0.0;
+  double ymax = 0.0;
+  double ymin = 0.0;
+};
+
 // Parameters of the analytic kinds, shape(1..4); which slot holds what is
 // told by each kind's set-up.
 struct ProfileShape {

@@ -303,7 +303,7 @@ int spline_table_graded(const SplineCurve& cv, CornerTable& ct, CornerGrading& g
 
 int SPLINEPROFILE(SplineCurve& cv, CornerTable& ct, CornerGrading& g, int N, int Ntot,
                   const double* p, int n, double* nodes, double* xext, const int* marks,
-                  double& xtop, double& ymax, double& ymin, GradeFunction G, double y0) {
+                  ProfileExtent& extent, GradeFunction G, double y0) {
   const double q = p[2];
   const double shift = p[3];
   std::vector<double> t(n), x(n), y(n);
@@ -353,9 +353,9 @@ int SPLINEPROFILE(SplineCurve& cv, CornerTable& ct, CornerGrading& g, int N, int
   }
   xext[0] = ext.xmax;
   xext[1] = ext.xmin;
-  xtop = ext.x_at_ymax;
-  ymax = ext.ymax;
-  ymin = ext.ymin;
+  extent.xtop = ext.x_at_ymax;
+  extent.ymax = ext.ymax;
+  extent.ymin = ext.ymin;
   return kSplineOk;
 }
 

@@ -76,12 +76,11 @@ int spline_table_graded(const SplineCurve& cv, CornerTable& corners, CornerGradi
 // flat corners, fills the corner table, the grading state (q >= 1) and the
 // Ntot x 7 node table into `nodes` (which must hold 7 Ntot doubles). p is
 // the parameter array p(1..4): n, q, q, shift. marks are the node marks.
-// xext = (largest x, smallest x). Returns a spline module status; on
-// failure the module is left empty. y0 (scaled) is added to every node
+// xext = (largest x, smallest x); xext and `extent` are written only on
+// success. Returns a spline module status; on failure the module is left empty. y0 (scaled) is added to every node
 // ordinate before the spline is built; G is the library's grading function.
 int SPLINEPROFILE(SplineCurve& cv, CornerTable& corners, CornerGrading& grading, int N, int Ntot,
                   const double* p, int n, double* nodes, double* xext, const int* marks,
-                  double& xtop, double& ymax, double& ymin, GradeFunction G = GRADEMESH,
-                  double y0 = 0.0);
+                  ProfileExtent& extent, GradeFunction G = GRADEMESH, double y0 = 0.0);
 
 }  // namespace grating

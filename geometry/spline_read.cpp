@@ -77,7 +77,8 @@ bool read_spline_node(const std::string& line, double& x, double& y, int& mark) 
   return false;
 }
 
-int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks) {
+int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks,
+               const SplineReadForm& form) {
   ct.kind = kKindSpline;
   if (n < 3) {
     reader_message(true, "Spline profile must have at least 3 nodes");
@@ -100,6 +101,10 @@ int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks) {
     ++j;
   }
   if (std::fabs(x[0] - x[n - 1]) < kClosedTol && std::fabs(y[0] - y[n - 1]) < kClosedTol) {
+    if (form.closed_refusal != nullptr) {
+      reader_message(true, form.closed_refusal);
+      return kSplineInclusionTooSmall;
+    }
     if (n < 4) {
       reader_message(true, "Spline inclusion  must have at least 4 nodes");
       return kSplineInclusionTooSmall;
@@ -110,9 +115,9 @@ int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks) {
   } else {
     if (std::fabs(y[0] - y[n - 1]) > kPeriodTol || std::fabs(x[n - 1] - 1.0 - x[0]) > kPeriodTol) {
       console_line("");
-      console_line(" Spline profile not continuos or inclusion.");
+      console_line(form.unclosed_console);
       console_line(" Add last spline node");
-      WRITELOG("Spline profile not continuos or inclusion. Add last spline node");
+      WRITELOG(form.unclosed_log);
       return kSplineNotClosing;
     }
     x[n - 1] = x[0] + 1.0;
@@ -156,7 +161,7 @@ int READSPLNODES(CornerTable& ct, int unit, int n, double* nodes, int* marks) {
 
 int SPLINECHECK(SplineCurve& cv, CornerTable& ct, bool report, int profile, int Ntot,
                 const double* p, int n, double* table, double* final_nodes, double* xext,
-                int* marks, double& xtop, double& ymax, double& ymin) {
+                int* marks, ProfileExtent& extent) {
   std::vector<double> t(n), x(n), y(n);
   for (int j = 1; j <= n; ++j) {
     t[j - 1] = node_parameter(j, n);
@@ -227,9 +232,9 @@ int SPLINECHECK(SplineCurve& cv, CornerTable& ct, bool report, int profile, int 
   const SplineExtents ext = spline_table_ungraded(cv, ct, Ntot, table, kSplineTwoPi * p[3]);
   xext[0] = ext.xmax;
   xext[1] = ext.xmin;
-  xtop = ext.x_at_ymax;
-  ymax = ext.ymax;
-  ymin = ext.ymin;
+  extent.xtop = ext.x_at_ymax;
+  extent.ymax = ext.ymax;
+  extent.ymin = ext.ymin;
 
   int status = POLYCROSS(ct.kind, Ntot, table, table + Ntot);
   // A body must run clockwise (total turning -2, in units of pi).

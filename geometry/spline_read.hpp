@@ -26,13 +26,28 @@ constexpr int kSplineAnticlockwise = -20;    // an included body whose nodes run
 // can be read.
 bool read_spline_node(const std::string& line, double& x, double& y, int& mark);
 
+// What tells the libraries' check-pass spline readers apart: whether a
+// closed node list is an included body, and the wording of the refusals
+// that differ.
+struct SplineReadForm {
+  // Null: a closed list of at least 4 nodes is an included body (kind 16).
+  // Otherwise every closed list is refused with this text.
+  const char* closed_refusal = nullptr;
+  // The console record and the log line of a list that does not close over
+  // one period.
+  const char* unclosed_console = " Spline profile not continuos or inclusion.";
+  const char* unclosed_log = "Spline profile not continuos or inclusion. Add last spline node";
+};
+
 // Check pass: reads the n node lines of one spline profile from the input
 // unit of the unit table (lines beginning with "#" skipped), validates the
 // closure, sets ct.kind (6, or 16 for a closed list) and ct.count, and
 // rotates the list to begin at its first corner. N is the run's smallest
 // discretisation. nodes holds at least 2n doubles, marks n integers.
-// Returns 0 or a negative status, with its console and log messages.
-int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks);
+// Returns 0 or a negative status, with its console and log messages; a
+// closed list refused by the form returns kSplineInclusionTooSmall.
+int READSPLINE(CornerTable& ct, int n, double* nodes, int N, int* marks,
+               const SplineReadForm& form = {});
 
 // The end of both readers' check passes, once the list closes: a corner
 // mark on the first or last node (the same point) marks both, ct.count
@@ -49,11 +64,12 @@ int READSPLNODES(CornerTable& ct, int unit, int n, double* nodes, int* marks);
 // where the tangent vanishes, drops flat corners, and tests the table
 // polygon for self-crossing and (kind 16) the orientation. final_nodes gets
 // the final node list (x at 0..n-1, y at n..2n-1, period units, no shift);
-// marks are updated. xext = (largest x, smallest x). The spline module is
-// left empty. Returns 0, kSplineSelfCrossing, kSplineAnticlockwise, or a
-// positive spline module status when the spline cannot be built.
+// marks are updated. xext = (largest x, smallest x) and `extent` are
+// written once the table is filled, before the crossing tests. The spline
+// module is left empty. Returns 0, kSplineSelfCrossing, kSplineAnticlockwise,
+// or a positive spline module status when the spline cannot be built.
 int SPLINECHECK(SplineCurve& cv, CornerTable& ct, bool report, int profile, int Ntot,
                 const double* p, int n, double* table, double* final_nodes, double* xext,
-                int* marks, double& xtop, double& ymax, double& ymin);
+                int* marks, ProfileExtent& extent);
 
 }  // namespace grating

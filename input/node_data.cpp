@@ -20,6 +20,7 @@
 #include "common/status_codes.hpp"
 #include "common/text_utils.hpp"
 #include "common/units.hpp"
+#include "geometry/profile_records.hpp"
 #include "input/profile_blocks.hpp"
 
 namespace grating {
@@ -308,6 +309,18 @@ int hex_mem_inclusion(const char* address, int length, int N, int& nmax, double 
   int status = 0;
   MEMINCLUSION(N, nmax, block, shift, table, kind, corner_count, status);
   return status;
+}
+
+int read_memory_record(const std::string& address, const std::string& numbers, int ratio,
+                       double& shift, int& nodes, std::vector<double>& table, int& kind,
+                       int& corner_count) {
+  int block_nodes = 0, status = 0;
+  READMEMARGS(numbers.data(), static_cast<int>(numbers.size()), shift, block_nodes, nodes, status);
+  if (status != 0) return status;
+  nodes *= ratio;
+  table.assign(static_cast<std::size_t>(std::max(nodes, 1)) * kNodeColumns, 0.0);
+  return hex_mem_inclusion(address.data(), static_cast<int>(address.size()), block_nodes, nodes, shift,
+                           table.data(), kind, corner_count);
 }
 
 void READPROFILEDATA(bool inclusion, char* line, int /*rest_position*/, int N, double* block,

@@ -15,6 +15,9 @@
 // The kind and corner count the readers write are passed in (the profile
 // record of the library using them). Unit 13 carries the node data file.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "common/units.hpp"
 
 namespace grating {
@@ -42,7 +45,9 @@ void READNODES(char* line, int& nmax, const double* params, double* table, doubl
 // The numbers behind the address of a "MEM"/"MEMI" line, list-directed:
 // the block's node count N, then optionally the shift (0 when absent), then
 // optionally a node limit L that lowers nmax when 10 <= L < nmax.
-// status 0, or -1 when N cannot be read or a number is unreadable.
+// status 0, or kMemArgsUnreadable when N cannot be read or a number is
+// unreadable.
+constexpr int kMemArgsUnreadable = -1;
 void READMEMARGS(const char* text, int length, double& shift, int& N, int& nmax, int& status);
 
 // Copies N block rows, thinned to nmax, into the table with x shifted by
@@ -66,6 +71,17 @@ int hex_mem_profile(const char* address, int length, int N, int& nmax, double sh
                     double* table, double& xtop, double& upper, double& lower);
 int hex_mem_inclusion(const char* address, int length, int N, int& nmax, double shift,
                       double* table, int& kind, int& corner_count);
+
+// The solver pass's node data of a "MEM"/"MEMI" record: READMEMARGS on
+// `numbers` (the text behind the address word), the node count times the
+// level's `ratio`, `table` sized to that many rows of the node table (at
+// least one) and the block copied into it by hex_mem_inclusion, which sees
+// `kind` as the caller sets it. Returns kMemArgsUnreadable when the numbers
+// cannot be read (nothing sized or copied), else hex_mem_inclusion's status
+// (0, -2 or -3).
+int read_memory_record(const std::string& address, const std::string& numbers, int ratio,
+                       double& shift, int& nodes, std::vector<double>& table, int& kind,
+                       int& corner_count);
 
 // Rewrites a "mem" line (150-character buffer; columns 1-149 blank-padded)
 // into its "MEM"/"MEMI" form after loading the named node data file into a

@@ -97,8 +97,13 @@ void spline(ProfileSetup& s, std::size_t from, int G) {
   layer(s);
   if (s.status != 0) return;
   double xext[2] = {0.0, 0.0};
+  // Seeded with the record's values, which the set-up overwrites only on success.
+  ProfileExtent extent{s.xtop, s.ymax, s.ymin};
   s.status = SPLINEPROFILE(cv, rec.corners, rec.grading, s.N, s.n, s.param, m, s.table.data(), xext,
-                           s.work2.data(), s.xtop, s.ymax, s.ymin);
+                           s.work2.data(), extent);
+  s.xtop = extent.xtop;
+  s.ymax = extent.ymax;
+  s.ymin = extent.ymin;
   if (rec.corners.count == 0 && s.w > 0) s.w = 0;
 }
 
@@ -124,15 +129,9 @@ void memory(ProfileSetup& s, int word_first, int word_last) {
   s.w = 0;
   int last = 0;
   const std::string address = word_after(s.line, word_last, last);
-  const std::string text = s.line.substr(static_cast<std::size_t>(last));
-  int block_nodes = 0;
-  READMEMARGS(text.data(), static_cast<int>(text.size()), s.param[0], block_nodes, s.N, s.status);
-  if (s.status != 0) return;
-  s.N *= s.r;
-  sized_table(s, s.N);
   int kind = body ? 18 : 8, count = 0;
-  s.status = hex_mem_inclusion(address.data(), static_cast<int>(address.size()), block_nodes, s.N, s.param[0],
-                               s.table.data(), kind, count);
+  s.status = read_memory_record(address, s.line.substr(static_cast<std::size_t>(last)), s.r, s.param[0], s.N,
+                                s.table, kind, count);
   if (s.status != 0) return;
   ProfileRecords& rec = profile_records();
   rec.corners.kind = body ? 18 : 8;

@@ -497,8 +497,12 @@ void spline(Pass& pass, Profile& pr) {
   // evaluators; a run that ended inside the solver pass never released it.
   // The check builds its own curve and needs an empty module.
   curve_free2(spline_curve());
+  ProfileExtent extent{pr.xtop, pr.upper, pr.lower};
   const int status = SPLINECHECK(spline_curve(), rec.corners, true, number, pr.nt, pr.p, n, pr.table.data(),
-                                 pr.data.data(), xext, marks.data(), pr.xtop, pr.upper, pr.lower);
+                                 pr.data.data(), xext, marks.data(), extent);
+  pr.xtop = extent.xtop;
+  pr.upper = extent.ymax;
+  pr.lower = extent.ymin;
   if (status == kSplineSelfCrossing) {
     curve_defect(pass, status::kSelfCrossingSpline,
                  fmt::Record().A(" Profile").I(number, 3).A(" is a selfintersecting spline profile !").str(),

@@ -1,14 +1,10 @@
 // quelmara's set-ups: the shared set-ups of geometry/ on a profile slot with
-// quelmara's grading function, and quelmara's own spline reader, which
-// refuses closed node lists (no included bodies in the coupled solver).
+// quelmara's grading function, and quelmara's form of the spline reader,
+// which refuses closed node lists (no included bodies in the coupled solver).
 #include "coupled/geometry/coupled_setups.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <string>
 
-#include "common/log.hpp"
-#include "common/units.hpp"
 #include "geometry/analytic_common.hpp"
 #include "geometry/analytic_open.hpp"
 #include "geometry/fourier_profile.hpp"
@@ -16,29 +12,6 @@
 #include "geometry/spline_read.hpp"
 
 namespace grating::coupled {
-
-namespace {
-
-// A node list whose last node repeats its first this closely describes an
-// included body.
-constexpr double kClosedTol = 1e-12;
-// The last node must lie one period after the first within input rounding.
-constexpr double kPeriodTol = 1e-10;
-// A node line is read into a buffer of this many characters.
-constexpr std::size_t kLineWidth = 150;
-
-void console_line(const std::string& text) { units().write_record(unit_table().console, text); }
-
-// A reader failure: optionally an empty line, the message as a free-format
-// record, and the log line.
-int refuse(int status, bool empty_first, const char* text) {
-  if (empty_first) console_line("");
-  console_line(std::string(" ") + text);
-  WRITELOG(text);
-  return status;
-}
-
-}  // namespace
 
 void PLAPROFILE(ProfileSlot& slot, int N, double y0, Mat1<double> table, double& xtop,
                 double& ymax, double& ymin) {
@@ -112,33 +85,11 @@ int PROFNODETAB(ProfileSlot& slot, const SplineCurve& spline, int N, Mat1<double
 }
 
 int READSPLINE(ProfileSlot& slot, int n, double* nodes, int N, int* marks) {
-  CornerTable& ct = slot.rec.corners;
-  ct.kind = kKindSpline;
-  if (n <= 2) return refuse(kSplineTooFewNodes, true, "Spline profile must have at least 3 nodes");
-  if (N < 3 * n) return refuse(kSplineNminTooSmall, true, "Please choose larger nmin !");
-  double* x = nodes;
-  double* y = nodes + n;
-  std::string line;
-  for (int j = 1; j <= n;) {
-    const int st = units().read_fixed(unit_table().input, line, kLineWidth);
-    if (st == 0 && !line.empty() && line[0] == '#') continue;  // a comment, not a node
-    if (st != 0 || !read_spline_node(line, x[j - 1], y[j - 1], marks[j - 1]))
-      return refuse(kSplineNodeUnreadable, false, "Error reading polygonal profile data");
-    ++j;
-  }
-  if (std::fabs(x[0] - x[n - 1]) < kClosedTol && std::fabs(y[0] - y[n - 1]) < kClosedTol)
-    return refuse(kSplineInclusionTooSmall, true, "Spline inclusions not handled by quelsolver");
-  if (std::fabs(y[n - 1] - y[0]) > kPeriodTol || std::fabs(x[n - 1] - 1.0 - x[0]) > kPeriodTol) {
-    console_line("");
-    console_line(" Spline profile not continuos");
-    console_line(" Add last spline node");
-    WRITELOG("Spline profile not continuos. Add last spline node");
-    return kSplineNotClosing;
-  }
-  x[n - 1] = x[0] + 1.0;
-  y[n - 1] = y[0];
-  finish_spline_marks(ct, n, x, y, marks);
-  return 0;
+  // The coupled solver has no included bodies, so a closed list is refused.
+  static constexpr SplineReadForm kForm{"Spline inclusions not handled by quelsolver",
+                                        " Spline profile not continuos",
+                                        "Spline profile not continuos. Add last spline node"};
+  return grating::READSPLINE(slot.rec.corners, n, nodes, N, marks, kForm);
 }
 
 int READSPLNODES(ProfileSlot& slot, int unit, int n, double* nodes, int* marks) {
@@ -147,18 +98,17 @@ int READSPLNODES(ProfileSlot& slot, int unit, int n, double* nodes, int* marks) 
 
 int SPLINECHECK(ProfileSlot& slot, SplineCurve& cv, bool verbose, int profile, int ns,
                 const double* par, int n, double* nodes, double* cleaned, double* work, int* marks,
-                double& xtop, double& ymax, double& ymin) {
+                ProfileExtent& extent) {
   const int status = grating::SPLINECHECK(cv, slot.rec.corners, verbose, profile, ns, par, n, nodes,
-                                          cleaned, work, marks, xtop, ymax, ymin);
+                                          cleaned, work, marks, extent);
   slot.q = par[2];
   return status;
 }
 
 int SPLINEPROFILE(ProfileSlot& slot, SplineCurve& cv, int Np, int NT, const double* par, int n,
-                  double* nodes, double* xext, const int* marks, double y0, double& xtop,
-                  double& ymax, double& ymin) {
+                  double* nodes, double* xext, const int* marks, double y0, ProfileExtent& extent) {
   const int status = grating::SPLINEPROFILE(cv, slot.rec.corners, slot.rec.grading, Np, NT, par, n,
-                                            nodes, xext, marks, xtop, ymax, ymin, GRADEMESH, y0);
+                                            nodes, xext, marks, extent, GRADEMESH, y0);
   if (slot.rec.corners.count >= 1) slot.q = par[2];
   return status;
 }

@@ -76,13 +76,12 @@ int READSPLNODES(ProfileSlot& slot, int unit, int n, double* nodes, int* marks);
 // kPolygonCrossing or a positive spline module status.
 int SPLINECHECK(ProfileSlot& slot, SplineCurve& cv, bool verbose, int profile, int ns,
                 const double* par, int n, double* nodes, double* cleaned, double* work, int* marks,
-                double& xtop, double& ymax, double& ymin);
+                ProfileExtent& extent);
 
 // Solver pass spline set-up into the slot and `cv` (which stays built for
 // the evaluator): Np points of the spline partition, NT = r Np table rows in
 // `nodes` (7 NT doubles), y0 the scaled vertical position. Sets q = par[2].
 int SPLINEPROFILE(ProfileSlot& slot, SplineCurve& cv, int Np, int NT, const double* par, int n,
-                  double* nodes, double* xext, const int* marks, double y0, double& xtop,
-                  double& ymax, double& ymin);
+                  double* nodes, double* xext, const int* marks, double y0, ProfileExtent& extent);
 
 }  // namespace grating::coupled

@@ -74,6 +74,12 @@ struct Built {
   std::string name;            // FIL name or MEM address
   int spline_m = 0;
   Mat1<const double> view() const { return Mat1<const double>(table.data(), nN, kNodeColumns); }
+  ProfileExtent extent() const { return {xtop, ymax, ymin}; }
+  void keep(const ProfileExtent& e) {
+    xtop = e.xtop;
+    ymax = e.ymax;
+    ymin = e.ymin;
+  }
 };
 
 struct Pass {
@@ -275,9 +281,7 @@ void polygon(Pass& pass, Built& b) {
   }
   PolygonExtent ext;
   status = POLYGONPROFILE2(slot, true, args, ext);
-  b.xtop = ext.xtop;
-  b.ymax = ext.ymax;
-  b.ymin = ext.ymin;
+  b.keep(ext);
   if (status == kPolygonCrossing)
     self_crossing(pass, false);
   else
@@ -318,8 +322,10 @@ void spline(Pass& pass, Built& b) {
   // The check builds its own curve on an empty module.
   curve_free2(spline_curve());
   // Messages about corners the check adds or drops only in a check-only run.
+  ProfileExtent extent = b.extent();
   const int status = SPLINECHECK(slot, spline_curve(), pass.c.check_only, pass.k + 1, nN, p, m, nodes.data(),
-                                 cleaned.data(), xext, marks.data(), b.xtop, b.ymax, b.ymin);
+                                 cleaned.data(), xext, marks.data(), extent);
+  b.keep(extent);
   if (status == kPolygonCrossing)
     self_crossing(pass, true);
   else

@@ -118,8 +118,12 @@ void spline(QuelProfileSetup& s, int word_end, int w) {
   layer(s);
   if (s.status != 0) return;
   double xext[2] = {0.0, 0.0};
-  s.status = SPLINEPROFILE(slot, cv, s.n, s.nN, s.param, m, s.table.data(), xext, s.marks.data(), s.y0, s.xtop,
-                           s.ymax, s.ymin);
+  // Seeded with the record's values, which the set-up overwrites only on success.
+  ProfileExtent extent{s.xtop, s.ymax, s.ymin};
+  s.status = SPLINEPROFILE(slot, cv, s.n, s.nN, s.param, m, s.table.data(), xext, s.marks.data(), s.y0, extent);
+  s.xtop = extent.xtop;
+  s.ymax = extent.ymax;
+  s.ymin = extent.ymin;
   if (slot.rec.corners.count == 0 && s.e > 0) s.e = 0;
 }
 
@@ -145,16 +149,11 @@ void memory(QuelProfileSetup& s, int word_end) {
   int last = 0;
   const std::string address = word_after(s.line, word_end, last);
   s.e = 0;
-  const std::string text = s.line.substr(static_cast<std::size_t>(last));
-  int count = 0;
-  READMEMARGS(text.data(), static_cast<int>(text.size()), s.param[0], count, s.n, s.status);
-  if (s.status != 0) return;
-  s.n *= s.L;
-  sized_table(s, s.n);
-  ProfileSlot& slot = current_profile();
   int kind = kKindNodeMemory, corners = 0;
-  s.status = hex_mem_inclusion(address.data(), static_cast<int>(address.size()), count, s.n, s.param[0],
-                               s.table.data(), kind, corners);
+  s.status = read_memory_record(address, s.line.substr(static_cast<std::size_t>(last)), s.L, s.param[0], s.n,
+                                s.table, kind, corners);
+  if (s.status == kMemArgsUnreadable) return;
+  ProfileSlot& slot = current_profile();
   // quelmara has no included bodies: node data in memory is always kind 8,
   // whichever library's traits the shared copy routine sees.
   slot.rec.corners.kind = kKindNodeMemory;

@@ -78,9 +78,10 @@ inline SetUpProfile spline(int kind, const std::vector<double>& x, const std::ve
     p.table[static_cast<std::size_t>(nodes + j)] = y[static_cast<std::size_t>(j)];
   }
   const double par[4] = {static_cast<double>(nodes), q, q, shift};
-  double xext[2], xtop, ymax, ymin;
+  double xext[2];
+  ProfileExtent extent;
   p.status = SPLINEPROFILE(*p.spline, p.c(), p.rec->grading, N, n, par, nodes, p.table.data(), xext,
-                           marks.data(), xtop, ymax, ymin);
+                           marks.data(), extent);
   return p;
 }
 

@@ -166,8 +166,12 @@ Checked check(int kind, const std::vector<double>& x, const std::vector<double>&
   c.final_nodes.assign(2 * n, 0.0);
   const double p[4] = {static_cast<double>(n), q, q, shift};
   SplineCurve cv;
+  ProfileExtent extent{c.xtop, c.ymax, c.ymin};
   c.status = SPLINECHECK(cv, c.ct, false, 1, Ntot, p, n, c.table.data(), c.final_nodes.data(), c.xext,
-                         marks.data(), c.xtop, c.ymax, c.ymin);
+                         marks.data(), extent);
+  c.xtop = extent.xtop;
+  c.ymax = extent.ymax;
+  c.ymin = extent.ymin;
   EXPECT_FALSE(cv.built());
   c.marks = marks;
   return c;
@@ -202,10 +206,11 @@ TEST(SplineCheck, ReportsTheAddedCorner) {
   std::vector<double> fin(14);
   std::vector<int> marks(7, 0);
   const double p[4] = {7, 0, 0, 0};
-  double xext[2], xtop, ymax, ymin;
+  double xext[2];
+  ProfileExtent extent;
   SplineCurve cv;
   testing::internal::CaptureStdout();
-  SPLINECHECK(cv, ct, true, 3, 64, p, 7, table.data(), fin.data(), xext, marks.data(), xtop, ymax, ymin);
+  SPLINECHECK(cv, ct, true, 3, 64, p, 7, table.data(), fin.data(), xext, marks.data(), extent);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find(" " + std::string(71, '-') + "\n"), std::string::npos);
   EXPECT_NE(out.find(" Profile   3 :  Steffen algorithm adds new corner at scaled nodes\n"
@@ -286,8 +291,11 @@ void setup(ProfileSetup& s, int N, int M, double q, std::vector<int> marks, cons
     s.table[n + j] = y[j];
   }
   const double p[4] = {static_cast<double>(n), q, q, shift};
-  s.status = SPLINEPROFILE(s.cv, s.ct, s.g, N, N * M, p, n, s.table.data(), s.xext, marks.data(),
-                           s.xtop, s.ymax, s.ymin);
+  ProfileExtent extent{s.xtop, s.ymax, s.ymin};
+  s.status = SPLINEPROFILE(s.cv, s.ct, s.g, N, N * M, p, n, s.table.data(), s.xext, marks.data(), extent);
+  s.xtop = extent.xtop;
+  s.ymax = extent.ymax;
+  s.ymin = extent.ymin;
 }
 
 const std::vector<double> kX = {0, 0.1, 0.3, 0.45, 0.6, 0.8, 0.9, 1.0};
@@ -400,9 +408,12 @@ TEST(SplineProfile, BothPassesAgree) {
   ASSERT_EQ(READSPLNODES(s.ct, kUnit, n, s.table.data(), marks.data()), 0);
   units().close(kUnit);
   const double p[4] = {static_cast<double>(n), 0.0, 0.0, 0.05};
-  ASSERT_EQ(SPLINEPROFILE(s.cv, s.ct, s.g, Ntot, Ntot, p, n, s.table.data(), s.xext, marks.data(), s.xtop,
-                          s.ymax, s.ymin),
+  ProfileExtent extent{s.xtop, s.ymax, s.ymin};
+  ASSERT_EQ(SPLINEPROFILE(s.cv, s.ct, s.g, Ntot, Ntot, p, n, s.table.data(), s.xext, marks.data(), extent),
             0);
+  s.xtop = extent.xtop;
+  s.ymax = extent.ymax;
+  s.ymin = extent.ymin;
   ASSERT_EQ(s.ct.count, c.ct.count);
   for (int i = 1; i <= s.ct.count; ++i) EXPECT_EQ(s.ct.node(i), c.ct.node(i));
   for (std::size_t k = 0; k < s.table.size(); ++k) EXPECT_NEAR(s.table[k], c.table[k], 1e-9) << k;

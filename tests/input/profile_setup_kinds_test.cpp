@@ -89,9 +89,12 @@ Truth spline_truth(std::vector<double> x, std::vector<double> y, std::vector<int
     SplineCurve cv;
     double xext[2];
     const double p[] = {static_cast<double>(m), q, q, shift};
-    ASSERT_EQ(SPLINEPROFILE(cv, rec.corners, rec.grading, N, n, p, m, table.data(), xext, marks.data(), e.xtop,
-                            e.ymax, e.ymin),
+    ProfileExtent extent{e.xtop, e.ymax, e.ymin};
+    ASSERT_EQ(SPLINEPROFILE(cv, rec.corners, rec.grading, N, n, p, m, table.data(), xext, marks.data(), extent),
               0);
+    e.xtop = extent.xtop;
+    e.ymax = extent.ymax;
+    e.ymin = extent.ymin;
     curve_free2(cv);
   };
 }

@@ -35,9 +35,9 @@ inline SplineSlot tent(double height, double q, int Np, int NT) {
   s.slot->rec.corners.kind = kKindSpline;  // as the node reader leaves it
   s.slot->rec.corners.count = 2;
   const double par[4] = {13, q, q, 0.0};
-  double xext[2], xt, yh, yl;
-  EXPECT_EQ(SPLINEPROFILE(*s.slot, *s.cv, Np, NT, par, n, nodes.data(), xext, marks.data(), 0.5, xt,
-                          yh, yl),
+  double xext[2];
+  ProfileExtent extent;
+  EXPECT_EQ(SPLINEPROFILE(*s.slot, *s.cv, Np, NT, par, n, nodes.data(), xext, marks.data(), 0.5, extent),
             0);
   s.table.assign(nodes.begin(), nodes.begin() + 7 * NT);
   return s;

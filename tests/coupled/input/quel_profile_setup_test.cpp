@@ -215,10 +215,11 @@ TEST_F(QuelProfileSetupTest, RebuildsEveryKindAtTwoLevels) {
          std::copy(xy, xy + 12, e.table.begin());
          const int marks[6] = {0, 0, 0, 0, 0, 0};
          const double p[4] = {6, 1, 1, 0};
-         double xext[2], a, b, c;
+         double xext[2];
+         ProfileExtent extent;
          curve_free2(spline_curve());
          EXPECT_EQ(SPLINEPROFILE(current_profile(), spline_curve(), N, N, p, 6, e.table.data(), xext, marks, 0.0,
-                                 a, b, c),
+                                 extent),
                    0);
          e.table.resize(static_cast<std::size_t>(7 * N));
          return e;
