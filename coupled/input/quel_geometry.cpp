@@ -69,17 +69,11 @@ struct Built {
   int e = kNoWindow;
   const char* prefix = "pla-";
   std::vector<double> table;   // nN x 7
-  double xtop = 0, ymax = 0, ymin = 0;
+  ProfileExtent ext;           // xtop, ymax, ymin the set-up reported
   bool layer_blank = false;    // POL and SPL: the second part of the 1020 line has a leading blank
   std::string name;            // FIL name or MEM address
   int spline_m = 0;
   Mat1<const double> view() const { return Mat1<const double>(table.data(), nN, kNodeColumns); }
-  ProfileExtent extent() const { return {xtop, ymax, ymin}; }
-  void keep(const ProfileExtent& e) {
-    xtop = e.xtop;
-    ymax = e.ymax;
-    ymin = e.ymin;
-  }
 };
 
 struct Pass {
@@ -182,7 +176,7 @@ void plane(Pass& pass, Built& b) {
   pass.scratch(pass.kind_record());
   pass.numbers(pass.rest(), 2, 0);
   size(b, pass.n * pass.L);
-  PLAPROFILE(current_profile(), b.nN, pass.y0 / pass.s, table_of(b), b.xtop, b.ymax, b.ymin);
+  PLAPROFILE(current_profile(), b.nN, pass.y0 / pass.s, table_of(b), b.ext.xtop, b.ext.ymax, b.ext.ymin);
   fmt::Record r;
   r.A("Plane").I(pass.n, 6);
   with_window(r, pass.e);
@@ -195,7 +189,7 @@ void sine(Pass& pass, Built& b) {
   pass.numbers(pass.rest(), 4, 1);
   if (std::fabs(pass.p[1]) > 0.5) check_fail(status::kSineShift, "Horizontal shift not ok!", true);
   size(b, pass.n * pass.L);
-  SINPROFILE(current_profile(), b.nN, pass.y0 / pass.s, pass.p, table_of(b), b.xtop, b.ymax, b.ymin);
+  SINPROFILE(current_profile(), b.nN, pass.y0 / pass.s, pass.p, table_of(b), b.ext.xtop, b.ext.ymax, b.ext.ymin);
   results("Sinus" + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
   b.prefix = "sin-";
 }
@@ -221,7 +215,7 @@ void graded_kind(Pass& pass, Built& b, const GradedKind& k, bool params_ok) {
   // energy balance warning of their results.
   if (k.set_up == &LAMELLARPROFILE && !lamellar_resolved(p[0], p[1], b.nN))
     check_fail(k.param_code, "Ridge or gap of lamell profile narrower than one node spacing!", true);
-  setup_refused(pass, k.set_up(current_profile(), pass.n, b.nN, p, table_of(b), b.xtop, b.ymax, b.ymin),
+  setup_refused(pass, k.set_up(current_profile(), pass.n, b.nN, p, table_of(b), b.ext.xtop, b.ext.ymax, b.ext.ymin),
                 k.param_code);
   results(k.word + pass.line.substr(pass.wl, std::max(0, kKindRecordEnd - pass.wl)));
   b.prefix = k.prefix;
@@ -281,7 +275,7 @@ void polygon(Pass& pass, Built& b) {
   }
   PolygonExtent ext;
   status = POLYGONPROFILE2(slot, true, args, ext);
-  b.keep(ext);
+  b.ext = ext;
   if (status == kPolygonCrossing)
     self_crossing(pass, false);
   else
@@ -322,10 +316,8 @@ void spline(Pass& pass, Built& b) {
   // The check builds its own curve on an empty module.
   curve_free2(spline_curve());
   // Messages about corners the check adds or drops only in a check-only run.
-  ProfileExtent extent = b.extent();
   const int status = SPLINECHECK(slot, spline_curve(), pass.c.check_only, pass.k + 1, nN, p, m, nodes.data(),
-                                 cleaned.data(), xext, marks.data(), extent);
-  b.keep(extent);
+                                 cleaned.data(), xext, marks.data(), b.ext);
   if (status == kPolygonCrossing)
     self_crossing(pass, true);
   else
@@ -363,7 +355,7 @@ void fourier(Pass& pass, Built& b) {
   // Cosine j at j - 1, sine j at n + j - 1 (the reader wants n + 1 sine slots).
   std::vector<double> coef(static_cast<std::size_t>(2 * pass.n + 2), 0.0);
   int status = 0;
-  READFOURIER(current_profile(), b.nN, pass.n, p, table_of(b), b.xtop, b.ymax, b.ymin, coef.data(),
+  READFOURIER(current_profile(), b.nN, pass.n, p, table_of(b), b.ext.xtop, b.ext.ymax, b.ext.ymin, coef.data(),
               coef.data() + pass.n, status);
   if (status < 0) fatal_error(status::kFourierCoefficients);  // the reader wrote its message
   const int terms = trunc_int(p[0]);
@@ -417,7 +409,7 @@ void node_file(Pass& pass, Built& b) {
   }
   size(b, pass.n * pass.L);
   int used = b.nN, kind = 0, count = 0;
-  READNODES(pass.line.data(), used, pass.p, b.table.data(), b.xtop, b.ymax, b.ymin, status, kind, count);
+  READNODES(pass.line.data(), used, pass.p, b.table.data(), b.ext.xtop, b.ext.ymax, b.ext.ymin, status, kind, count);
   units().close(kNodeDataUnit);
   if (status != 0) {
     const std::string& nm = b.name;
@@ -463,7 +455,7 @@ void memory(Pass& pass, Built& b) {
   size(b, pass.n * pass.L);
   int used = b.nN;
   status = hex_mem_profile(b.name.data(), static_cast<int>(b.name.size()), count, used, shift, b.table.data(),
-                           b.xtop, b.ymax, b.ymin);
+                           b.ext.xtop, b.ext.ymax, b.ext.ymin);
   const int number = pass.k + 1;
   if (status == -2)
     stop(status::kMemoryData,
@@ -539,7 +531,7 @@ void datafile_switch(Pass& pass) {
 
 // The console block of the profile just counted (its number is pass.k).
 void listing(Pass& pass, int code, const Built& b) {
-  const double lo = b.ymin * pass.s, hi = b.ymax * pass.s;
+  const double lo = b.ext.ymin * pass.s, hi = b.ext.ymax * pass.s;
   const CornerTable& ct = current_profile().rec.corners;
   switch (code) {
     case 0: OUTPLANE(pass.k, pass.y0); break;
