@@ -261,7 +261,6 @@ bool ScatHooks::solve(SweepRun& r, SweepConfig& c, const FrameLevel& lv) {
   release_curve();
   if (result == -1) fatal_with_log("scattalloc gets no memory, go home", status::kNoLevelMemory);
   if (call.status != 0) {
-    release_curve();
     if (call.status == 300 && r.single && lv.n_level < r.setup.nmax) pool_free(1, r.pool);
     raise_solver_status(call.status, kSolverStatus);
   }
