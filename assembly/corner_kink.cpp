@@ -30,8 +30,13 @@ constexpr int kSideNodes = 3;
 // with q = 4 (beta 5/3), the treatment took the level difference at N = 960
 // from 1.7e-7 to 2.8e-7 and at 1920 from 2.4e-8 to 4.2e-8, where at q = 3
 // (beta 1) it brought it from 6.4e-6 to 3.5e-7 and a triangle's apex (beta
-// 1.35) from 3.3e-7 to 5e-9.
-constexpr double kMaxKinkExponent = 1.5;
+// 1.35) from 3.3e-7 to 5e-9. The cap lies just above the top corners of a
+// trapezoid graded with q = 3 (beta 1.61 at 153 degrees: with the treatment
+// 1.3e-7 off its limit at N = 480 instead of 5.4e-7) and below the ridge
+// graded with q = 4, which the treatment, the row past the window included,
+// still left further off (3.0e-7 against 1.9e-7 at N = 480; the rectangle
+// body 1.0e-7 against 6.8e-8 in its energy defect).
+constexpr double kMaxKinkExponent = 1.65;
 // The weights keep the bounded part |s|^p out of the correction only when p
 // exceeds beta by this much; nearer, the two conditions on them are nearly
 // the same and the weights would grow without bound.
@@ -43,6 +48,35 @@ std::size_t slot(int node) { return static_cast<std::size_t>(node - 1); }
 int node_distance(int N, int a, int b) {
   const int d = ((a - b) % N + N) % N;
   return std::min(d, N - d);
+}
+
+// The three smallest exponents of the density's expansion at the corner:
+// beta, beta + 1, beta + 2 of the kink and p, p + 1 of the bounded part,
+// dropping one that lies within kMinBoundedGap of a smaller one; and the
+// inverse of the matrix j^e_k (j = 1, 2, 3) that fits them through the
+// nodes.
+void corner_fit(double beta, double p, KinkedCorner& kc) {
+  double cand[5] = {beta, beta + 1.0, beta + 2.0, p, p + 1.0};
+  std::sort(cand, cand + 5);
+  int n = 0;
+  for (double x : cand) {
+    if (n == 3) break;
+    if (n > 0 && x - kc.e[n - 1] < kMinBoundedGap) continue;
+    kc.e[n++] = x;
+  }
+  if (n < 3) { kc.e[0] = beta; kc.e[1] = beta + 1.0; kc.e[2] = beta + 2.0; }
+  double M[3][3];
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 3; ++k) M[j][k] = std::pow(j + 1.0, kc.e[k]);
+  // Inverse by cofactors: a = M^-1 f gives f(s) = sum_k a_k s^e_k.
+  const double det = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+                     M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                     M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j) {
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (k + 1) % 3, c1 = (k + 2) % 3;
+      kc.fit[k][j] = (M[r0][c0] * M[r1][c1] - M[r0][c1] * M[r1][c0]) / det;
+    }
 }
 
 }  // namespace
@@ -70,10 +104,11 @@ KinkWeights kink_weights(double beta, double p) {
   return {1.0 + a - std::pow(2.0, beta) * w2, 1.0 + w2};
 }
 
-KinkTable kink_table(const CornerTable& ct, int N, int ND, int m) {
+KinkTable kink_table(const CornerTable& ct, int N, int ND, int m, bool next_rows) {
   KinkTable t;
   t.N = N;
   t.m = m;
+  t.next = next_rows ? kKinkNextRows : 0;
   if (ct.count < 1 || m < kSideNodes || N < 2 * m + 8) return t;
   using cardinal::corner_node;
   t.interval.assign(static_cast<std::size_t>(N), 0);
@@ -100,7 +135,9 @@ KinkTable kink_table(const CornerTable& ct, int N, int ND, int m) {
     if (c != 1 && (c <= kSideNodes || c > N - kSideNodes)) continue;
     if (nearest_other(c) <= 2 * m + 1) continue;
     const KinkWeights w = kink_weights(beta, ct.refinement(k) - 1.0);
-    t.corners.push_back(KinkedCorner{c, beta, w.near, w.next});
+    KinkedCorner kc{c, beta, w.near, w.next, {}, {}};
+    corner_fit(beta, ct.refinement(k) - 1.0, kc);
+    t.corners.push_back(kc);
     for (int d = -2; d <= 1; ++d) t.interval[slot(wrap_node(N, c + d))] = static_cast<int>(t.corners.size());
   }
   if (t.corners.empty()) t.interval.clear();
@@ -115,32 +152,28 @@ bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out) {
   if (index == 0) return false;
   const KinkedCorner& k = t.corners[static_cast<std::size_t>(index - 1)];
   const int c = k.node;
-  const int side = a == c ? 1 : (wrap_node(N, a + 1) == c ? -1 : 0);
+  // The side of the corner the interval lies on, and its reach in mesh
+  // steps: the two intervals next to the corner and the two after them.
+  const int side = (a == c || a == wrap_node(N, c + 1)) ? 1 : -1;
+  // The density as the sum of the three leading powers of the corner's
+  // expansion, fitted through nodes 1, 2, 3 of the side (s in mesh steps
+  // from the corner): with the corner's value (0) and one side's nodes
+  // only, not the cubic across the corner, whose error relative to the
+  // density does not fall with N where the density is a power of s.
   out.n = 0;
-  if (side == 0) {
-    // The next intervals: the cubic cardinals with the corner's value 0.
-    for (int j = nu; j <= nu + 3; ++j) {
-      const int col = wrap_node(N, j);
-      if (col == c) continue;
-      out.col[out.n] = col;
-      out.w[out.n] = LAGRANGE3(N, col, tau);
-      ++out.n;
-    }
-    return true;
-  }
-  // |s|^beta times the quadratic through nodes 1, 2, 3 of the side (s in
-  // mesh steps from the corner) of the density divided by |s|^beta.
   const double h = kTwoPi / N;
-  const double sigma = std::clamp(std::abs(cardinal::near_offset(tau, (c - 1) * h)) / h, 0.0, 1.0);
+  const double sigma = std::clamp(std::abs(cardinal::near_offset(tau, (c - 1) * h)) / h, 0.0, 2.0);
+  const double pw[3] = {std::pow(sigma, k.e[0]), std::pow(sigma, k.e[1]), std::pow(sigma, k.e[2])};
   for (int j = 1; j <= kSideNodes; ++j) {
-    double l = 1.0;
-    for (int i = 1; i <= kSideNodes; ++i)
-      if (i != j) l *= (sigma - i) / static_cast<double>(j - i);
     out.col[out.n] = wrap_node(N, c + side * j);
-    out.w[out.n] = std::pow(sigma / j, k.beta) * l;
+    out.w[out.n] = pw[0] * k.fit[0][j - 1] + pw[1] * k.fit[1][j - 1] + pw[2] * k.fit[2][j - 1];
     ++out.n;
   }
   return true;
+}
+
+bool is_kinked(const KinkTable& t, int c) {
+  return std::any_of(t.corners.begin(), t.corners.end(), [c](const KinkedCorner& k) { return k.node == c; });
 }
 
 void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD) {
@@ -152,7 +185,7 @@ void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, st
       const double f = 1.0 / factor;
       for (const int side : {-step, step}) {
         const std::size_t col = slot(wrap_node(t.N, k.node + side));
-        for (int d = -m; d <= m; ++d) {
+        for (int d = -m - t.next; d <= m + t.next; ++d) {
           const std::size_t row = slot(wrap_node(t.N, k.node + d));
           if (V != nullptr) V[row + col * static_cast<std::size_t>(ldV)] *= f;
           if (D != nullptr) D[row + col * static_cast<std::size_t>(ldD)] *= f;

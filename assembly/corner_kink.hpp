@@ -24,11 +24,14 @@
 //    therefore changed, so that the correction removes the kink's term and
 //    the bounded part's own (none for even q - 1);
 //  - the cubic cardinals of the corner windows, which interpolate across
-//    the corner: on the four mesh intervals around it the density is taken
-//    instead as |t - t_c|^beta times the quadratic through the three
-//    nearest nodes of its side (the two intervals next to the corner), and
-//    as the cubic cardinals without the corner node's value, which is 0,
-//    on the next two intervals.
+//    the corner: on the four mesh intervals around it (two on each side)
+//    the density is taken instead as the sum of the three leading powers
+//    of its expansion at the corner (|s|^beta, |s|^(beta + 1) and the
+//    bounded part's |s|^p, the two nearer than 1/4 taken as one), fitted
+//    through the three nearest nodes of its side. On a graded mesh the
+//    density is self-similar near the corner, so an interpolant that does
+//    not reproduce these powers keeps an error relative to the density
+//    that does not fall with N.
 // Together they take a lamellar ridge graded with q = 3 from N^-2 to about
 // N^-3. The weights enter the system as a change of unknown: the two nodes
 // on each side of the corner hold their factor times the density, so that
@@ -73,6 +76,22 @@ struct KinkWeights {
 };
 KinkWeights kink_weights(double beta, double p);
 
+// The rows on each side beyond a kinked corner's window that get the
+// window's entries as well (corner_window_loop): the first row past the
+// window still sees the kernel across the corner vary over a mesh step or
+// two, where the kink weights of the plain rule, which assume a kernel
+// smooth on the mesh scale at the corner, miss the kink's term (the ridge
+// graded with q = 3 stayed 1.6e-7 off its limit at N = 480, 1.6e-8 with
+// this row). Rows further out measured worse with the window's entries:
+// there the plain rule is the better one. Only in a medium that does not
+// absorb: below a metal (eps = (0.22 + 6.71i)^2, TM) the row took a ridge
+// graded with q = 3 from 5e-7 to 1.6e-5 off its limit at N = 480.
+constexpr int kKinkNextRows = 1;
+
+// Whether the rows next to the windows take the window's entries in a
+// medium of this kappa^2: when it does not absorb.
+inline bool kink_next_rows(std::complex<double> kappa2) { return kappa2.imag() == 0.0; }
+
 // A corner whose kink the rules treat: its node, exponent and the weight
 // factors of the nodes one step (factor) and two steps (factor2) from it.
 struct KinkedCorner {
@@ -80,6 +99,11 @@ struct KinkedCorner {
   double beta;
   double factor;
   double factor2;
+  // The density next to the corner as a sum of |s|^e[k] (s in mesh steps),
+  // fitted through nodes 1, 2, 3 of a side: its value at sigma is
+  // sum_j (sum_k sigma^e[k] fit[k][j]) f(j).
+  double e[3];
+  double fit[3][3];
 };
 
 // The kinked corners of a profile on an N-node mesh with corner windows of
@@ -93,10 +117,12 @@ struct KinkedCorner {
 // or column of it belongs to another window); N >= 2m + 8.
 struct KinkTable {
   int N = 0, m = 0;
+  int next = 0;  // rows on each side past a window with its entries: kKinkNextRows or 0
   std::vector<KinkedCorner> corners;
   std::vector<int> interval;
 };
-KinkTable kink_table(const CornerTable& ct, int N, int ND, int m);
+// With next_rows, the kKinkNextRows rows past each window take its entries.
+KinkTable kink_table(const CornerTable& ct, int N, int ND, int m, bool next_rows = true);
 
 // The density at the point tau of mesh interval nu (between nodes nu + 1
 // and nu + 2, taken cyclically) as columns and weights that replace the
@@ -109,11 +135,15 @@ struct KinkBasis {
 };
 bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out);
 
+// Whether node c is the node of a corner of t.
+bool is_kinked(const KinkTable& t, int c);
+
 // The change of unknown on the N x N blocks of the medium below (V and
 // D - I, after the identity; leading dimensions ldV and ldD, either may be
-// null): the entries of the window rows (c - m .. c + m) in the columns
-// c -+ 1 and c -+ 2 of every kinked corner c are divided by its factor
-// and factor2.
+// null): the entries of the window rows and the rows next to them
+// (c - m - t.next .. c + m + t.next) in the columns c -+ 1
+// and c -+ 2 of every kinked corner c are divided by its factor and
+// factor2.
 void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD);
 
 }  // namespace grating

@@ -290,7 +290,7 @@ int job_row(const CornerWindowCall& c, const CornerPoints& P, const K& kind, con
 // first failing piece as corner_window_loop would stop at it (its first
 // failing row); the pieces before it are copied.
 template <class K, class Copy>
-int all_windows(const CornerWindowCall& c, const K& kind, const Copy& copy) {
+int all_windows(const CornerWindowCall& c, const K& kind, const Copy& copy, const KinkTable* next_rows) {
   const CornerTable& ct = c.setup->corners;
   const int N = c.N, ND = c.nodes.ND;
   const double q = ct.refinement(1);
@@ -301,7 +301,7 @@ int all_windows(const CornerWindowCall& c, const K& kind, const Copy& copy) {
         jobs.push_back(Job{p, side, Blocks{}});
         return 0;
       },
-      [](const WindowPiece&) {});
+      [](const WindowPiece&) {}, next_rows);
   if (st != 0 || jobs.empty()) return st;
 
   // The blocks: each piece's rows by its columns, cleared (a few w x w).
@@ -547,8 +547,6 @@ int FILECK3(const CornerWindowCall& c, WindowPiece p, cplx* bV, cplx* bD, cplx* 
   return piece_rows(c, p, side, q, medium1_kind(c), Blocks{bV, bD, bT, 2 * c.m + 1});
 }
 
-namespace {
-
 bool in_some_window(const CornerTable& ct, int N, int ND, int m, int j) {
   for (int k = 1; k <= ct.count; ++k) {
     const int d = ((j - corner_node(ct, k, ND)) % N + N) % N;
@@ -557,7 +555,7 @@ bool in_some_window(const CornerTable& ct, int N, int ND, int m, int j) {
   return false;
 }
 
-}  // namespace
+bool has_next_rows(const KinkTable* kinks, int cn) { return kinks != nullptr && kinks->next > 0 && is_kinked(*kinks, cn); }
 
 int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, int taken) {
   const int w = 2 * m + 1;
@@ -573,13 +571,16 @@ void copy_piece(const WindowPiece& p, int w, const cplx* B, cplx* A, int ld, dou
 }
 
 int FILECK1ALL(const CornerWindowCall& c, int medium, cplx* V, cplx* D) {
-  return all_windows(c, medium_kind(c, medium),
-                     [&](const WindowPiece& p, const Blocks& b) { copy_blocks(2, p, b, V, D, nullptr, c.N); });
+  return all_windows(
+      c, medium_kind(c, medium),
+      [&](const WindowPiece& p, const Blocks& b) { copy_blocks(2, p, b, V, D, nullptr, c.N); },
+      medium == 2 ? c.kinks : nullptr);
 }
 
 int FILINCECK1ALL(const CornerWindowCall& c, cplx* V, cplx* D) {
-  return all_windows(c, interior_kind(c),
-                     [&](const WindowPiece& p, const Blocks& b) { copy_blocks(2, p, b, V, D, nullptr, c.N); });
+  return all_windows(
+      c, interior_kind(c), [&](const WindowPiece& p, const Blocks& b) { copy_blocks(2, p, b, V, D, nullptr, c.N); },
+      c.kinks);
 }
 
 void window_rows_to_trapezoid(const CornerTable& ct, int N, int ND, int m, cplx* T, int ld) {
@@ -598,7 +599,8 @@ void window_rows_to_trapezoid(const CornerTable& ct, int N, int ND, int m, cplx*
 
 int FILECK3ALL(const CornerWindowCall& c, cplx* V, cplx* D, cplx* T) {
   window_rows_to_trapezoid(c.setup->corners, c.N, c.nodes.ND, c.m, T, c.N);
-  return all_windows(c, medium1_kind(c), [&](const WindowPiece& p, const Blocks& b) { copy_blocks(3, p, b, V, D, T, c.N); });
+  return all_windows(
+      c, medium1_kind(c), [&](const WindowPiece& p, const Blocks& b) { copy_blocks(3, p, b, V, D, T, c.N); }, nullptr);
 }
 
 }  // namespace grating

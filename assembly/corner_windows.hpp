@@ -8,7 +8,9 @@
 // entries for up to 2m + 1 columns on each side beyond it (not reaching into
 // any window); there, seen from a point near the corner, the kernel still
 // varies over a few mesh steps, and the fill's entries would keep an error
-// that does not fall with N. Every other entry keeps the fill's value.
+// that does not fall with N. At a corner whose kink the rules of the medium
+// below treat, the first row on each side past the window gets such entries
+// too (next_row_runs). Every other entry keeps the fill's value.
 // A copied entry replaces the fill's whole entry, its log-weight and
 // cotangent corrections included: the cardinal entry integrates the log
 // part with the rule's own weights and the Cauchy part exactly, once.
@@ -28,10 +30,12 @@
 // row's kernel values in parallel. Every entry is summed in the same order
 // with any number of threads, so the results do not depend on it.
 #pragma once
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 
 #include "assembly/cardinal_rows.hpp"  // kCauchyCorrection and the rows the windows are built of
+#include "assembly/corner_kink.hpp"  // kKinkNextRows
 #include "assembly/corner_window_call.hpp"
 #include "assembly/fill_setup.hpp"
 #include "assembly/graded_fills.hpp"
@@ -92,13 +96,16 @@ int window_pieces(int N, int m, int c, WindowPiece out[4]);
 // row and at most 2m + 1 columns a piece, see beyond_count): the plain
 // rule's entries there keep an error that does not fall with N (the kernel
 // seen from a point near the corner varies over a few mesh steps), which
-// would hold the solution off its limit. Nothing happens without corners or
-// with m < 1; kCornerMeshTooCoarse when N < 6. Stops at the first nonzero
-// status, whose piece is not copied; pieces copied before stay. When
-// N <= 2m + 1 the first corner's window is the whole matrix and the loop
-// ends after it.
+// would hold the solution off its limit. With a kink table (the blocks of
+// the medium below or of a body's interior), the kKinkNextRows rows on each
+// side beyond the window of each of its corners get cardinal entries too
+// (next_row_runs). Nothing happens without corners or with m < 1;
+// kCornerMeshTooCoarse when N < 6. Stops at the first nonzero status, whose
+// piece is not copied; pieces copied before stay. When N <= 2m + 1 the
+// first corner's window is the whole matrix and the loop ends after it.
 template <class Correct, class Copy>
-int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy);
+int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy,
+                       const KinkTable* kinks = nullptr);
 
 // Copies the finished piece p of a window block B (w x w, leading dimension
 // w) over the rows and columns of p in A (leading dimension ld), times
@@ -221,8 +228,68 @@ int beyond_runs(const CornerTable& ct, int N, int ND, int m, int cn, Run&& run) 
   return 0;
 }
 
+// Whether node j lies in the window of half width m of any corner of ct.
+bool in_some_window(const CornerTable& ct, int N, int ND, int m, int j);
+
+// Calls run(piece, side) for the kKinkNextRows rows on each side beyond the
+// window of corner node cn (N > 2m + 1, none of them in a window: the kink
+// table keeps its corners that far apart). Each row gets cardinal entries
+// from the far end of the window's own columns beyond the corner (as far
+// as the window rows' runs reach on that side), through the window, up to
+// 2m + 1 columns past the row (stopping short of any window, within one
+// period less four nodes in all): the plain rule's entries in this row
+// reach across the corner, and the row's own neighbourhood must be of one
+// rule, not split where the kernel is singular. Pieces of one row and at
+// most 2m + 1 columns, cut at the seam: the columns before the row
+// (kColumnsBefore), the row's own column (kWindowColumns), the columns
+// after it (kColumnsAfter). Stops at the first nonzero return.
+template <class Run>
+int next_row_runs(const CornerTable& ct, int N, int ND, int m, int cn, Run&& run) {
+  const int w = 2 * m + 1;
+  const int after = beyond_count(ct, N, ND, m, cn, kColumnsAfter, 0);
+  const int before = beyond_count(ct, N, ND, m, cn, kColumnsBefore, after);
+  // Unwrapped columns first..last in runs of at most w, cut at the seam.
+  const auto runs = [&](int i, int first, int last, int side) {
+    for (int s = first; s <= last; s += w) {
+      const int e = std::min(s + w - 1, last);
+      const int a = wrap_node(N, s), b = wrap_node(N, e);
+      WindowPiece cut[2] = {{i, i, a, b}, {i, i, 1, b}};
+      const int nr = b < a ? 2 : 1;
+      if (nr == 2) cut[0].c2 = N;
+      for (int r = 0; r < nr; ++r)
+        if (const int st = run(cut[r], side); st != 0) return st;
+    }
+    return 0;
+  };
+  for (const int side : {kColumnsAfter, kColumnsBefore}) {
+    for (int d = 1; d <= kKinkNextRows; ++d) {
+      const int iu = cn + side * (m + d), i = wrap_node(N, iu);
+      if (in_some_window(ct, N, ND, m, i)) continue;
+      // No column further than N - 3 nodes from the row, as for the window
+      // rows' runs, so that the cardinal supports stay within one period.
+      const int reach = std::min(m + d + m + (side == kColumnsAfter ? before : after), N - 3);
+      const int far = iu - side * reach;
+      int past = 0;
+      while (past < w && (iu + side * (past + 1) - far) * side + 1 <= N - 4 &&
+             !in_some_window(ct, N, ND, m, wrap_node(N, iu + side * (past + 1))))
+        ++past;
+      const int lo = side == kColumnsAfter ? far : iu - past;
+      const int hi = side == kColumnsAfter ? iu + past : far;
+      if (const int st = runs(i, lo, iu - 1, kColumnsBefore); st != 0) return st;
+      if (const int st = run(WindowPiece{i, i, i, i}, kWindowColumns); st != 0) return st;
+      if (const int st = runs(i, iu + 1, hi, kColumnsAfter); st != 0) return st;
+    }
+  }
+  return 0;
+}
+
+// Whether the rows next to the window of corner node cn get cardinal
+// entries: cn is a corner of the kink table (null: none is).
+bool has_next_rows(const KinkTable* kinks, int cn);
+
 template <class Correct, class Copy>
-int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy) {
+int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& correct, Copy&& copy,
+                       const KinkTable* kinks) {
   if (ct.count < 1 || m < 1) return 0;
   // The smallest mesh on which a near-corner rule over one period can be
   // centred on a row (its window a..b must hold the row: N/2 >= 3).
@@ -244,6 +311,10 @@ int corner_window_loop(const CornerTable& ct, int N, int ND, int m, Correct&& co
     if (N <= 2 * m + 1) return 0;  // the one window was the whole matrix
     const int st = beyond_runs(ct, N, ND, m, cn, piece);
     if (st != 0) return st;
+    if (has_next_rows(kinks, cn)) {
+      const int nst = next_row_runs(ct, N, ND, m, cn, piece);
+      if (nst != 0) return nst;
+    }
   }
   return 0;
 }

@@ -117,7 +117,7 @@ int FILSYSTEM(SystemAssembly& a) {
   // The single-layer density of the medium below (or of the body's
   // interior) has a kink at corners: its windows and the columns next to
   // the corners take it into account.
-  const KinkTable kinks = windows ? kink_table(*a.corners, N, a.nodes.ND, a.m) : KinkTable{};
+  const KinkTable kinks = windows ? kink_table(*a.corners, N, a.nodes.ND, a.m, kink_next_rows(kappa2)) : KinkTable{};
   corner.kinks = &kinks;
   if (a.included) {
     st = included_body_blocks(a, kappa2, windows, corner);

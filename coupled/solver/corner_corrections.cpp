@@ -62,7 +62,8 @@ int ECKDRIVER3(int medium, const CornerMesh& mesh, const FillMedia& media, const
   CornerWindowCall c = slot_call(n, nodes, m, media, ew, setup, work, curve);
   // Medium 2 integrates the single-layer density of the lowest profile,
   // which has a kink at corners (assembly/corner_kink.hpp).
-  const KinkTable kinks = medium == 2 ? kink_table(setup.corners, n, ND, m) : KinkTable{};
+  const KinkTable kinks =
+      medium == 2 ? kink_table(setup.corners, n, ND, m, kink_next_rows(media.kappa2)) : KinkTable{};
   if (medium == 2) c.kinks = &kinks;
   const Windows W(work, m);
   const int w = 2 * m + 1;
@@ -73,7 +74,8 @@ int ECKDRIVER3(int medium, const CornerMesh& mesh, const FillMedia& media, const
         copy_piece(p, w, W.V, V, n, -1.0);
         copy_piece(p, w, W.K, K, 2 * n, medium == 2 ? 1.0 : -1.0);
         if (medium != 2) copy_piece(p, w, W.T, T, 2 * n);
-      });
+      },
+      medium == 2 ? &kinks : nullptr);
 }
 
 int ECKDRIVERHDOWN(const CornerMesh& mesh, cplx kappa2, const double* rayleigh2, const FillBlocks& b,

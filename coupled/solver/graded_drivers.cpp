@@ -122,7 +122,8 @@ void LAYEROP(bool classical, const GradedProfile& p, const GradedMedia& m, cplx*
   ADDIDENT(n, ld, -1.0, B42);
   // The nodes next to a corner hold the density with its corrected weight
   // (assembly/corner_kink.hpp), as the windows of ECKDRIVER3 assumed.
-  if (windowed(p)) scale_kink_columns(kink_table(*p.corners, n, p.ND, p.imod), B41, n, B42, ld);
+  if (windowed(p))
+    scale_kink_columns(kink_table(*p.corners, n, p.ND, p.imod, kink_next_rows(m.kappa2)), B41, n, B42, ld);
   charge(m, kKernels);
   for (int j = 0; j < n; ++j) {
     for (int q = 0; q < 2; ++q) {

@@ -195,32 +195,38 @@ CornerTable one_corner(int c, double term, double q) {
 TEST(CornerKink, BasisReproducesKinkedDensitiesNextToTheCorner) {
   const int N = 48, m = 4, c = 20;
   const double h = math::kTwoPi / N, tc = (c - 1) * h;
-  // A ridge's top corner with q = 3 (beta 1) and an obtuse one (beta 1.4).
-  for (const double term : {-0.5, -0.25}) {
+  // A ridge's top corner with q = 3 (beta 1: powers 1, 2, 3), an obtuse
+  // one (beta 1.4, with the bounded part's 2: powers 1.4, 2, 2.4) and the
+  // top of a trapezoid's side (beta 1.61: 1.61, 2, 2.61).
+  for (const double term : {-0.5, -0.25, -0.148}) {
     const KinkTable t = kink_table(one_corner(c, term, 3.0), N, 1, m);
     ASSERT_EQ(t.corners.size(), 1u);
     const double beta = t.corners[0].beta;
-    // |s|^beta times a quadratic, another on each side (s in mesh steps).
+    // The density's expansion, with other coefficients on each side (s in
+    // mesh steps): |s|^beta, the bounded part s^2 and |s|^(beta + 1).
     const auto g = [beta](double s) {
-      const double p = s > 0 ? 1.0 + 0.3 * s - 0.2 * s * s : 2.0 - 0.1 * s + 0.05 * s * s;
-      return std::pow(std::abs(s), beta) * p;
+      const double a = std::abs(s);
+      return s > 0 ? std::pow(a, beta) * (1.0 + 0.3 * a) - 0.2 * a * a
+                   : std::pow(a, beta) * (2.0 - 0.1 * a) + 0.05 * a * a;
     };
-    for (const int nu : {c - 1, c - 2}) {  // the intervals [c, c+1] and [c-1, c]
+    // The four intervals [c-2, c-1] .. [c+1, c+2] (interval nu runs from
+    // node nu + 1), from one side's nodes only.
+    for (const int nu : {c - 3, c - 2, c - 1, c}) {
       for (const double x : {0.0, 0.1, 0.5, 0.93}) {
-        const double tau = (nu + x) * h;  // the interval runs from node nu + 1
+        const double tau = (nu + x) * h;
         KinkBasis b;
         ASSERT_TRUE(kink_basis(t, nu, tau, b));
+        ASSERT_EQ(b.n, 3);
         double sum = 0.0;
-        for (int k = 0; k < b.n; ++k) sum += b.w[k] * g(b.col[k] - c);
-        EXPECT_NEAR(sum, g((tau - tc) / h), 1e-13) << term << " " << nu << " " << x;
+        for (int k = 0; k < b.n; ++k) {
+          EXPECT_EQ(b.col[k] > c, nu >= c - 1) << nu << " " << x;
+          sum += b.w[k] * g(b.col[k] - c);
+        }
+        EXPECT_NEAR(sum, g((tau - tc) / h), 1e-12) << term << " " << nu << " " << x;
       }
     }
-    // The next intervals use the cubic cardinals without the corner's node;
-    // intervals further out are not the basis's.
+    // Intervals further out are not the basis's.
     KinkBasis b;
-    ASSERT_TRUE(kink_basis(t, c, (c + 0.5) * h, b));
-    EXPECT_EQ(b.n, 3);
-    for (int k = 0; k < b.n; ++k) EXPECT_NE(b.col[k], c);
     EXPECT_FALSE(kink_basis(t, c + 1, (c + 1.5) * h, b));
     EXPECT_FALSE(kink_basis(t, c - 4, (c - 3.5) * h, b));
   }
@@ -231,10 +237,12 @@ TEST(CornerKink, TableTreatsOnlyCornersItCanServe) {
   EXPECT_EQ(kink_table(one_corner(20, -0.5, 3.0), N, 1, m).corners.size(), 1u);
   EXPECT_EQ(kink_table(one_corner(1, -0.5, 3.0), N, 1, m).corners.size(), 1u);  // at the seam
   // No grading: nothing to treat. An exponent beyond the cap (a ridge's
-  // top graded with q = 4: 5/3). Narrow windows, a coarse mesh, or the
+  // top graded with q = 4: 5/3), one within it (an obtuse corner of 153
+  // degrees graded with q = 3: 1.61). Narrow windows, a coarse mesh, or the
   // seam between the corner and the nodes the basis reads: left alone.
   EXPECT_TRUE(kink_table(one_corner(20, -0.5, 1.0), N, 1, m).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(20, -0.5, 4.0), N, 1, m).corners.empty());
+  EXPECT_EQ(kink_table(one_corner(20, -0.148, 3.0), N, 1, m).corners.size(), 1u);
   EXPECT_TRUE(kink_table(one_corner(20, -0.5, 3.0), N, 1, 2).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(5, -0.5, 3.0), 15, 1, m).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(47, -0.5, 3.0), N, 1, m).corners.empty());
@@ -264,7 +272,9 @@ TEST(CornerKink, ChangeOfUnknownTouchesTheWindowRowsOfTheNeighbourColumns) {
   ASSERT_NE(f2, 1.0);
   for (int j = 1; j <= N; ++j) {
     for (int i = 1; i <= N; ++i) {
-      const bool row = std::abs(i - c) <= m;
+      // The window rows and the rows next to it (kKinkNextRows on each
+      // side), which take the window's entries as well.
+      const bool row = std::abs(i - c) <= m + kKinkNextRows;
       const double want = row && std::abs(j - c) == 1 ? f1 : row && std::abs(j - c) == 2 ? f2 : 1.0;
       EXPECT_EQ(V[(i - 1) + static_cast<std::size_t>(j - 1) * N], want) << i << " " << j;
       EXPECT_EQ(D[(i - 1) + static_cast<std::size_t>(j - 1) * ld], want) << i << " " << j;
