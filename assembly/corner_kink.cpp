@@ -32,10 +32,11 @@ constexpr int kSideNodes = 3;
 // (beta 1) it brought it from 6.4e-6 to 3.5e-7 and a triangle's apex (beta
 // 1.35) from 3.3e-7 to 5e-9. The cap lies just above the top corners of a
 // trapezoid graded with q = 3 (beta 1.61 at 153 degrees: with the treatment
-// 1.3e-7 off its limit at N = 480 instead of 5.4e-7) and below the ridge
-// graded with q = 4, which the treatment, the row past the window included,
-// still left further off (3.0e-7 against 1.9e-7 at N = 480; the rectangle
-// body 1.0e-7 against 6.8e-8 in its energy defect).
+// 1.3e-7 off its limit at N = 480 instead of 5.4e-7) and below the corners
+// of 5/3 (q = 4 at right angles), where the whole treatment, the row past
+// the window included, gained little on a ridge (TE, N = 480: 1.6e-7
+// against 1.9e-7) and lost on a rectangle body (energy defect 1.0e-7
+// against 6.8e-8; TM 9.1e-8 against 5.5e-8 off).
 constexpr double kMaxKinkExponent = 1.65;
 // The weights keep the bounded part |s|^p out of the correction only when p
 // exceeds beta by this much; nearer, the two conditions on them are nearly
