@@ -57,6 +57,18 @@ LogFactors log_factors(cplx kappa2, double bloch, bool periodic) {
   f.r_out = 10.0 / std::max(k, 1e-300);
   if (periodic) f.r_out = std::min(2.0, f.r_out);
   f.r_in = 0.5 * f.r_out;
+  // In an absorbing medium J0(kappa r) grows like e^{|Im kappa| r} while the
+  // kernel decays: switched off from r_out/2 on, the factor rose to 135
+  // (a metal, eps = (0.22 + 6.71i)^2 at 632.8 nm and period 1000 nm:
+  // |Im kappa| r_out = 10) just where the switch falls steeply, a bump that
+  // the mesh in the middle of a ridge's sides (a few nodes per
+  // 1/|Im kappa|) did not resolve; its aliasing held such a ridge 1e-6 to
+  // 1e-4 off its limit up to N = 480, erratic in N. The switch therefore
+  // starts where J0 has barely grown (|Im kappa| r = 1): spread over the
+  // whole range, the factor peaks near 31 and varies more slowly. It is
+  // still exact to all orders at the diagonal.
+  const double decay = std::fabs(f.kappa.imag());
+  if (decay > 0.0) f.r_in = std::min(f.r_in, 1.0 / decay);
   return f;
 }
 
