@@ -172,6 +172,32 @@ TEST_F(CornerRuns, LamellarMetalInTMConverges) {
   for (std::size_t k = 1; k < t.diff.size(); ++k) EXPECT_LT(t.diff[k], t.diff[k - 1] / 2.0) << k;
 }
 
+// The metal ridge of the notes at normal incidence (LAM 0.3 0.5, lambda
+// 632.8, TM): its kernel decays over 1/Im kappa, 0.015 period. At N = 400
+// and 480, graded with q = 3 and 4, every efficiency lies within 5e-7 of
+// the incident power of the q = 4 ridge at N = 1440 (itself about 1e-8 from
+// N = 2880). When the log factors' switch began at r_out/2, the factor's
+// bump, unresolved on the ridge's sides, held these levels 3.6e-6 (q = 3,
+// N = 400) and 1.9e-6 (q = 4, N = 480) off, erratic in N.
+TEST_F(CornerRuns, LamellarMetalInTMIsResolvedByN480) {
+  Setting c;
+  c.te = false;
+  c.theta = 0.0;
+  c.eps = std::complex<double>(0.22, 6.71) * std::complex<double>(0.22, 6.71);
+  const Table limit = levels(*this, c, {1440}, "LAM 0.3 0.5 4.0\n");
+  ASSERT_EQ(limit.runs.size(), 1u);
+  std::printf("metal ridge h 0.3 w 0.5, eps (0.22+6.71i)^2, theta 0, TM, imod 4, against q 4 at N = 1440\n");
+  for (const char* q : {"3.0", "4.0"}) {
+    const Table t = levels(*this, c, {400, 480}, std::string("LAM 0.3 0.5 ") + q + "\n");
+    ASSERT_EQ(t.runs.size(), 2u) << q;
+    for (const Solved& s : t.runs) {
+      const double off = max_difference(s, limit.runs[0]);
+      std::printf("  q %s  max|diff| %.3e\n", q, off);
+      EXPECT_LT(off, 5e-7) << "q " << q;
+    }
+  }
+}
+
 // The same ridge on a perfect conductor (both parts of eps below -1e8):
 // windows in the single medium's blocks; lossless, so sum R = 1.
 TEST_F(CornerRuns, LamellarPerfectConductorConvergesWithCornerWindows) {
