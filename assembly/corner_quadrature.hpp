@@ -45,14 +45,28 @@ CornerPanelRange corner_panel_range(int N, int j, int a, int b);
 // 1024), at 1.1e-8 with four more points.
 constexpr double kStrongGrading = 4.0;
 constexpr int kStrongOrderRaise = 4;
+// At q = 4 itself the peak across the corner is the same in kind (a row
+// one or two steps from the corner sees it in the panel of the other leg
+// next to its own touching intervals), and the table's 8 points there on
+// meshes up to 512 intervals left a relative error that does not fall with
+// N: a trapezoid ridge with obtuse corners stayed 2.5e-7 off its limit at
+// N = 480 (7.8e-6 at 240) while the energy balance closed to 6e-8, and
+// dropped to 6e-8 only where the table's order steps after 512. Two more
+// points take it to 6e-8 at N = 480 (3e-7 at 240); four more measured
+// 2e-8 (6e-7), six more 1.1e-7 (6e-7), so the error the raise leaves is
+// no longer that of these panels. Past that step the table's own orders are kept: there the
+// trapezoid is within the limit's own error either way (2e-8 at N = 640).
+constexpr int kSteepOrderRaise = 2;
+constexpr int kSteepOrderMaxN = 512;
 // Meshes coarser than this keep the table's orders: they are far from the
 // accuracy the raise is for, and their rules must fit 8 N entries.
 constexpr int kStrongOrderMinN = 128;
 
 // The order parameter of NEARQUADECK: near_order_parameter, raised by
-// kStrongOrderRaise for exponents above kStrongGrading on meshes of
-// kStrongOrderMinN intervals or more, and never beyond the largest Gauss
-// rule.
+// kStrongOrderRaise for exponents above kStrongGrading and by
+// kSteepOrderRaise at kStrongGrading itself (up to kSteepOrderMaxN
+// intervals), on meshes of kStrongOrderMinN intervals or more, and never
+// beyond the largest Gauss rule.
 int corner_order_parameter(int N, bool graded, double q1);
 
 // NEARQUADECK: the rule of row j (1..N, N >= 2) against the columns a..b
