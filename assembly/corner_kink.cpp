@@ -53,9 +53,9 @@ int node_distance(int N, int a, int b) {
 
 // The three smallest exponents of the density's expansion at the corner:
 // beta, beta + 1, beta + 2 of the kink and p, p + 1 of the bounded part,
-// dropping one that lies within kMinBoundedGap of a smaller one; and the
-// inverse of the matrix j^e_k (j = 1, 2, 3) that fits them through the
-// nodes.
+// dropping one that lies within kMinBoundedGap of a smaller one (the kink's
+// own three are 1 apart, so three always remain); and the inverse of the
+// matrix j^e_k (j = 1, 2, 3) that fits them through the nodes.
 void corner_fit(double beta, double p, KinkedCorner& kc) {
   double cand[5] = {beta, beta + 1.0, beta + 2.0, p, p + 1.0};
   std::sort(cand, cand + 5);
@@ -65,7 +65,6 @@ void corner_fit(double beta, double p, KinkedCorner& kc) {
     if (n > 0 && x - kc.e[n - 1] < kMinBoundedGap) continue;
     kc.e[n++] = x;
   }
-  if (n < 3) { kc.e[0] = beta; kc.e[1] = beta + 1.0; kc.e[2] = beta + 2.0; }
   double M[3][3];
   for (int j = 0; j < 3; ++j)
     for (int k = 0; k < 3; ++k) M[j][k] = std::pow(j + 1.0, kc.e[k]);

@@ -52,10 +52,11 @@ CornerPanelRange corner_panel_range(int N, int j, int a, int b) {
 
 int corner_order_parameter(int N, bool graded, double q1) {
   const int w = near_order_parameter(N, graded, q1);
-  if (!graded || !(q1 >= kStrongGrading) || N < kStrongOrderMinN) return w;
-  if (!(q1 > kStrongGrading) && N > kSteepOrderMaxN) return w;
-  const int raise = q1 > kStrongGrading ? kStrongOrderRaise : kSteepOrderRaise;
-  return std::min(w + raise, GaussTables::kMaxPoints);
+  if (!graded || N < kStrongOrderMinN) return w;
+  const bool strong = q1 > kStrongGrading;
+  const bool steep = q1 == kStrongGrading && N <= kSteepOrderMaxN;
+  if (!strong && !steep) return w;
+  return std::min(w + (strong ? kStrongOrderRaise : kSteepOrderRaise), GaussTables::kMaxPoints);
 }
 
 int NEARQUADECK(const NearCurve& curve, int N, int j, int a, int b, const NearRule& rule, int& count) {

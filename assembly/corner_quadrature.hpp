@@ -54,8 +54,9 @@ constexpr int kStrongOrderRaise = 4;
 // dropped to 6e-8 only where the table's order steps after 512. Two more
 // points take it to 6e-8 at N = 480 (3e-7 at 240); four more measured
 // 2e-8 (6e-7), six more 1.1e-7 (6e-7), so the error the raise leaves is
-// no longer that of these panels. Past that step the table's own orders are kept: there the
-// trapezoid is within the limit's own error either way (2e-8 at N = 640).
+// no longer that of these panels. Past that step the table's own orders
+// are kept: there the trapezoid is within the limit's own error either way
+// (2e-8 at N = 640).
 constexpr int kSteepOrderRaise = 2;
 constexpr int kSteepOrderMaxN = 512;
 // Meshes coarser than this keep the table's orders: they are far from the
