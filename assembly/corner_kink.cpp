@@ -42,6 +42,26 @@ constexpr double kMaxKinkExponent = 1.65;
 // exceeds beta by this much; nearer, the two conditions on them are nearly
 // the same and the weights would grow without bound.
 constexpr double kMinBoundedGap = 0.25;
+// Below this gap the weights of the pair {beta, p} are several times the
+// one-node factor (four at beta 1.61, p = 2) and err on the kink's next
+// powers as much; three nodes on the kink's own series instead, where p is
+// even (the bounded part has no term of its own to remove). On the
+// trapezoid below at N = 240 (TE, off / defect) they took it from 1.7e-7 /
+// 2.5e-7 to 1.1e-7 / 1.5e-7, its basis at the bottom corners in place
+// (1.4e-7 / 2.0e-7) as well as not (the basis alone: 2.6e-7 / 3.0e-7). At
+// odd p the pair stays: graded with q = 2 (beta 0.74, p = 1) the three
+// nodes left the trapezoid's zeta(-1) h^2 term and took it from 4.2e-5 to
+// 4.3e-5 off at N = 480.
+constexpr double kCloseBoundedGap = 0.5;
+// Corners where the bounded part leads get the basis up to this kink
+// exponent. Measured on the trapezoid (0, 0), (0.3, 0.15), (0.6, 0.15),
+// (0.9, 0) at theta 10: with q = 3 its bottom corners (k = 2.52 over p = 2)
+// took it from 1.3e-7 to 7e-8 off its limit at N = 480 and from 2e-8 to
+// 5e-9 at 960 (TE); with q = 4 (k = 3.69 over 3) the basis made it worse
+// at N = 240 (TE 3.3e-7 to 4.5e-7, TM 2.8e-7 to 1.5e-6), and at a right
+// angle (k = 5, basis 2, 3, 4) a ridge graded with q = 3 went from 1.6e-8
+// to 4.1e-8 at N = 480.
+constexpr double kMaxLedKinkExponent = 2.75;
 
 std::size_t slot(int node) { return static_cast<std::size_t>(node - 1); }
 
@@ -51,8 +71,21 @@ int node_distance(int N, int a, int b) {
   return std::min(d, N - d);
 }
 
+// The inverse of the 3 x 3 matrix M, by cofactors.
+void invert3(const double M[3][3], double inv[3][3]) {
+  const double det = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
+                     M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                     M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 3; ++j) {
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (k + 1) % 3, c1 = (k + 2) % 3;
+      inv[k][j] = (M[r0][c0] * M[r1][c1] - M[r0][c1] * M[r1][c0]) / det;
+    }
+}
+
 // The three smallest exponents of the density's expansion at the corner:
-// beta, beta + 1, beta + 2 of the kink and p, p + 1 of the bounded part,
+// beta, beta + 1, beta + 2 of the kink (its own exponent where the bounded
+// part leads) and p, p + 1 of the bounded part,
 // dropping one that lies within kMinBoundedGap of a smaller one (the kink's
 // own three are 1 apart, so three always remain); and the inverse of the
 // matrix j^e_k (j = 1, 2, 3) that fits them through the nodes.
@@ -68,15 +101,8 @@ void corner_fit(double beta, double p, KinkedCorner& kc) {
   double M[3][3];
   for (int j = 0; j < 3; ++j)
     for (int k = 0; k < 3; ++k) M[j][k] = std::pow(j + 1.0, kc.e[k]);
-  // Inverse by cofactors: a = M^-1 f gives f(s) = sum_k a_k s^e_k.
-  const double det = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
-                     M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
-                     M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
-  for (int k = 0; k < 3; ++k)
-    for (int j = 0; j < 3; ++j) {
-      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (k + 1) % 3, c1 = (k + 2) % 3;
-      kc.fit[k][j] = (M[r0][c0] * M[r1][c1] - M[r0][c1] * M[r1][c0]) / det;
-    }
+  // a = M^-1 f gives f(s) = sum_k a_k s^e_k.
+  invert3(M, kc.fit);
 }
 
 }  // namespace
@@ -98,6 +124,19 @@ KinkWeights kink_weights(double beta, double p) {
   const double near = kink_weight_factor(beta);
   if (near == 1.0) return {1.0, 1.0};
   if (!(p - beta >= kMinBoundedGap)) return {near, 1.0};
+  if (p - beta < kCloseBoundedGap && kink_weight_factor(p) == 1.0) {
+    // sum_j w_j j^e = -zeta(-e) for e = beta, beta + 1, beta + 2: w = M^-T z
+    // with M[j][k] = (j + 1)^e_k.
+    double M[3][3], inv[3][3], z[3];
+    for (int k = 0; k < 3; ++k) {
+      z[k] = kink_weight_factor(beta + k) - 1.0;
+      for (int j = 0; j < 3; ++j) M[j][k] = std::pow(j + 1.0, beta + k);
+    }
+    invert3(M, inv);
+    double w[3];
+    for (int j = 0; j < 3; ++j) w[j] = inv[0][j] * z[0] + inv[1][j] * z[1] + inv[2][j] * z[2];
+    return {1.0 + w[0], 1.0 + w[1], 1.0 + w[2]};
+  }
   // w1 + 2^beta w2 = -zeta(-beta), w1 + 2^p w2 = -zeta(-p) (0 for even p).
   const double a = near - 1.0, b = kink_weight_factor(p) - 1.0;
   const double w2 = (a - b) / (std::pow(2.0, beta) - std::pow(2.0, p));
@@ -126,17 +165,22 @@ KinkTable kink_table(const CornerTable& ct, int N, int ND, int m, bool next_rows
   for (int k = 1; k <= ct.count; ++k) {
     const double term = ct.term(k);
     if (!(term > -1.0 && term < 1.0)) continue;
-    const double beta = corner_kink_exponent(term, ct.refinement(k));
-    if (!(beta > 0.0) || beta > kMaxKinkExponent) continue;
+    const double q = ct.refinement(k), p = q - 1.0;
+    const double beta = corner_kink_exponent(term, q);
+    // The kink's own exponent where the bounded part leads.
+    const double led = q / (1.0 - term) - 1.0;
+    const bool kinked = beta > 0.0 && beta <= kMaxKinkExponent;
+    const bool basis_only = !kinked && p > 0.0 && led > p && led <= kMaxLedKinkExponent;
+    if (!kinked && !basis_only) continue;
     const int c = corner_node(ct, k, ND);
     // The seam of the period may pass between the nodes the basis reads
     // only right at the corner (then each side's nodes lie in one piece of
     // the window, whose rule covers the intervals next to the corner).
     if (c != 1 && (c <= kSideNodes || c > N - kSideNodes)) continue;
     if (nearest_other(c) <= 2 * m + 1) continue;
-    const KinkWeights w = kink_weights(beta, ct.refinement(k) - 1.0);
-    KinkedCorner kc{c, beta, w.near, w.next, {}, {}};
-    corner_fit(beta, ct.refinement(k) - 1.0, kc);
+    const KinkWeights w = basis_only ? KinkWeights{1.0, 1.0} : kink_weights(beta, p);
+    KinkedCorner kc{c, basis_only ? led : beta, w.near, w.next, w.third, kinked, {}, {}};
+    corner_fit(kc.beta, p, kc);
     t.corners.push_back(kc);
     for (int d = -2; d <= 1; ++d) t.interval[slot(wrap_node(N, c + d))] = static_cast<int>(t.corners.size());
   }
@@ -179,8 +223,8 @@ bool is_kinked(const KinkTable& t, int c) {
 void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD) {
   const int m = t.m;
   for (const KinkedCorner& k : t.corners) {
-    for (const int step : {1, 2}) {
-      const double factor = step == 1 ? k.factor : k.factor2;
+    for (const int step : {1, 2, 3}) {
+      const double factor = step == 1 ? k.factor : step == 2 ? k.factor2 : k.factor3;
       if (factor == 1.0) continue;
       const double f = 1.0 / factor;
       for (const int side : {-step, step}) {

@@ -62,17 +62,30 @@ double corner_kink_exponent(double term, double q);
 // rounding of 0.
 double kink_weight_factor(double beta);
 
-// The factors of the trapezoid weights of the nodes one and two steps from
-// a node where the integrand behaves like |t - t_c|^beta plus, on each
-// side, c |t - t_c|^p (p = q - 1 on a mesh graded with exponent q: the
-// bounded part of the density times the speed): 1 + w1 and 1 + w2 with
-// w1 + 2^beta w2 = -zeta(-beta) and w1 + 2^p w2 = -zeta(-p), so that the
-// leading terms of both parts are removed (the second is 0 for even p,
-// where |t|^p is smooth). At beta = 1, p = 2: 7/6 and 23/24. Where p is within 1/4 of beta (the bounded part leads,
-// or nearly: the weights would grow without bound) the one-node factor
-// kink_weight_factor(beta) and 1; both 1 where kink_weight_factor is 1.
+// The factors of the trapezoid weights of the nodes one, two and three
+// steps from a node where the integrand behaves like |t - t_c|^beta plus,
+// on each side, c |t - t_c|^p (p = q - 1 on a mesh graded with exponent q:
+// the bounded part of the density times the speed):
+//  - p at least 1/2 above beta, or odd and at least 1/4 above it:
+//    1 + w1 and 1 + w2 with
+//    w1 + 2^beta w2 = -zeta(-beta) and w1 + 2^p w2 = -zeta(-p), so that the
+//    leading terms of both parts are removed (the second is 0 for even p,
+//    where |t|^p is smooth). At beta = 1, p = 2: 7/6 and 23/24;
+//  - p even and between 1/4 and 1/2 above beta (an obtuse corner graded
+//    with q = 3: beta 1.5 to 1.65): 1 + w1, 1 + w2 and 1 + w3 with
+//    sum_j w_j j^e = -zeta(-e) for e = beta, beta + 1, beta + 2, the kink's
+//    own series. The pair above would there be four times the one-node
+//    factor and err by 0.031 and 0.15 on the kink's next powers
+//    |t|^(beta+1) and |t|^(beta+2) (at beta 1.61), which the density's
+//    other coefficient on each leg and a kernel that varies on the mesh
+//    scale next to a corner window bring in; the three nodes remove those
+//    and leave the bounded part a term of 0.007 h^(p+1) (0.018 for the
+//    one node);
+//  - p within 1/4 of beta (the bounded part leads, or nearly): the
+//    one-node factor kink_weight_factor(beta), and 1 for the others;
+//  - all 1 where kink_weight_factor is 1.
 struct KinkWeights {
-  double near, next;
+  double near, next, third = 1.0;
 };
 KinkWeights kink_weights(double beta, double p);
 
@@ -92,13 +105,16 @@ constexpr int kKinkNextRows = 1;
 // medium of this kappa^2: when it does not absorb.
 inline bool kink_next_rows(std::complex<double> kappa2) { return kappa2.imag() == 0.0; }
 
-// A corner whose kink the rules treat: its node, exponent and the weight
-// factors of the nodes one step (factor) and two steps (factor2) from it.
+// A corner whose kink the rules treat: its node, exponent, the weight
+// factors of the nodes one, two and three steps (factor, factor2, factor3)
+// from it, and whether the rows past its window take the window's entries.
 struct KinkedCorner {
   int node;
   double beta;
   double factor;
   double factor2;
+  double factor3;
+  bool next_rows;
   // The density next to the corner as a sum of |s|^e[k] (s in mesh steps),
   // fitted through nodes 1, 2, 3 of a side: its value at sigma is
   // sum_j (sum_k sigma^e[k] fit[k][j]) f(j).
@@ -109,12 +125,20 @@ struct KinkedCorner {
 // The kinked corners of a profile on an N-node mesh with corner windows of
 // half width m, and for each mesh interval (from node a to a + 1, indexed
 // by a) the 1-based index of the corner whose four intervals it is one of,
-// or 0. A corner is treated when 0 < beta <= 3/2 (beyond, the kink's
+// or 0. A corner is treated when 0 < beta <= 1.65 (beyond, the kink's
 // error falls faster than the rest of the corner rules' error on the
 // meshes in use, and the treatment's own error exceeds it), when m >= 3 (the window holds
 // the three nodes of each side that the basis reads) and when its window is
 // apart from every other corner's (node distance > 2m + 1, so that no row
 // or column of it belongs to another window); N >= 2m + 8.
+// A corner where the bounded part leads (the region above opens by less
+// than pi: its kink's exponent k = q pi/alpha - 1 exceeds p = q - 1) is
+// treated by the basis alone when k <= 2.75 (the bottom corners of a
+// trapezoid graded with q = 3 whose sides rise by up to 36 degrees): there
+// the density is c |s|^p with its own c on each side, and the kink's
+// |s|^k only a fraction of a power above it, which the cubic cardinals
+// across the corner reproduce neither of. Its weights stay 1 and its
+// window's rows alone take its entries.
 struct KinkTable {
   int N = 0, m = 0;
   int next = 0;  // rows on each side past a window with its entries: kKinkNextRows or 0
@@ -141,9 +165,9 @@ bool is_kinked(const KinkTable& t, int c);
 // The change of unknown on the N x N blocks of the medium below (V and
 // D - I, after the identity; leading dimensions ldV and ldD, either may be
 // null): the entries of the window rows and the rows next to them
-// (c - m - t.next .. c + m + t.next) in the columns c -+ 1
-// and c -+ 2 of every kinked corner c are divided by its factor and
-// factor2.
+// (c - m - t.next .. c + m + t.next) in the columns c -+ 1,
+// c -+ 2 and c -+ 3 of every kinked corner c are divided by its factor,
+// factor2 and factor3.
 void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD);
 
 }  // namespace grating

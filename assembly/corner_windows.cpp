@@ -555,7 +555,11 @@ bool in_some_window(const CornerTable& ct, int N, int ND, int m, int j) {
   return false;
 }
 
-bool has_next_rows(const KinkTable* kinks, int cn) { return kinks != nullptr && kinks->next > 0 && is_kinked(*kinks, cn); }
+bool has_next_rows(const KinkTable* kinks, int cn) {
+  if (kinks == nullptr || kinks->next <= 0) return false;
+  return std::any_of(kinks->corners.begin(), kinks->corners.end(),
+                     [cn](const KinkedCorner& k) { return k.node == cn && k.next_rows; });
+}
 
 int beyond_count(const CornerTable& ct, int N, int ND, int m, int cn, int side, int taken) {
   const int w = 2 * m + 1;

@@ -284,7 +284,8 @@ int next_row_runs(const CornerTable& ct, int N, int ND, int m, int cn, Run&& run
 }
 
 // Whether the rows next to the window of corner node cn get cardinal
-// entries: cn is a corner of the kink table (null: none is).
+// entries: cn is a corner of the kink table (null: none is) whose rows past
+// the window take them (KinkedCorner::next_rows).
 bool has_next_rows(const KinkTable* kinks, int cn);
 
 template <class Correct, class Copy>

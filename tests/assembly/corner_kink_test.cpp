@@ -11,6 +11,7 @@
 #include <complex>
 #include <vector>
 
+#include "assembly/corner_windows.hpp"
 #include "common/math_constants.hpp"
 #include "tests/assembly/quadrature_reference.hpp"
 
@@ -139,6 +140,61 @@ TEST(CornerKink, WeightsLeaveTheBoundedPartAlone) {
   }
 }
 
+// The periodic trapezoid rule with M nodes, a node at 0, and the nodes one,
+// two and three steps from it weighted by w.
+double trapezoid(const Kinked& f, int M, const KinkWeights& w) {
+  const double h = 1.0 / M;
+  long double s = 0.0L;
+  for (int j = -M / 2; j < M / 2; ++j) {
+    const int a = std::abs(j);
+    s += (a == 1 ? w.near : a == 2 ? w.next : a == 3 ? w.third : 1.0) * f(j * h);
+  }
+  return static_cast<double>(s * h);
+}
+
+TEST(CornerKink, BoundedPartCloseAboveTheKinkTakesThreeNodesOnItsSeries) {
+  // The top corners of trapezoids graded with q = 3 whose sides rise by
+  // 26.6 and 30 degrees (beta 1.61 and 1.57, p = 2 within 1/2 above): the
+  // weights are exact on |t|^beta, |t|^(beta+1) and |t|^(beta+2).
+  for (const double term : {-0.1476, -1.0 / 6.0}) {
+    const double beta = corner_kink_exponent(term, 3.0);
+    SCOPED_TRACE(::testing::Message() << "beta " << beta);
+    const KinkWeights w = kink_weights(beta, 2.0);
+    ASSERT_NE(w.third, 1.0);
+    for (int k = 0; k < 3; ++k) {
+      const double e = beta + k;
+      EXPECT_NEAR((w.near - 1.0) + std::pow(2.0, e) * (w.next - 1.0) + std::pow(3.0, e) * (w.third - 1.0),
+                  -std::riemann_zeta(-e), 1e-14);
+    }
+    // A kink with other factors on its legs and a kernel with an odd part
+    // (terms |t|^(beta+1) G'(0)): the pair of weights exact on beta and p
+    // leaves h^(beta+2); the three nodes leave h^(beta+4), from M = 128 on,
+    // where the higher terms, on which the three nodes err more, have
+    // fallen below.
+    const double z = -std::riemann_zeta(-beta), w2 = z / (std::pow(2.0, beta) - 4.0);
+    const KinkWeights pair{1.0 + z - std::pow(2.0, beta) * w2, 1.0 + w2};
+    const Kinked f{beta, 0.6, 1.4};
+    const long double exact = Kronrod::integrate(f, -0.5L, 0.5L, {0.0L}, 1e-17L);
+    double three_before = 0.0;
+    for (int M = 128; M <= 256; M *= 2) {
+      const double e_pair = std::abs(trapezoid(f, M, pair) - static_cast<double>(exact));
+      const double e_three = std::abs(trapezoid(f, M, w) - static_cast<double>(exact));
+      EXPECT_LT(e_three, e_pair / 10) << M;
+      if (M > 128) {
+        EXPECT_GT(std::log2(three_before / e_three), beta + 3.5) << M;
+      }
+      three_before = e_three;
+    }
+  }
+  // Where p is odd its own term -zeta(-p) is removed by the pair: a
+  // 206-degree corner graded with q = 2 (beta 0.74, p = 1).
+  const double beta = corner_kink_exponent(-0.1476, 2.0);
+  const KinkWeights odd = kink_weights(beta, 1.0);
+  EXPECT_EQ(odd.third, 1.0);
+  EXPECT_NEAR((odd.near - 1.0) + std::pow(2.0, beta) * (odd.next - 1.0), -std::riemann_zeta(-beta), 1e-15);
+  EXPECT_NEAR((odd.near - 1.0) + 2.0 * (odd.next - 1.0), 1.0 / 12.0, 1e-15);
+}
+
 TEST(CornerKink, ExponentAndFactorFollowTheOpeningAngle) {
   // A ridge's top corners (right turns, the region above opens by 3 pi/2).
   EXPECT_DOUBLE_EQ(corner_kink_exponent(-0.5, 3.0), 1.0);
@@ -230,6 +286,25 @@ TEST(CornerKink, BasisReproducesKinkedDensitiesNextToTheCorner) {
     EXPECT_FALSE(kink_basis(t, c + 1, (c + 1.5) * h, b));
     EXPECT_FALSE(kink_basis(t, c - 4, (c - 3.5) * h, b));
   }
+  // A trapezoid's bottom corner, where the bounded part leads: s^2 with
+  // its own factor on each side, the kink's |s|^2.52 and |s|^3.
+  const KinkTable t = kink_table(one_corner(c, 0.1476, 3.0), N, 1, m);
+  ASSERT_EQ(t.corners.size(), 1u);
+  const double k = t.corners[0].beta;
+  const auto g = [k](double s) {
+    const double a = std::abs(s);
+    return s > 0 ? 0.7 * a * a + std::pow(a, k) - 0.2 * a * a * a : 1.1 * a * a + std::pow(a, k) + 0.05 * a * a * a;
+  };
+  for (const int nu : {c - 3, c - 2, c - 1, c}) {
+    for (const double x : {0.0, 0.3, 0.77}) {
+      const double tau = (nu + x) * h;
+      KinkBasis b;
+      ASSERT_TRUE(kink_basis(t, nu, tau, b));
+      double sum = 0.0;
+      for (int j = 0; j < b.n; ++j) sum += b.w[j] * g(b.col[j] - c);
+      EXPECT_NEAR(sum, g((tau - tc) / h), 1e-12) << nu << " " << x;
+    }
+  }
 }
 
 TEST(CornerKink, TableTreatsOnlyCornersItCanServe) {
@@ -246,6 +321,26 @@ TEST(CornerKink, TableTreatsOnlyCornersItCanServe) {
   EXPECT_TRUE(kink_table(one_corner(20, -0.5, 3.0), N, 1, 2).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(5, -0.5, 3.0), 15, 1, m).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(47, -0.5, 3.0), N, 1, m).corners.empty());
+  // Where the bounded part leads, the basis alone (weights 1, only the
+  // window's rows): a trapezoid's bottom corner graded with q = 3 (kink
+  // 2.52 over p = 2). Not at a right angle (5 over 2), nor with q = 4
+  // (3.69 over 3). A kinked corner's rows past the window take its entries.
+  const KinkTable led = kink_table(one_corner(20, 0.1476, 3.0), N, 1, m);
+  ASSERT_EQ(led.corners.size(), 1u);
+  const KinkedCorner& b = led.corners[0];
+  EXPECT_NEAR(b.beta, 3.0 / (1.0 - 0.1476) - 1.0, 1e-15);
+  EXPECT_EQ(b.factor, 1.0);
+  EXPECT_EQ(b.factor2, 1.0);
+  EXPECT_EQ(b.factor3, 1.0);
+  EXPECT_FALSE(has_next_rows(&led, 20));
+  EXPECT_EQ(b.e[0], 2.0);
+  EXPECT_EQ(b.e[1], b.beta);
+  EXPECT_EQ(b.e[2], 3.0);
+  EXPECT_TRUE(kink_table(one_corner(20, 0.5, 3.0), N, 1, m).corners.empty());
+  EXPECT_TRUE(kink_table(one_corner(20, 0.1476, 4.0), N, 1, m).corners.empty());
+  const KinkTable top = kink_table(one_corner(20, -0.1476, 3.0), N, 1, m);
+  EXPECT_TRUE(has_next_rows(&top, 20));
+  EXPECT_FALSE(has_next_rows(&top, 21));
   // Two corners whose windows would meet are both left alone; a third far
   // off is treated. Node rows are counted ND = 2 to a node.
   CornerTable ct;
@@ -263,24 +358,32 @@ TEST(CornerKink, TableTreatsOnlyCornersItCanServe) {
 
 TEST(CornerKink, ChangeOfUnknownTouchesTheWindowRowsOfTheNeighbourColumns) {
   const int N = 24, m = 3, c = 12;
-  const KinkTable t = kink_table(one_corner(c, -0.5, 3.0), N, 1, m);
-  ASSERT_EQ(t.corners.size(), 1u);
-  const int ld = 2 * N;  // a quarter of a larger block, as quelmara keeps K' - I
-  std::vector<std::complex<double>> V(static_cast<std::size_t>(N) * N, 1.0), D(static_cast<std::size_t>(ld) * N, 1.0);
-  scale_kink_columns(t, V.data(), N, D.data(), ld);
-  const double f1 = 1.0 / t.corners[0].factor, f2 = 1.0 / t.corners[0].factor2;
-  ASSERT_NE(f2, 1.0);
-  for (int j = 1; j <= N; ++j) {
-    for (int i = 1; i <= N; ++i) {
-      // The window rows and the rows next to it (kKinkNextRows on each
-      // side), which take the window's entries as well.
-      const bool row = std::abs(i - c) <= m + kKinkNextRows;
-      const double want = row && std::abs(j - c) == 1 ? f1 : row && std::abs(j - c) == 2 ? f2 : 1.0;
-      EXPECT_EQ(V[(i - 1) + static_cast<std::size_t>(j - 1) * N], want) << i << " " << j;
-      EXPECT_EQ(D[(i - 1) + static_cast<std::size_t>(j - 1) * ld], want) << i << " " << j;
+  // A ridge's top (two nodes a side), a trapezoid's top (three nodes) and
+  // its bottom (the basis alone: nothing to scale).
+  for (const double term : {-0.5, -0.1476, 0.1476}) {
+    SCOPED_TRACE(::testing::Message() << "term " << term);
+    const KinkTable t = kink_table(one_corner(c, term, 3.0), N, 1, m);
+    ASSERT_EQ(t.corners.size(), 1u);
+    const KinkedCorner& k = t.corners[0];
+    const int ld = 2 * N;  // a quarter of a larger block, as quelmara keeps K' - I
+    std::vector<std::complex<double>> V(static_cast<std::size_t>(N) * N, 1.0),
+        D(static_cast<std::size_t>(ld) * N, 1.0);
+    scale_kink_columns(t, V.data(), N, D.data(), ld);
+    const double f[4] = {1.0, 1.0 / k.factor, 1.0 / k.factor2, 1.0 / k.factor3};
+    EXPECT_EQ(f[2] != 1.0, term < 0.0);
+    EXPECT_EQ(f[3] != 1.0, term > -0.5 && term < 0.0);
+    for (int j = 1; j <= N; ++j) {
+      for (int i = 1; i <= N; ++i) {
+        // The window rows and the rows next to it (kKinkNextRows on each
+        // side), which take the window's entries as well.
+        const bool row = std::abs(i - c) <= m + kKinkNextRows;
+        const double want = row && std::abs(j - c) <= 3 ? f[std::abs(j - c)] : 1.0;
+        EXPECT_EQ(V[(i - 1) + static_cast<std::size_t>(j - 1) * N], want) << i << " " << j;
+        EXPECT_EQ(D[(i - 1) + static_cast<std::size_t>(j - 1) * ld], want) << i << " " << j;
+      }
     }
+    EXPECT_EQ(D[N], 1.0);  // below the quarter
   }
-  EXPECT_EQ(D[N], 1.0);  // below the quarter
 }
 
 }  // namespace
