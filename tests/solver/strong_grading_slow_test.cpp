@@ -79,5 +79,38 @@ TEST_F(StrongGrading, TrapezoidGradedWithFourConvergesBelowTheOrderStep) {
   }
 }
 
+// The same trapezoid graded with q = 3: its top corners (beta 1.61, the
+// bounded part's p = 2 less than a half above) take three weighted nodes
+// on the kink's own powers, its bottom corners (the bounded part leads the
+// kink's 2.52) the one-sided basis. With the pair of weights on {beta, p}
+// and the cubic cardinals across the bottom corners it stayed 1.3e-7 off
+// (TE, energy defect 1.2e-7; TM defect 9.9e-8) at N = 480, and its error
+// fell only by 1.3 from N = 240.
+TEST_F(StrongGrading, TrapezoidGradedWithThreeConvergesPastItsObtuseCorners) {
+  const std::string trapezoid = "POL 4 3.0 0.0\n0.0 0.0\n0.3 0.15\n0.6 0.15\n0.9 0.0\n";
+  for (bool te : {true, false}) {
+    const auto run = [&](int N) {
+      ParamRecord r = polarised(base(1.0, 2.25, 10.0), te);
+      r.nprof = 1;
+      r.ndis = N;
+      r.imod = 4;
+      r.period = 1000.0;
+      const Solved s = solve(r, trapezoid);
+      EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
+      return s;
+    };
+    const Solved fine = run(1920), coarse = run(240), mid = run(480);
+    const double off_coarse = max_difference(coarse, fine), off_mid = max_difference(mid, fine);
+    std::printf("trapezoid q 3 %s against N = 1920: N = 240 %.2e, N = 480 %.2e (defects %.1e, %.1e)\n",
+                te ? "TE" : "TM", off_coarse, off_mid, defect(coarse), defect(mid));
+    // Measured from the limit at N = 240 and 480: 1.4e-7 and 6.1e-8 (TE,
+    // defects 2.0e-7 and 5.1e-8), 1.3e-7 and 2.1e-8 (TM, defects 1.3e-7 and
+    // 3.2e-8).
+    EXPECT_LT(off_coarse, 2.5e-7) << (te ? "TE" : "TM");
+    EXPECT_LT(off_mid, te ? 9e-8 : 5e-8) << (te ? "TE" : "TM");
+    EXPECT_LT(defect(mid), te ? 8e-8 : 6e-8) << (te ? "TE" : "TM");
+  }
+}
+
 }  // namespace
 }  // namespace grating::testing_host
