@@ -53,6 +53,15 @@ constexpr double kMinBoundedGap = 0.25;
 // nodes left the trapezoid's zeta(-1) h^2 term and took it from 4.2e-5 to
 // 4.3e-5 off at N = 480.
 constexpr double kCloseBoundedGap = 0.5;
+// Below this grading the corners that take those three nodes are treated
+// beyond kMaxKinkExponent as well, up to kMinBoundedGap below p (with q =
+// 3 to 1.75: convex corners turning by 20 to 24 degrees). A trapezoid
+// (0, 0), (0.3, 0.109), (0.6, 0.109), (0.9, 0), whose top corners turn by
+// 20 degrees (beta 1.70), went from 2.5e-7 to 6.0e-8 off its limit at N =
+// 480 (TE; 1.6e-6 to 3.2e-7 at 240, 5.2e-8 to 8.6e-10 at 960) and from
+// 1.2e-7 to 3.8e-8 in TM. From q = 4 on the cap holds: there p is odd or
+// the kink weak, and the right angles' 5/3 measured worse treated.
+constexpr double kSeriesWeightsMaxGrading = 4.0;
 // Corners where the bounded part leads get the basis up to this kink
 // exponent. Measured on the trapezoid (0, 0), (0.3, 0.15), (0.6, 0.15),
 // (0.9, 0) at theta 10: with q = 3 its bottom corners (k = 2.52 over p = 2)
@@ -64,6 +73,13 @@ constexpr double kCloseBoundedGap = 0.5;
 constexpr double kMaxLedKinkExponent = 2.75;
 
 std::size_t slot(int node) { return static_cast<std::size_t>(node - 1); }
+
+// Whether the weights of a kink of exponent beta over the bounded part's p
+// are the three nodes on the kink's own series: p even and between
+// kMinBoundedGap and kCloseBoundedGap above beta.
+bool series_weights(double beta, double p) {
+  return p - beta >= kMinBoundedGap && p - beta < kCloseBoundedGap && kink_weight_factor(p) == 1.0;
+}
 
 // Cyclic node distance on an N-node mesh.
 int node_distance(int N, int a, int b) {
@@ -124,7 +140,7 @@ KinkWeights kink_weights(double beta, double p) {
   const double near = kink_weight_factor(beta);
   if (near == 1.0) return {1.0, 1.0};
   if (!(p - beta >= kMinBoundedGap)) return {near, 1.0};
-  if (p - beta < kCloseBoundedGap && kink_weight_factor(p) == 1.0) {
+  if (series_weights(beta, p)) {
     // sum_j w_j j^e = -zeta(-e) for e = beta, beta + 1, beta + 2: w = M^-T z
     // with M[j][k] = (j + 1)^e_k.
     double M[3][3], inv[3][3], z[3];
@@ -169,7 +185,7 @@ KinkTable kink_table(const CornerTable& ct, int N, int ND, int m, bool next_rows
     const double beta = corner_kink_exponent(term, q);
     // The kink's own exponent where the bounded part leads.
     const double led = q / (1.0 - term) - 1.0;
-    const bool kinked = beta > 0.0 && beta <= kMaxKinkExponent;
+    const bool kinked = beta > 0.0 && (beta <= kMaxKinkExponent || (q < kSeriesWeightsMaxGrading && series_weights(beta, p)));
     const bool basis_only = !kinked && p > 0.0 && led > p && led <= kMaxLedKinkExponent;
     if (!kinked && !basis_only) continue;
     const int c = corner_node(ct, k, ND);

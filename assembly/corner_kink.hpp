@@ -127,7 +127,9 @@ struct KinkedCorner {
 // by a) the 1-based index of the corner whose four intervals it is one of,
 // or 0. A corner is treated when 0 < beta <= 1.65 (beyond, the kink's
 // error falls faster than the rest of the corner rules' error on the
-// meshes in use, and the treatment's own error exceeds it), when m >= 3 (the window holds
+// meshes in use, and the treatment's own error exceeds it) or, graded with
+// q < 4, when it takes the three nodes of kink_weights (with q = 3 up to
+// beta 1.75), when m >= 3 (the window holds
 // the three nodes of each side that the basis reads) and when its window is
 // apart from every other corner's (node distance > 2m + 1, so that no row
 // or column of it belongs to another window); N >= 2m + 8.

@@ -318,6 +318,16 @@ TEST(CornerKink, TableTreatsOnlyCornersItCanServe) {
   EXPECT_TRUE(kink_table(one_corner(20, -0.5, 1.0), N, 1, m).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(20, -0.5, 4.0), N, 1, m).corners.empty());
   EXPECT_EQ(kink_table(one_corner(20, -0.148, 3.0), N, 1, m).corners.size(), 1u);
+  // Beyond the cap, graded with q = 3, as far as the three nodes on the
+  // kink's own series reach (1/4 below p = 2): a corner turning by 20
+  // degrees (beta 1.70) is treated with them, one turning by 15 (1.77) is
+  // not; graded with q = 5 a kink as far below p = 4 (3.51) is not either.
+  const KinkTable twenty = kink_table(one_corner(20, -1.0 / 9.0, 3.0), N, 1, m);
+  ASSERT_EQ(twenty.corners.size(), 1u);
+  EXPECT_NEAR(twenty.corners[0].beta, 1.7, 1e-12);
+  EXPECT_NE(twenty.corners[0].factor3, 1.0);
+  EXPECT_TRUE(kink_table(one_corner(20, -1.0 / 12.0, 3.0), N, 1, m).corners.empty());
+  EXPECT_TRUE(kink_table(one_corner(20, -5.0 / 46.0, 5.0), N, 1, m).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(20, -0.5, 3.0), N, 1, 2).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(5, -0.5, 3.0), 15, 1, m).corners.empty());
   EXPECT_TRUE(kink_table(one_corner(47, -0.5, 3.0), N, 1, m).corners.empty());

@@ -85,30 +85,44 @@ TEST_F(StrongGrading, TrapezoidGradedWithFourConvergesBelowTheOrderStep) {
 // kink's 2.52) the one-sided basis. With the pair of weights on {beta, p}
 // and the cubic cardinals across the bottom corners it stayed 1.3e-7 off
 // (TE, energy defect 1.2e-7; TM defect 9.9e-8) at N = 480, and its error
-// fell only by 1.3 from N = 240.
+// fell only by 1.3 from N = 240. A flatter trapezoid, whose top corners
+// turn by 20 degrees (beta 1.70, beyond the cap of the other corner rules),
+// was 2.5e-7 off (TE) at N = 480 while they were left to the cubic
+// cardinals and the plain weights.
 TEST_F(StrongGrading, TrapezoidGradedWithThreeConvergesPastItsObtuseCorners) {
-  const std::string trapezoid = "POL 4 3.0 0.0\n0.0 0.0\n0.3 0.15\n0.6 0.15\n0.9 0.0\n";
-  for (bool te : {true, false}) {
-    const auto run = [&](int N) {
-      ParamRecord r = polarised(base(1.0, 2.25, 10.0), te);
-      r.nprof = 1;
-      r.ndis = N;
-      r.imod = 4;
-      r.period = 1000.0;
-      const Solved s = solve(r, trapezoid);
-      EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
-      return s;
-    };
-    const Solved fine = run(1920), coarse = run(240), mid = run(480);
-    const double off_coarse = max_difference(coarse, fine), off_mid = max_difference(mid, fine);
-    std::printf("trapezoid q 3 %s against N = 1920: N = 240 %.2e, N = 480 %.2e (defects %.1e, %.1e)\n",
-                te ? "TE" : "TM", off_coarse, off_mid, defect(coarse), defect(mid));
-    // Measured from the limit at N = 240 and 480: 1.4e-7 and 6.1e-8 (TE,
-    // defects 2.0e-7 and 5.1e-8), 1.3e-7 and 2.1e-8 (TM, defects 1.3e-7 and
-    // 3.2e-8).
-    EXPECT_LT(off_coarse, 2.5e-7) << (te ? "TE" : "TM");
-    EXPECT_LT(off_mid, te ? 9e-8 : 5e-8) << (te ? "TE" : "TM");
-    EXPECT_LT(defect(mid), te ? 8e-8 : 6e-8) << (te ? "TE" : "TM");
+  struct Case {
+    const char* name;
+    std::string geometry;
+    double coarse, mid_te, mid_tm, defect_te, defect_tm;  // bounds
+  };
+  // Measured from the limits (q = 4, N = 2880) at N = 240 and 480:
+  // 26.6 degrees 1.4e-7 and 6.1e-8 (TE, defects 2.0e-7 and 5.1e-8), 1.3e-7
+  // and 2.1e-8 (TM, defects 1.3e-7 and 3.2e-8); 20 degrees 3.2e-7 and
+  // 6.0e-8 (TE, defect at 480 4.1e-8), 1.4e-7 and 3.8e-8 (TM, 5.2e-8).
+  const Case cases[] = {
+      {"26.6 degrees", "POL 4 3.0 0.0\n0.0 0.0\n0.3 0.15\n0.6 0.15\n0.9 0.0\n", 2.5e-7, 9e-8, 5e-8, 8e-8, 6e-8},
+      {"20 degrees", "POL 4 3.0 0.0\n0.0 0.0\n0.3 0.109\n0.6 0.109\n0.9 0.0\n", 5e-7, 9e-8, 6e-8, 7e-8, 8e-8},
+  };
+  for (const Case& c : cases) {
+    for (bool te : {true, false}) {
+      const auto run = [&](int N) {
+        ParamRecord r = polarised(base(1.0, 2.25, 10.0), te);
+        r.nprof = 1;
+        r.ndis = N;
+        r.imod = 4;
+        r.period = 1000.0;
+        const Solved s = solve(r, c.geometry);
+        EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
+        return s;
+      };
+      const Solved fine = run(1920), coarse = run(240), mid = run(480);
+      const double off_coarse = max_difference(coarse, fine), off_mid = max_difference(mid, fine);
+      std::printf("trapezoid q 3, %s, %s against N = 1920: N = 240 %.2e, N = 480 %.2e (defects %.1e, %.1e)\n",
+                  c.name, te ? "TE" : "TM", off_coarse, off_mid, defect(coarse), defect(mid));
+      EXPECT_LT(off_coarse, c.coarse) << c.name << (te ? " TE" : " TM");
+      EXPECT_LT(off_mid, te ? c.mid_te : c.mid_tm) << c.name << (te ? " TE" : " TM");
+      EXPECT_LT(defect(mid), te ? c.defect_te : c.defect_tm) << c.name << (te ? " TE" : " TM");
+    }
   }
 }
 
