@@ -34,6 +34,17 @@ class StrongGrading : public SolverRuns {
     EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
     return s;
   }
+  // A single glass profile with corner windows of half width 4, theta 10.
+  Solved profile(const std::string& g, bool te, int N) {
+    ParamRecord r = polarised(base(1.0, 2.25, 10.0), te);
+    r.nprof = 1;
+    r.ndis = N;
+    r.imod = 4;
+    r.period = 1000.0;
+    const Solved s = solve(r, g);
+    EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
+    return s;
+  }
 };
 
 TEST_F(StrongGrading, RectangleGradedWithFiveReachesTheLimitOfFour) {
@@ -59,16 +70,7 @@ TEST_F(StrongGrading, RectangleGradedWithFiveReachesTheLimitOfFour) {
 TEST_F(StrongGrading, TrapezoidGradedWithFourConvergesBelowTheOrderStep) {
   const std::string trapezoid = "POL 4 4.0 0.0\n0.0 0.0\n0.3 0.15\n0.6 0.15\n0.9 0.0\n";
   for (bool te : {true, false}) {
-    const auto run = [&](int N) {
-      ParamRecord r = polarised(base(1.0, 2.25, 10.0), te);
-      r.nprof = 1;
-      r.ndis = N;
-      r.imod = 4;
-      r.period = 1000.0;
-      const Solved s = solve(r, trapezoid);
-      EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
-      return s;
-    };
+    const auto run = [&](int N) { return profile(trapezoid, te, N); };
     const Solved fine = run(960), coarse = run(240), mid = run(480);
     const double off_coarse = max_difference(coarse, fine), off_mid = max_difference(mid, fine);
     std::printf("trapezoid q 4 %s against N = 960: N = 240 %.2e, N = 480 %.2e (defects %.1e, %.1e)\n",
@@ -105,16 +107,7 @@ TEST_F(StrongGrading, TrapezoidGradedWithThreeConvergesPastItsObtuseCorners) {
   };
   for (const Case& c : cases) {
     for (bool te : {true, false}) {
-      const auto run = [&](int N) {
-        ParamRecord r = polarised(base(1.0, 2.25, 10.0), te);
-        r.nprof = 1;
-        r.ndis = N;
-        r.imod = 4;
-        r.period = 1000.0;
-        const Solved s = solve(r, c.geometry);
-        EXPECT_EQ(s.o.status, 0) << s.o.console << s.o.log;
-        return s;
-      };
+      const auto run = [&](int N) { return profile(c.geometry, te, N); };
       const Solved fine = run(1920), coarse = run(240), mid = run(480);
       const double off_coarse = max_difference(coarse, fine), off_mid = max_difference(mid, fine);
       std::printf("trapezoid q 3, %s, %s against N = 1920: N = 240 %.2e, N = 480 %.2e (defects %.1e, %.1e)\n",
