@@ -232,10 +232,6 @@ bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out) {
   return true;
 }
 
-bool is_kinked(const KinkTable& t, int c) {
-  return std::any_of(t.corners.begin(), t.corners.end(), [c](const KinkedCorner& k) { return k.node == c; });
-}
-
 void scale_kink_columns(const KinkTable& t, std::complex<double>* V, int ldV, std::complex<double>* D, int ldD) {
   const int m = t.m;
   for (const KinkedCorner& k : t.corners) {

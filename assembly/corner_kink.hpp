@@ -161,9 +161,6 @@ struct KinkBasis {
 };
 bool kink_basis(const KinkTable& t, int nu, double tau, KinkBasis& out);
 
-// Whether node c is the node of a corner of t.
-bool is_kinked(const KinkTable& t, int c);
-
 // The change of unknown on the N x N blocks of the medium below (V and
 // D - I, after the identity; leading dimensions ldV and ldD, either may be
 // null): the entries of the window rows and the rows next to them
