@@ -87,8 +87,12 @@ int node_distance(int N, int a, int b) {
   return std::min(d, N - d);
 }
 
-// The inverse of the 3 x 3 matrix M, by cofactors.
-void invert3(const double M[3][3], double inv[3][3]) {
+// The inverse of the 3 x 3 matrix M[j][k] = (j + 1)^e[k] (the powers e at
+// the nodes one, two and three steps from a corner), by cofactors.
+void invert_powers(const double e[3], double inv[3][3]) {
+  double M[3][3];
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 3; ++k) M[j][k] = std::pow(j + 1.0, e[k]);
   const double det = M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) -
                      M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
                      M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
@@ -114,11 +118,8 @@ void corner_fit(double beta, double p, KinkedCorner& kc) {
     if (n > 0 && x - kc.e[n - 1] < kMinBoundedGap) continue;
     kc.e[n++] = x;
   }
-  double M[3][3];
-  for (int j = 0; j < 3; ++j)
-    for (int k = 0; k < 3; ++k) M[j][k] = std::pow(j + 1.0, kc.e[k]);
   // a = M^-1 f gives f(s) = sum_k a_k s^e_k.
-  invert3(M, kc.fit);
+  invert_powers(kc.e, kc.fit);
 }
 
 }  // namespace
@@ -143,12 +144,10 @@ KinkWeights kink_weights(double beta, double p) {
   if (series_weights(beta, p)) {
     // sum_j w_j j^e = -zeta(-e) for e = beta, beta + 1, beta + 2: w = M^-T z
     // with M[j][k] = (j + 1)^e_k.
-    double M[3][3], inv[3][3], z[3];
-    for (int k = 0; k < 3; ++k) {
-      z[k] = kink_weight_factor(beta + k) - 1.0;
-      for (int j = 0; j < 3; ++j) M[j][k] = std::pow(j + 1.0, beta + k);
-    }
-    invert3(M, inv);
+    const double e[3] = {beta, beta + 1.0, beta + 2.0};
+    double inv[3][3], z[3];
+    for (int k = 0; k < 3; ++k) z[k] = kink_weight_factor(e[k]) - 1.0;
+    invert_powers(e, inv);
     double w[3];
     for (int j = 0; j < 3; ++j) w[j] = inv[0][j] * z[0] + inv[1][j] * z[1] + inv[2][j] * z[2];
     return {1.0 + w[0], 1.0 + w[1], 1.0 + w[2]};
